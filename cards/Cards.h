@@ -1,0 +1,38 @@
+#ifndef CARDS_CARDS_H
+#define CARDS_CARDS_H
+
+#include <string>
+
+// One card of a card list: the five text fields of a card line, in line
+// order. Every field is a byte string that is carried as read; nothing is
+// parsed, trimmed or validated.
+class Cards {
+ public:
+  void setName(std::string name);
+  std::string getName() const;
+  void setMana(std::string mana);
+  std::string getMana() const;
+  void setCount(std::string count);
+  std::string getCount() const;
+  void setCmc(std::string cmc);
+  std::string getCmc() const;
+  void setType(std::string type);
+  std::string getType() const;
+
+  // Read-only views for the writer and the matcher, which would otherwise
+  // copy every field of every card.
+  const std::string& nameRef() const { return name; }
+  const std::string& manaRef() const { return mana; }
+  const std::string& cmcRef() const { return cmc; }
+  const std::string& typeRef() const { return type; }
+  const std::string& countRef() const { return count; }
+
+ private:
+  std::string name;
+  std::string mana;
+  std::string cmc;
+  std::string type;
+  std::string count;
+};
+
+#endif

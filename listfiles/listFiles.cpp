@@ -1,0 +1,79 @@
+#include "listfiles/listFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "listfiles/cardLine.h"
+#include "listfiles/replacementFile.h"
+#include "platform/platform.h"
+
+bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status) {
+  bytes.clear();
+  errno = 0;
+  std::FILE* file = platform::openForReading(path);
+  if (file == nullptr) {
+    status.fail("cannot open", path, errno);
+    return false;
+  }
+  // Reserve the whole size up front where the file can tell it, so that a
+  // large file is held once rather than grown by doubling.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  }
+  std::rewind(file);
+
+  char chunk[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int err = errno;
+  std::fclose(file);
+  if (failed) {
+    status.fail("cannot read", path, err != 0 ? err : EIO);
+    return false;
+  }
+  return true;
+}
+
+std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status) {
+  std::string text;
+  readFileBytes(path, text, status);
+  std::size_t lines = 0;
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) {
+    ++lines;
+    cards.push_back(parseCardLine(line));
+  });
+  return lines;
+}
+
+void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
+  std::string text;
+  readFileBytes(path, text, status);
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) { names.emplace_back(line); });
+}
+
+bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {
+  ReplacementFile out(path);
+  int err = out.open();
+  const std::string_view lineEnd = platform::lineEnd();
+  std::string buffer;
+  constexpr std::size_t kFlushAt = 1 << 16;
+  for (std::size_t i = 0; err == 0 && i < cards.size(); ++i) {
+    appendCardLine(buffer, cards[i], lineEnd);
+    if (buffer.size() >= kFlushAt) {
+      err = out.write(buffer);
+      buffer.clear();
+    }
+  }
+  if (err == 0) err = out.write(buffer);
+  if (err == 0) err = out.commit();
+  if (err != 0) {
+    status.fail("cannot write", path, err);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,40 @@
+#ifndef LISTFILES_RUNSTATUS_H
+#define LISTFILES_RUNSTATUS_H
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The failures of one run. Each failure is reported at once as one line on
+// standard error, "<program>: <what> <file>: <reason>", and makes the run's
+// exit status 1; the run itself goes on.
+class RunStatus {
+ public:
+  explicit RunStatus(std::string program);
+
+  // Reports a failure on `file`; `err` is the errno value behind it (0 when
+  // the system gave none).
+  void fail(std::string_view what, std::string_view file, int err);
+
+  // Writes `text` and an end of line to standard output and flushes it. The
+  // first write that fails is reported; after it standard output is left
+  // alone for the rest of the run.
+  void printLine(std::string_view text);
+
+  bool ok() const { return failures == 0; }
+  int exitStatus() const { return ok() ? 0 : 1; }
+  const std::string& program() const { return name; }
+
+ private:
+  std::string name;
+  int failures = 0;
+  bool consoleBroken = false;
+};
+
+// Runs `body`, the whole of one program's `main`, and returns its exit
+// status. An exception that escapes it (exhausted memory, for one) is
+// reported on standard error as "<program>: <reason>" and gives status 1.
+// Output files are only ever replaced whole, so none is left half-written.
+int runProgram(const char* program, const std::function<int()>& body);
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef PLATFORM_PLATFORM_H
+#define PLATFORM_PLATFORM_H
+
+#include <cstdio>
+#include <string>
+
+// The few things the programs need from the operating system beyond the
+// standard library. One implementation per platform, chosen by the build:
+// platform_posix.cpp and platform_win32.cpp.
+namespace platform {
+
+// What a line end is in the platform's text files: "\n" on POSIX, "\r\n" on
+// Windows. Files are read and written in binary and translated here, so that
+// a Ctrl-Z byte in a Windows file is data, not the end of the file.
+const char* lineEnd();
+
+// True where a CR LF pair in an input file reads as one line end.
+bool readsCrLfAsLineEnd();
+
+// Opens `path` for binary reading; nullptr with errno set on failure.
+std::FILE* openForReading(const std::string& path);
+
+// Creates `path`, which must not exist yet, and opens it for binary writing;
+// nullptr with errno set on failure (EEXIST when the name is taken).
+std::FILE* createNewFile(const std::string& path);
+
+// Gives the new file `file` the permission bits of the existing file
+// `existing`, if there is one. Returns 0 or an errno value.
+int copyPermissions(std::FILE* file, const std::string& existing);
+
+// Flushes `file` to stable storage. Returns 0 or an errno value.
+int syncFile(std::FILE* file);
+
+// Renames `from` to `to`, replacing `to` in one step. Returns 0 or an errno
+// value.
+int replaceFile(const std::string& from, const std::string& to);
+
+// Removes `path`, ignoring failure.
+void removeFile(const std::string& path);
+
+// Where standard input, output or error is closed at start, puts the null
+// device in its place, so that no file the program opens can take its number
+// and receive console text. Returns true when standard output was closed.
+bool protectStandardStreams();
+
+// Makes a write to a closed pipe fail with EPIPE instead of ending the
+// process, so that a run whose reader went away still writes its files.
+void ignoreBrokenPipe();
+
+}  // namespace platform
+
+#endif

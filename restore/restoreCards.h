@@ -1,0 +1,43 @@
+#ifndef RESTORE_RESTORECARDS_H
+#define RESTORE_RESTORECARDS_H
+
+#include <string>
+
+#include "listfiles/listFiles.h"
+#include "listfiles/runStatus.h"
+
+// The repair driver of cardrestore. It owns the two input file names, the
+// card list as read, the reference list and the repaired cards, and runs one
+// repair: read both files, repair every card to the first reference name
+// that passes the tolerance test, write "repairedCards.txt" and the echo
+// "scrambledList.txt", and print the statistics.
+class restoreCards {
+ public:
+  // `fileName` must end in ".txt"; this is asserted, also in release builds.
+  restoreCards(std::string fileName, std::string referenceFileName);
+
+  // Runs the whole repair. Failures to read or write a file, or to write to
+  // standard output, are reported on standard error as they happen and do
+  // not stop the run; the result is true when there was none.
+  bool restore();
+
+ private:
+  int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
+  void readScrambled();
+  void readReference();
+  void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
+  void restoreIndividualCards();
+  void printRepairStats();
+
+  const float L_TOLERANCE;
+  int totalCardsAmount;
+  int repairedCardsAmount;
+  std::string fileName;
+  std::string referenceFileName;
+  CardList cardList;
+  ReferenceList referenceList;
+  CardList repairedCards;
+  RunStatus status;
+};
+
+#endif
