@@ -1,0 +1,87 @@
+#include "matching/tolerance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+struct Threshold {
+  std::size_t n;
+  std::int64_t single;
+  std::int64_t dbl;
+};
+
+}  // namespace
+
+TEST(Tolerance, LargestPassingDistanceForShortNames) {
+  // n from..to -> largest passing distance; the same in both precisions.
+  struct Range {
+    std::size_t from, to;
+    std::int64_t largest;
+  };
+  const Range ranges[] = {
+      {0, 0, -1},  {1, 3, 0},   {4, 7, 1},   {8, 11, 2},  {12, 14, 3},  {15, 18, 4},
+      {19, 22, 5}, {23, 26, 6}, {27, 29, 7}, {30, 33, 8}, {34, 37, 9}, {38, 41, 10},
+  };
+  for (const Range& r : ranges) {
+    for (std::size_t n = r.from; n <= r.to; ++n) {
+      EXPECT_EQ(r.largest, largestPassingDistance(n, Precision::Single)) << "n=" << n;
+      EXPECT_EQ(r.largest, largestPassingDistance(n, Precision::Double)) << "n=" << n;
+    }
+  }
+}
+
+TEST(Tolerance, BelowFourHundredBytesIsTheIntegerPartInBothPrecisions) {
+  // 0.2675 * n = 2675 * n / 10000, which is never a whole number for n < 400.
+  for (std::size_t n = 1; n < 400; ++n) {
+    const auto expected = static_cast<std::int64_t>(2675 * n / 10000);
+    EXPECT_EQ(expected, largestPassingDistance(n, Precision::Single)) << "n=" << n;
+    EXPECT_EQ(expected, largestPassingDistance(n, Precision::Double)) << "n=" << n;
+  }
+}
+
+TEST(Tolerance, ProductsNextToAWholeNumber) {
+  const Threshold cases[] = {
+      {71, 18, 18},    // 18.9925: just below 19
+      {86, 23, 23},    // 23.005: just above 23
+      {157, 41, 41},   // 41.9975
+      {243, 65, 65},   // 65.0025
+      {314, 83, 83},   // 83.995
+      {329, 88, 88},   // 88.0075
+      {399, 106, 106}, // 106.7325
+      {400, 107, 106}, // exactly 107: the single product lies above it, the double one on it
+      {401, 107, 107},
+      {800, 214, 213},
+      {2000, 534, 534},  // exactly 535, and the single product rounds to 535 as well
+      {50000, 13375, 13374},
+      // Here the single-precision conversions of the distance round as well.
+      {100000000, 26750001, 26749999},
+  };
+  for (const Threshold& c : cases) {
+    EXPECT_EQ(c.single, largestPassingDistance(c.n, Precision::Single)) << "n=" << c.n;
+    EXPECT_EQ(c.dbl, largestPassingDistance(c.n, Precision::Double)) << "n=" << c.n;
+  }
+}
+
+TEST(Tolerance, FourHundredBytesAtDistance107) {
+  EXPECT_TRUE(passesTolerance(107, 400, Precision::Single));
+  EXPECT_FALSE(passesTolerance(107, 400, Precision::Double));
+  EXPECT_TRUE(passesTolerance(106, 400, Precision::Double));
+  EXPECT_FALSE(passesTolerance(108, 400, Precision::Single));
+}
+
+TEST(Tolerance, EmptyNameLetsNothingPass) {
+  EXPECT_FALSE(passesTolerance(0, 0, Precision::Single));
+  EXPECT_FALSE(passesTolerance(0, 0, Precision::Double));
+}
+
+TEST(Tolerance, LargestPassingDistanceIsTheBoundaryOfTheLiteralTest) {
+  for (const Precision p : {Precision::Single, Precision::Double}) {
+    for (std::size_t n = 1; n <= 5000; ++n) {
+      const std::int64_t largest = largestPassingDistance(n, p);
+      ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
+      ASSERT_FALSE(passesTolerance(largest + 1, n, p)) << "n=" << n;
+    }
+  }
+}
