@@ -15,21 +15,29 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
     status.fail("cannot open", path, errno);
     return false;
   }
-  // Reserve the whole size up front where the file can tell it, so that a
-  // large file is held once rather than grown by doubling.
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-  }
-  std::rewind(file);
-
   char chunk[1 << 16];
-  for (;;) {
+  bool lostPlace = false;
+  for (bool first = true;; first = false) {
     const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
     bytes.append(chunk, got);
     if (got < sizeof chunk) break;
+    // A file larger than one chunk: reserve its whole size, where it can
+    // tell it, so that it is held once rather than grown by doubling. This
+    // waits for a first read that worked, because the size that a directory
+    // or a special file gives is no size at all (a directory on ext4 seeks
+    // to 2^63 - 1).
+    if (first && std::fseek(file, 0, SEEK_END) == 0) {
+      const long size = std::ftell(file);
+      if (size > 0 && static_cast<unsigned long>(size) < bytes.max_size()) {
+        bytes.reserve(static_cast<std::size_t>(size));
+      }
+      if (std::fseek(file, static_cast<long>(got), SEEK_SET) != 0) {
+        lostPlace = true;
+        break;
+      }
+    }
   }
-  const bool failed = std::ferror(file) != 0;
+  const bool failed = lostPlace || std::ferror(file) != 0;
   const int err = errno;
   std::fclose(file);
   if (failed) {
