@@ -1,0 +1,4 @@
+#include "listfiles/runStatus.h"
+#include "onepass/onepass.h"
+
+int main() { return runProgram("cardrestore-onepass", runOnePass); }

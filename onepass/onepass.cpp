@@ -1,0 +1,57 @@
+#include "onepass/onepass.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "listfiles/listFiles.h"
+#include "listfiles/runStatus.h"
+#include "matching/firstMatch.h"
+#include "matching/levenshtein.h"
+#include "matching/tolerance.h"
+
+namespace {
+
+// The tolerance factor of this program, held and multiplied in double
+// precision: a name of n bytes accepts a distance d when d < n * tolerance.
+constexpr double tolerance = 0.2675;
+static_assert(tolerance == kToleranceDouble, "the finder's double-precision test uses this factor");
+
+}  // namespace
+
+int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDistance(zeile, spalte); }
+
+int runOnePass() {
+  RunStatus status("cardrestore-onepass");
+
+  // 1-3. Read "scrambled.txt" into the card list; one card per line.
+  CardList cardList;
+  readCardList("scrambled.txt", cardList, status);
+
+  // 4. Echo the card list as read to "cardOutput.txt", before the reference
+  // file is even opened.
+  writeCardList("cardOutput.txt", cardList, status);
+
+  // 5. Read "reference.txt", one name per line, empty lines included.
+  ReferenceList referenceNames;
+  readReferenceList("reference.txt", referenceNames, status);
+
+  // 6. Repair each card to the first reference name that passes the test
+  // d < n * tolerance on get_l_distance(name, reference), in double
+  // precision; the finder tries the names in list order.
+  CardList repairedCards;
+  FirstMatchFinder finder(referenceNames, Precision::Double);
+  for (const Cards& read : cardList) {
+    const std::size_t match = finder.find(read.nameRef());
+    if (match == FirstMatchFinder::none) continue;
+    Cards card = read;
+    card.setName(referenceNames[match]);
+    repairedCards.push_back(std::move(card));
+  }
+
+  // 7. Write the repaired cards to "repairedCards.txt".
+  writeCardList("repairedCards.txt", repairedCards, status);
+
+  // 8.
+  return status.exitStatus();
+}

@@ -1,0 +1,19 @@
+#ifndef ONEPASS_ONEPASS_H
+#define ONEPASS_ONEPASS_H
+
+#include <string>
+
+// The edit distance of cardrestore-onepass: the Levenshtein distance over
+// bytes between `zeile` and `spalte` (see matching/levenshtein.h).
+int get_l_distance(std::string zeile, std::string spalte);
+
+// The whole run of cardrestore-onepass in the current directory, returning
+// its exit status. The four files are used one after the other, each
+// completely before the next is opened: "scrambled.txt" is read,
+// "cardOutput.txt" (the card list as read) is written, "reference.txt" is
+// read, and "repairedCards.txt" is written. The tolerance test is computed
+// in double precision. Nothing goes to standard output; each failure is one
+// line "cardrestore-onepass: ..." on standard error and makes the status 1.
+int runOnePass();
+
+#endif

@@ -1,0 +1,52 @@
+#include "restore-plain/restoreCards.h"
+
+#include <string>
+#include <utility>
+
+#include "matching/firstMatch.h"
+#include "matching/levenshtein.h"
+#include "matching/tolerance.h"
+
+restoreCards::restoreCards(std::string cardListName, std::string referenceName)
+    : L_TOLERANCE(kToleranceSingle),
+      fileName(std::move(cardListName)),
+      referenceFileName(std::move(referenceName)),
+      status("cardrestore-plain") {}
+
+bool restoreCards::restore() {
+  readScrambled();
+  readReference();
+  restoreIndividualCards();
+  writeListToFile(repairedCards, "repairedCards.txt");
+  writeListToFile(cardList, "scrambledList.txt");
+  return status.ok();
+}
+
+int restoreCards::computeLevenshteinDistance(std::string zeile, std::string spalte) const {
+  return levenshteinDistance(zeile, spalte);
+}
+
+void restoreCards::readScrambled() { readCardList(fileName, cardList, status); }
+
+void restoreCards::readReference() { readReferenceList(referenceFileName, referenceList, status); }
+
+void restoreCards::writeListToFile(const CardList& listToWrite, const std::string& destinationFileName) {
+  writeCardList(destinationFileName, listToWrite, status);
+}
+
+void restoreCards::restoreIndividualCards() {
+  // The finder applies the single-precision test d < n * L_TOLERANCE of
+  // computeLevenshteinDistance(name, reference) to the references in list
+  // order and returns the first that passes; see matching/firstMatch.h.
+  static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
+  FirstMatchFinder finder(referenceList, Precision::Single);
+  for (const Cards& read : cardList) {
+    const std::size_t match = finder.find(read.nameRef());
+    if (match == FirstMatchFinder::none) continue;
+    const std::string& str = referenceList[match];
+    status.printLine("repaired card named: " + str);
+    Cards card = read;
+    card.setName(str);
+    repairedCards.push_back(std::move(card));
+  }
+}

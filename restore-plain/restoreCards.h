@@ -1,0 +1,40 @@
+#ifndef RESTORE_PLAIN_RESTORECARDS_H
+#define RESTORE_PLAIN_RESTORECARDS_H
+
+#include <string>
+
+#include "listfiles/listFiles.h"
+#include "listfiles/runStatus.h"
+
+// The repair driver of cardrestore-plain. It runs the same repair as the
+// driver of cardrestore: read both files, repair every card to the first
+// reference name that passes the tolerance test, write "repairedCards.txt"
+// and the echo "scrambledList.txt". It keeps no statistics, accepts any file
+// names, and prints only one line per repaired card, "repaired card named: "
+// and the new name.
+class restoreCards {
+ public:
+  restoreCards(std::string fileName, std::string referenceFileName);
+
+  // Runs the whole repair. Failures to read or write a file, or to write to
+  // standard output, are reported on standard error as they happen and do
+  // not stop the run; the result is true when there was none.
+  bool restore();
+
+ private:
+  int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
+  void readScrambled();
+  void readReference();
+  void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
+  void restoreIndividualCards();
+
+  const float L_TOLERANCE;
+  std::string fileName;
+  std::string referenceFileName;
+  CardList cardList;
+  ReferenceList referenceList;
+  CardList repairedCards;
+  RunStatus status;
+};
+
+#endif
