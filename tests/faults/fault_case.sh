@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Runs one program under one injected fault and checks what it reports and
+# what it leaves on disk.
+#
+#   fault_case.sh PROGRAM FAULT -- COMMAND [ARG...]
+#
+# PROGRAM is cardrestore, cardrestore-plain or cardrestore-onepass (it sets
+# the message prefix, the echo file, the order in which the outputs are
+# written and what goes to standard output); COMMAND runs the built program.
+# Each run happens in a fresh scratch directory that is removed afterwards,
+# and every case checks standard error, the exit status, every output file
+# byte for byte and that no other file (no temporary file) is left.
+#
+# Faults:
+#   input-dir-scrambled, input-dir-reference      the input name is a directory
+#   input-unreadable-scrambled, input-unreadable-reference
+#                                 the input is a symbolic link to /proc/self/mem,
+#                                 whose reading fails with EIO even for root
+#   workdir-immutable             chattr +i on the working directory, with older
+#                                 outputs in it, so that nothing can be created
+#   stdout-closed                 the program starts with standard output closed
+#   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
+#                                 default; then a run that succeeds
+#
+# Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
+set -u
+
+program=$1
+fault=$2
+shift 2
+[[ ${1:-} == -- ]] && shift
+command=("$@")
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+case $program in
+  cardrestore) echo_file=scrambledList.txt; outputs=(repairedCards.txt scrambledList.txt) ;;
+  cardrestore-plain) echo_file=scrambledList.txt; outputs=(repairedCards.txt scrambledList.txt) ;;
+  cardrestore-onepass) echo_file=cardOutput.txt; outputs=(cardOutput.txt repairedCards.txt) ;;
+  *) echo "unknown program $program"; exit 2 ;;
+esac
+
+work=$(mktemp -d)
+cleanup() {
+  chattr -i "$work/run" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/run" "$work/want"
+run=$work/run
+
+failed=0
+fail() {
+  echo "--- $*"
+  failed=1
+}
+
+# The console text of a run that repairs the cards named in $@ out of
+# $total cards: one line per repair, then cardrestore's statistics.
+console_text() {
+  local total=$1 name
+  shift
+  case $program in
+    cardrestore)
+      for name in "$@"; do printf 'Repaired card: %s\n' "$name"; done
+      printf 'scrambled cards: %s\nrepaired cards: %s\n' "$total" "$#"
+      ;;
+    cardrestore-plain)
+      for name in "$@"; do printf 'repaired card named: %s\n' "$name"; done
+      ;;
+    cardrestore-onepass) ;;
+  esac
+}
+
+# check_file LABEL EXPECTED_FILE ACTUAL_FILE
+check_file() {
+  if [[ ! -f $3 ]]; then
+    fail "$1 is missing"
+  elif ! cmp -s "$2" "$3"; then
+    fail "$1 differs (expected, then actual):"
+    od -c "$2" | head -10
+    echo "..."
+    od -c "$3" | head -10
+  fi
+}
+
+check_status() {
+  [[ $1 == "$2" ]] || fail "exit status $1, expected $2"
+}
+
+# The directory holds exactly the names given, nothing else (no temporary
+# file, no stray output).
+check_names() {
+  local want have
+  want=$(printf '%s\n' "$@" | sort)
+  have=$(cd "$run" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [[ $want == "$have" ]] || fail "files in the working directory: $(echo $have), expected: $(echo $want)"
+}
+
+# Stderr, one line per failure, expected from the messages given.
+want_stderr() {
+  local message
+  : >"$work/want/stderr"
+  for message in "$@"; do printf '%s: %s\n' "$program" "$message" >>"$work/want/stderr"; done
+}
+
+run_program() {  # run_program [REDIRECTIONS...]: runs COMMAND in $run
+  (cd "$run" && "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+}
+
+# A small card list: two cards repaired, one left alone.
+small_fixture() {
+  printf 'Lanterm|3|1|Artifact|2\nSotne Bridge|0|0|Land|1\nGoblin King|1R|2|Creature|4\n' >"$run/scrambled.txt"
+  printf 'Lantern\nStone Bridge\n' >"$run/reference.txt"
+  cp "$run/scrambled.txt" "$work/want/echo"
+  printf 'Lantern|3|1|Artifact|2\nStone Bridge|0|0|Land|1\n' >"$work/want/repaired"
+  cp "$run/scrambled.txt" "$work/scrambled.orig"
+  cp "$run/reference.txt" "$work/reference.orig"
+}
+
+check_inputs_unchanged() {
+  local name
+  for name in scrambled.txt reference.txt; do
+    [[ -f $run/$name && ! -L $run/$name ]] || continue
+    check_file "input $name" "$work/${name%.txt}.orig" "$run/$name"
+  done
+}
+
+case $fault in
+  input-dir-scrambled | input-unreadable-scrambled)
+    small_fixture
+    rm "$run/scrambled.txt"
+    if [[ $fault == input-dir-* ]]; then
+      mkdir "$run/scrambled.txt"
+      reason="Is a directory"
+    else
+      [[ -r /proc/self/mem ]] || skip "no /proc/self/mem here"
+      ln -s /proc/self/mem "$run/scrambled.txt"
+      reason="Input/output error"
+    fi
+    run_program
+    check_status $? 1
+    want_stderr "cannot read scrambled.txt: $reason"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 0 >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    : >"$work/want/empty"
+    check_file repairedCards.txt "$work/want/empty" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/empty" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  input-dir-reference | input-unreadable-reference)
+    small_fixture
+    rm "$run/reference.txt"
+    if [[ $fault == input-dir-* ]]; then
+      mkdir "$run/reference.txt"
+      reason="Is a directory"
+    else
+      [[ -r /proc/self/mem ]] || skip "no /proc/self/mem here"
+      ln -s /proc/self/mem "$run/reference.txt"
+      reason="Input/output error"
+    fi
+    run_program
+    check_status $? 1
+    want_stderr "cannot read reference.txt: $reason"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 3 >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    : >"$work/want/empty"
+    check_file repairedCards.txt "$work/want/empty" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  workdir-immutable)
+    small_fixture
+    printf 'an older complete version\n' >"$run/repairedCards.txt"
+    printf 'another older version\n' >"$run/$echo_file"
+    cp "$run/repairedCards.txt" "$work/want/old-repaired"
+    cp "$run/$echo_file" "$work/want/old-echo"
+    chattr +i "$run" 2>/dev/null || skip "chattr +i is not supported here (needs root and a file system that has it)"
+    if touch "$run/probe" 2>/dev/null; then
+      rm -f "$run/probe"
+      skip "chattr +i does not stop file creation here"
+    fi
+    run_program
+    check_status $? 1
+    messages=()
+    for out in "${outputs[@]}"; do messages+=("cannot write $out: Operation not permitted"); done
+    want_stderr "${messages[@]}"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
+    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  stdout-closed)
+    small_fixture
+    (cd "$run" && "${command[@]}" </dev/null >&- 2>"$work/stderr")
+    status=$?
+    console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
+    if [[ -s $work/want/stdout ]]; then
+      check_status $status 1
+      want_stderr "cannot write standard output: Bad file descriptor"
+    else
+      check_status $status 0  # a program that prints nothing misses nothing
+      want_stderr
+    fi
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  stdout-pipe-closed)
+    env --default-signal=PIPE true 2>/dev/null || skip "env cannot reset SIGPIPE to its default here"
+    # Enough repair lines to fill the pipe many times over after head has
+    # gone, so that a write to it must fail.
+    cards=40000
+    awk -v n=$cards 'BEGIN { for (i = 0; i < n; i++) print "Lanterm|3|1|Artifact|" i }' >"$run/scrambled.txt"
+    printf 'Lantern\n' >"$run/reference.txt"
+    cp "$run/scrambled.txt" "$work/want/echo"
+    sed 's/^Lanterm|/Lantern|/' "$run/scrambled.txt" >"$work/want/repaired"
+    cp "$run/scrambled.txt" "$work/scrambled.orig"
+    cp "$run/reference.txt" "$work/reference.orig"
+    printf 'older\n' >"$run/repairedCards.txt"
+    printf 'older\n' >"$run/$echo_file"
+    names=()
+    for ((i = 0; i < cards; i++)); do names+=(Lantern); done
+    console_text $cards "${names[@]}" >"$work/want/stdout"
+
+    # The program's own SIGPIPE disposition is the default here, whatever
+    # the test runner ignores.
+    (cd "$run" && exec env --default-signal=PIPE "${command[@]}" </dev/null 2>"$work/stderr") | head -n 1 >"$work/head"
+    statuses=("${PIPESTATUS[@]}")
+    head -n 1 "$work/want/stdout" >"$work/want/head"
+    check_file "first console line" "$work/want/head" "$work/head"
+    if [[ -s $work/want/stdout ]]; then
+      check_status "${statuses[0]}" 1
+      want_stderr "cannot write standard output: Broken pipe"
+    else
+      check_status "${statuses[0]}" 0
+      want_stderr
+    fi
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+
+    # A run after the failure succeeds and writes complete files again.
+    printf 'older\n' >"$run/repairedCards.txt"
+    run_program
+    check_status $? 0
+    want_stderr
+    check_file "stderr of the second run" "$work/want/stderr" "$work/stderr"
+    check_file "stdout of the second run" "$work/want/stdout" "$work/stdout"
+    check_file "repairedCards.txt of the second run" "$work/want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file of the second run" "$work/want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  *)
+    echo "unknown fault $fault"
+    exit 2
+    ;;
+esac
+
+if [[ $failed == 0 ]]; then echo "fault $fault ($program): passed"; fi
+exit $failed
