@@ -1,0 +1,84 @@
+#include "cards/Cards.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Fields {
+  std::string name, mana, cmc, type, count;
+};
+
+Fields fieldsOf(const Cards& card) {
+  return {card.getName(), card.getMana(), card.getCmc(), card.getType(), card.getCount()};
+}
+
+void expectFields(const Fields& expected, const Cards& card) {
+  const Fields actual = fieldsOf(card);
+  EXPECT_EQ(expected.name, actual.name);
+  EXPECT_EQ(expected.mana, actual.mana);
+  EXPECT_EQ(expected.cmc, actual.cmc);
+  EXPECT_EQ(expected.type, actual.type);
+  EXPECT_EQ(expected.count, actual.count);
+}
+
+}  // namespace
+
+TEST(Cards, DefaultRecordIsEmpty) { expectFields({"", "", "", "", ""}, Cards()); }
+
+TEST(Cards, EachSetterKeepsExactBytesAndTouchesOnlyItsField) {
+  const std::string values[] = {"Emberclaw Drake", "a|b", "text\r", "", "  07 ", std::string("x\0y", 3),
+                                "\xc3\xa9\xff"};
+  for (const std::string& v : values) {
+    Cards card;
+    card.setName("N");
+    card.setMana("M");
+    card.setCmc("C");
+    card.setType("T");
+    card.setCount("K");
+
+    Cards name = card;
+    name.setName(v);
+    expectFields({v, "M", "C", "T", "K"}, name);
+    Cards mana = card;
+    mana.setMana(v);
+    expectFields({"N", v, "C", "T", "K"}, mana);
+    Cards cmc = card;
+    cmc.setCmc(v);
+    expectFields({"N", "M", v, "T", "K"}, cmc);
+    Cards type = card;
+    type.setType(v);
+    expectFields({"N", "M", "C", v, "K"}, type);
+    Cards count = card;
+    count.setCount(v);
+    expectFields({"N", "M", "C", "T", v}, count);
+  }
+}
+
+TEST(Cards, SetterLeavesTheCallersStringAndGetterReturnsACopy) {
+  std::string name = "Gloomfen Witch";
+  Cards card;
+  card.setName(name);
+  EXPECT_EQ("Gloomfen Witch", name);
+
+  std::string copy = card.getName();
+  copy += "!";
+  EXPECT_EQ("Gloomfen Witch", card.getName());
+}
+
+TEST(Cards, CopiesAreIndependent) {
+  Cards original;
+  original.setName("Sotne Bridge");
+  original.setCount("2");
+  Cards copy = original;
+  copy.setName("Stone Bridge");
+  copy.setCount("3");
+  expectFields({"Sotne Bridge", "", "", "", "2"}, original);
+  expectFields({"Stone Bridge", "", "", "", "3"}, copy);
+
+  Cards assigned;
+  assigned = original;
+  original.setName("changed");
+  EXPECT_EQ("Sotne Bridge", assigned.getName());
+}

@@ -1,0 +1,160 @@
+#include "listfiles/listFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "listfiles/cardLine.h"
+#include "platform/platform.h"
+#include "tests/support/scratchDir.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text, bool crLfIsLineEnd) {
+  std::vector<std::string> lines;
+  forEachLine(text, crLfIsLineEnd, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// What the system gives as the reason when a directory stands where a file
+// is read or replaced.
+#ifdef _WIN32
+const std::string directoryReason = std::strerror(EACCES);
+const char* const directoryRead = "cannot open";
+#else
+const std::string directoryReason = std::strerror(EISDIR);
+const char* const directoryRead = "cannot read";
+#endif
+
+}  // namespace
+
+TEST(ForEachLine, LineRule) {
+  struct Case {
+    std::string text;
+    bool crLfIsLineEnd;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"a\nb\n", false, {"a", "b"}},
+      {"a\nb", false, {"a", "b"}},  // the last line needs no line end
+      {"", false, {}},
+      {"\n", false, {""}},
+      {"\n\n", false, {"", ""}},
+      {"a\n\nb", false, {"a", "", "b"}},
+      {std::string("a\0b\n", 4), false, {std::string("a\0b", 3)}},
+      // CR LF where the platform does not read it as a line end: CR is data.
+      {"a\r\nb\r\n", false, {"a\r", "b\r"}},
+      {"\r\n", false, {"\r"}},
+      // Where it does (Windows), the pair is the line end; a lone CR is data.
+      {"a\r\nb\r\n", true, {"a", "b"}},
+      {"a\r\nb", true, {"a", "b"}},
+      {"\r\n", true, {""}},
+      {"a\rb\n", true, {"a\rb"}},
+      {"a\r", true, {"a\r"}},
+      {"a\r\r\n", true, {"a\r"}},
+      {"a\n\r\n", true, {"a", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, linesOf(c.text, c.crLfIsLineEnd)) << testing::PrintToString(c.text) << " crlf=" << c.crLfIsLineEnd;
+  }
+}
+
+class ListFiles : public testing::Test {
+ protected:
+  ScratchDir dir;
+  RunStatus status{"prog"};
+};
+
+TEST_F(ListFiles, ReadCardListAppendsOneCardPerLineAndCountsLines) {
+  writeFile("cards.txt", "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n\n|||\nIron Gate|{2}\r\n");
+  CardList cards(1);  // the reader appends to what is there
+  EXPECT_EQ(4U, readCardList("cards.txt", cards, status));
+  ASSERT_EQ(5U, cards.size());
+  EXPECT_EQ("Emberclaw Drake", cards[1].getName());
+  EXPECT_EQ("2", cards[1].getCount());
+  EXPECT_EQ("", cards[2].getName());
+  EXPECT_EQ("", cards[3].getName());
+  EXPECT_EQ("Iron Gate", cards[4].getName());
+  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards[4].getMana());
+  EXPECT_TRUE(status.ok());
+}
+
+TEST_F(ListFiles, ReadReferenceListKeepsEveryLineAsItIs) {
+  writeFile("reference.txt", "Stone Bridge\n\nStone Bridge\na|b|c\r\n  spaced \n");
+  ReferenceList names;
+  readReferenceList("reference.txt", names, status);
+  const std::string cr = platform::readsCrLfAsLineEnd() ? "" : "\r";
+  EXPECT_EQ((ReferenceList{"Stone Bridge", "", "Stone Bridge", "a|b|c" + cr, "  spaced "}), names);
+  EXPECT_TRUE(status.ok());
+}
+
+TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Card " + std::to_string(i) + "|{1}|1|Token|1\n";
+  ASSERT_GT(text.size(), 200000U);
+  writeFile("big.txt", text);
+  CardList cards;
+  EXPECT_EQ(20000U, readCardList("big.txt", cards, status));
+  ASSERT_EQ(20000U, cards.size());
+  EXPECT_EQ("Card 19999", cards.back().getName());
+  std::string bytes;
+  EXPECT_TRUE(readFileBytes("big.txt", bytes, status));
+  EXPECT_EQ(text, bytes);
+}
+
+TEST_F(ListFiles, UnreadableInputReadsAsEmptyAndIsReported) {
+  std::filesystem::create_directory("folder.txt");
+  struct Case {
+    const char* path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing.txt", "prog: cannot open missing.txt: " + std::string(std::strerror(ENOENT)) + "\n"},
+      {"folder.txt", "prog: " + std::string(directoryRead) + " folder.txt: " + directoryReason + "\n"},
+  };
+  for (const Case& c : cases) {
+    RunStatus run("prog");
+    CardList cards;
+    ReferenceList names;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0U, readCardList(c.path, cards, run));
+    readReferenceList(c.path, names, run);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.message + c.message, err);
+    EXPECT_TRUE(cards.empty());
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(run.ok());
+    EXPECT_EQ(1, run.exitStatus());
+  }
+}
+
+TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
+  writeFile("out.txt", "an older and much longer content that must go\n");
+  CardList cards(2);
+  cards[0].setName("Gloomfen Witch");
+  cards[0].setCount("e||f");
+  const std::string end = platform::lineEnd();
+  EXPECT_TRUE(writeCardList("out.txt", cards, status));
+  EXPECT_EQ("Gloomfen Witch||||e||f" + end + "||||" + end, readFile("out.txt"));
+
+  EXPECT_TRUE(writeCardList("out.txt", CardList(), status));
+  EXPECT_EQ("", readFile("out.txt"));
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(1U, filesIn(".").size());
+}
+
+TEST_F(ListFiles, WriteFailureIsReportedAndLeavesNoTemporaryFile) {
+  std::filesystem::create_directory("out.txt");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(writeCardList("out.txt", CardList(3), status));
+  EXPECT_EQ("prog: cannot write out.txt: " + directoryReason + "\n", testing::internal::GetCapturedStderr());
+  EXPECT_FALSE(status.ok());
+  EXPECT_TRUE(std::filesystem::is_directory("out.txt"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()));
+}
