@@ -1,0 +1,83 @@
+#include "restore-plain/restoreCards.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/scratchDir.h"
+
+namespace {
+
+struct Outcome {
+  bool ok;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+// Runs one repair with the given file names in the current directory.
+Outcome restoreWith(const std::string& fileName, const std::string& referenceFileName) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  restoreCards r(fileName, referenceFileName);
+  const bool ok = r.restore();
+  Outcome run{ok, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(), {}};
+  run.files = filesIn(std::filesystem::current_path());
+  return run;
+}
+
+}  // namespace
+
+// The driver uses the names it is given, whatever their form, and prints
+// nothing but one line per repaired card.
+TEST(PlainRestoreCards, ReadsFilesOfAnyNameAndPrintsOnlyRepairLines) {
+  ScratchDir dir;
+  writeFile("cards.csv", "Lantern|1|2|Artifact|3\nSotne Bridge|{W}|1|Land|04\nnothing like it|a\n");
+  writeFile("names", "Lanterns\nStone Bridge\n");
+
+  Outcome run = restoreWith("cards.csv", "names");
+
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ("repaired card named: Lanterns\nrepaired card named: Stone Bridge\n", run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("Lanterns|1|2|Artifact|3\nStone Bridge|{W}|1|Land|04\n", run.files["repairedCards.txt"]);
+  EXPECT_EQ("Lantern|1|2|Artifact|3\nSotne Bridge|{W}|1|Land|04\nnothing like it|a|||\n",
+            run.files["scrambledList.txt"]);
+  EXPECT_EQ(4U, run.files.size());
+}
+
+TEST(PlainRestoreCards, ReportsMissingInputsByNameAndStillWritesBothFiles) {
+  ScratchDir dir;
+
+  Outcome run = restoreWith("no cards here", "no names.txt");
+
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(
+      "cardrestore-plain: cannot open no cards here: No such file or directory\n"
+      "cardrestore-plain: cannot open no names.txt: No such file or directory\n",
+      run.err);
+  EXPECT_EQ("", run.files["repairedCards.txt"]);
+  EXPECT_EQ("", run.files["scrambledList.txt"]);
+}
+
+// A failed write is reported and the run goes on: the echo is still written
+// and the repair lines still printed.
+TEST(PlainRestoreCards, GoesOnAfterAnOutputFileCannotBeWritten) {
+  ScratchDir dir;
+  writeFile("scrambled.txt", "Lantern|1\n");
+  writeFile("reference.txt", "Lantern\n");
+  std::filesystem::create_directory("repairedCards.txt");
+
+  Outcome run = restoreWith("scrambled.txt", "reference.txt");
+
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ("repaired card named: Lantern\n", run.out);
+  EXPECT_EQ(0U, run.err.rfind("cardrestore-plain: cannot write repairedCards.txt: ", 0)) << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+  EXPECT_EQ("Lantern|1|||\n", run.files["scrambledList.txt"]);
+  EXPECT_TRUE(std::filesystem::is_directory("repairedCards.txt"));
+}
