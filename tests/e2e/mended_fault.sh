@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Runs one program in a situation where writing, reading or memory fails, and
+# checks what it reports and what it leaves on disk.
+#
+#   mended_fault.sh PROGRAM CASE [--peak-rss TOOL] -- COMMAND [ARG...]
+#
+# PROGRAM is cardrestore, cardrestore-plain or cardrestore-onepass; it sets
+# the message prefix, the echo file and the console text. COMMAND runs the
+# built program. Each run happens in a fresh scratch directory that is removed
+# afterwards; every case checks standard output, standard error, the exit
+# status, every file left in the directory byte for byte, and that no
+# temporary file is left behind.
+#
+# Cases:
+#   output-dir-repaired   "repairedCards.txt" is a directory: reported, exit 1,
+#                         the echo file is still written
+#   output-dir-echo       the echo file name is a directory: reported, exit 1,
+#                         "repairedCards.txt" is still written
+#   file-size-limit       ulimit -f with SIGXFSZ ignored cuts the echo file
+#                         short: the older echo file stays byte for byte, both
+#                         outputs keep their permission bits, exit 1
+#   out-of-memory         ulimit -v too small for a 64 MB card list: one line
+#                         "<program>: out of memory", exit 1, older outputs
+#                         untouched
+#   long-name-memory      a 50,000-byte name against two 50,000-byte reference
+#                         names is repaired with a peak resident memory under
+#                         64 MB (measured by TOOL, see peak_rss.cpp)
+#
+# Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
+set -u
+
+program=$1
+what=$2
+shift 2
+peak_rss=
+if [[ ${1:-} == --peak-rss ]]; then
+  peak_rss=$2
+  shift 2
+fi
+[[ ${1:-} == -- ]] && shift
+command=("$@")
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+case $program in
+  cardrestore | cardrestore-plain) echo_file=scrambledList.txt ;;
+  cardrestore-onepass) echo_file=cardOutput.txt ;;
+  *) echo "unknown program $program"; exit 2 ;;
+esac
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+run=$work/run
+want=$work/want
+mkdir "$run" "$want"
+
+failed=0
+fail() {
+  echo "--- $*"
+  failed=1
+}
+
+# The console text of a run that repairs to the names in $@ out of $total
+# cards.
+console_text() {
+  local total=$1 name
+  shift
+  case $program in
+    cardrestore)
+      for name in "$@"; do printf 'Repaired card: %s\n' "$name"; done
+      printf 'scrambled cards: %s\nrepaired cards: %s\n' "$total" "$#"
+      ;;
+    cardrestore-plain)
+      for name in "$@"; do printf 'repaired card named: %s\n' "$name"; done
+      ;;
+    cardrestore-onepass) ;;
+  esac
+}
+
+check_file() {  # check_file LABEL EXPECTED ACTUAL
+  if [[ ! -f $3 ]]; then
+    fail "$1 is missing"
+  elif ! cmp -s "$2" "$3"; then
+    fail "$1 differs (expected, then actual):"
+    od -c "$2" | head -8
+    echo "..."
+    od -c "$3" | head -8
+  fi
+}
+
+check_mode() {  # check_mode FILE OCTAL
+  local mode
+  mode=$(stat -c %a "$run/$1" 2>/dev/null)
+  [[ $mode == "$2" ]] || fail "$1 has mode ${mode:-?}, expected $2"
+}
+
+# The directory holds exactly the names given: no temporary file is left.
+check_names() {
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort)
+  actual=$(cd "$run" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [[ $expected == "$actual" ]] || fail "files left: $(echo $actual); expected: $(echo $expected)"
+}
+
+check_run() {  # check_run STATUS STDERR_LINE...: the console and the status
+  local status=$1 line
+  shift
+  : >"$want/stderr"
+  for line in "$@"; do printf '%s: %s\n' "$program" "$line" >>"$want/stderr"; done
+  check_file "standard output" "$want/stdout" "$work/stdout"
+  check_file "standard error" "$want/stderr" "$work/stderr"
+  [[ $got_status == "$status" ]] || fail "exit status $got_status, expected $status"
+}
+
+run_program() {
+  (cd "$run" && "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+  got_status=$?
+}
+
+# Two cards repaired, one left alone.
+small_fixture() {
+  printf 'Emberclaw Drkae|{3}{R}{R}|5|Creature|2\nThornwood Archer|{1}{G}|2|Creature|1\nGloomfen Wtch|{2}{B}|3|Creature|3\n' \
+    >"$run/scrambled.txt"
+  printf 'Emberclaw Drake\nGloomfen Witch\n' >"$run/reference.txt"
+  cp "$run/scrambled.txt" "$want/echo"
+  printf 'Emberclaw Drake|{3}{R}{R}|5|Creature|2\nGloomfen Witch|{2}{B}|3|Creature|3\n' >"$want/repaired"
+  console_text 3 'Emberclaw Drake' 'Gloomfen Witch' >"$want/stdout"
+}
+
+case $what in
+  output-dir-repaired | output-dir-echo)
+    small_fixture
+    if [[ $what == output-dir-repaired ]]; then taken=repairedCards.txt; else taken=$echo_file; fi
+    mkdir "$run/$taken"
+    echo kept >"$run/$taken/inside"
+    run_program
+    check_run 1 "cannot write $taken: Is a directory"
+    [[ $(cat "$run/$taken/inside" 2>/dev/null) == kept ]] || fail "the directory $taken was changed"
+    [[ $taken == repairedCards.txt ]] || check_file repairedCards.txt "$want/repaired" "$run/repairedCards.txt"
+    [[ $taken == "$echo_file" ]] || check_file "$echo_file" "$want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  file-size-limit)
+    small_fixture
+    # Enough cards left alone that the echo file outgrows the limit, while
+    # "repairedCards.txt" stays well below it.
+    for ((i = 0; i < 2000; i++)); do
+      printf 'Unlisted Wanderer %d|{2}|2|Creature \xe2\x80\x94 Spirit|1\n' "$i"
+    done >>"$run/scrambled.txt"
+    console_text 2003 'Emberclaw Drake' 'Gloomfen Witch' >"$want/stdout"
+    printf 'an older complete echo file\n' >"$run/$echo_file"
+    printf 'an older complete repairedCards.txt\n' >"$run/repairedCards.txt"
+    chmod 640 "$run/$echo_file" "$run/repairedCards.txt"
+    cp "$run/$echo_file" "$want/old-echo"
+    (
+      trap '' XFSZ
+      ulimit -f 32 || exit 99  # 32 KiB; the echo file needs about 100 KiB
+      run_program
+      exit "$got_status"
+    )
+    got_status=$?
+    [[ $got_status == 99 ]] && skip "cannot set a file-size limit"
+    check_run 1 "cannot write $echo_file: File too large"
+    check_file "$echo_file (the older one)" "$want/old-echo" "$run/$echo_file"
+    check_file repairedCards.txt "$want/repaired" "$run/repairedCards.txt"
+    check_mode "$echo_file" 640
+    check_mode repairedCards.txt 640
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  out-of-memory)
+    small_fixture
+    limit_kb=49152
+    # The program must run normally under the limit, or the case says nothing
+    # (a sanitizer build, for one, reserves far more address space).
+    (ulimit -v "$limit_kb" && run_program && exit "$got_status") || skip "does not run under ulimit -v $limit_kb"
+    rm -f "$run/repairedCards.txt" "$run/$echo_file"
+    line='Ashen Colossus of the Long Night|{6}{B}{B}|8|Creature|1'
+    while ((${#line} < 1000)); do line="$line$line"; done
+    yes "$line" | head -c $((64 * 1024 * 1024)) >"$run/scrambled.txt"
+    printf 'an older repairedCards.txt\n' >"$run/repairedCards.txt"
+    printf 'an older echo file\n' >"$run/$echo_file"
+    cp "$run/repairedCards.txt" "$want/old-repaired"
+    cp "$run/$echo_file" "$want/old-echo"
+    (ulimit -v "$limit_kb" && run_program && exit "$got_status")
+    got_status=$?
+    : >"$want/stdout"
+    check_run 1 "out of memory"
+    check_file "repairedCards.txt (the older one)" "$want/old-repaired" "$run/repairedCards.txt"
+    check_file "$echo_file (the older one)" "$want/old-echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  long-name-memory)
+    [[ -n $peak_rss ]] || { echo "long-name-memory needs --peak-rss TOOL"; exit 2; }
+    # One 50,000-byte name of random letters; the references are an
+    # unrelated name of the same length and then the name with every tenth
+    # byte changed (distance 5,000, below the largest passing 13,375).
+    awk -v dir="$run" 'BEGIN {
+      srand(2675)
+      for (i = 0; i < 50000; i++) {
+        a[i] = sprintf("%c", 97 + int(rand() * 26))
+        u[i] = sprintf("%c", 97 + int(rand() * 26))
+      }
+      for (i = 0; i < 50000; i++) printf "%s", a[i] > (dir "/scrambled.txt")
+      printf "|{1}|1|Giant|1\n" > (dir "/scrambled.txt")
+      for (i = 0; i < 50000; i++) printf "%s", u[i] > (dir "/reference.txt")
+      printf "\n" > (dir "/reference.txt")
+      for (i = 0; i < 50000; i++) printf "%s", (i % 10 == 0 ? "Q" : a[i]) > (dir "/reference.txt")
+      printf "\n" > (dir "/reference.txt")
+    }'
+    repaired_name=$(sed -n 2p "$run/reference.txt")
+    [[ ${#repaired_name} == 50000 ]] || fail "fixture: reference name of ${#repaired_name} bytes"
+    printf '%s|{1}|1|Giant|1\n' "$repaired_name" >"$want/repaired"
+    cp "$run/scrambled.txt" "$want/echo"
+    console_text 1 "$repaired_name" >"$want/stdout"
+    (cd "$run" && "$peak_rss" "$work/peak" "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+    got_status=$?
+    check_run 0
+    check_file repairedCards.txt "$want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file" "$want/echo" "$run/$echo_file"
+    peak_kb=$(cat "$work/peak" 2>/dev/null)
+    echo "peak resident memory: ${peak_kb:-?} KiB"
+    [[ -n $peak_kb ]] && ((peak_kb < 65536)) || fail "peak resident memory ${peak_kb:-?} KiB, limit 65536 KiB"
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  *)
+    echo "unknown case $what"
+    exit 2
+    ;;
+esac
+
+if [[ $failed == 0 ]]; then echo "case $what ($program): passed"; fi
+exit $failed
