@@ -1,0 +1,67 @@
+// Fuzz target: the card-line reader and writer against the plain model.
+//
+// For any bytes taken as one line: the fields read are the model's; the
+// written form is the model's; reading the written form again gives the same
+// record; only the count field can hold "|", and only when the line had six
+// or more fields; and every byte before the first NUL that is not a "|"
+// reaches a field, in order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "listfiles/cardLine.h"
+#include "tests/model/plainModel.h"
+
+namespace {
+
+plainmodel::Record fieldsOf(const Cards& card) {
+  return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()};
+}
+
+std::string withoutBars(std::string_view text) {
+  std::string out;
+  for (char byte : text) {
+    if (byte != '|') out += byte;
+  }
+  return out;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+
+  const Cards card = parseCardLine(line);
+  const plainmodel::Record read = fieldsOf(card);
+  check(read == plainmodel::parseLine(line));
+
+  std::string written;
+  appendCardLine(written, card, "\n");
+  check(written == plainmodel::writeLine(read, "\n"));
+
+  // Read, write, read again: the same record, and the same written form.
+  const std::string_view writtenLine(written.data(), written.size() - 1);
+  const Cards again = parseCardLine(writtenLine);
+  check(fieldsOf(again) == read);
+  std::string rewritten;
+  appendCardLine(rewritten, again, "\n");
+  check(rewritten == written);
+
+  // "|" only where the six-or-more-field rule put it.
+  const bool sixOrMore = plainmodel::fieldsOf(line).size() >= 6;
+  for (std::size_t i = 0; i < 4; ++i) check(read[i].find('|') == std::string::npos);
+  check(sixOrMore || read[4].find('|') == std::string::npos);
+
+  // Nothing before the NUL is lost: the bytes other than "|" of the fields,
+  // in order, are those of the line up to its first NUL.
+  const std::string_view beforeNul = line.substr(0, line.find('\0'));
+  check(withoutBars(read[0] + read[1] + read[2] + read[3] + read[4]) == withoutBars(beforeNul));
+  for (const std::string& field : read) check(field.find('\0') == std::string::npos);
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Fuzz target: the edit distance and the tolerance bound against the plain
+// model.
+//
+// Any two byte strings: levenshteinDistance equals the full-table distance in
+// both argument orders, and for any bound k it is within k exactly when the
+// full-table distance is. Any name length: largestPassingDistance is the
+// largest distance that the literal test lets pass, and passesTolerance is
+// that literal test, in both precisions.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "matching/levenshtein.h"
+#include "matching/tolerance.h"
+#include "tests/model/plainModel.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void checkBound(std::size_t length, std::int64_t distance) {
+  for (const Precision precision : {Precision::Single, Precision::Double}) {
+    const bool single = precision == Precision::Single;
+    const std::int64_t largest = largestPassingDistance(length, precision);
+    check(largest >= -1);
+    check(largest == -1 || plainmodel::passes(largest, length, single));
+    check(!plainmodel::passes(largest + 1, length, single));
+    for (const std::int64_t d : {largest - 1, largest, largest + 1, distance}) {
+      if (d < 0) continue;
+      check(passesTolerance(d, length, precision) == plainmodel::passes(d, length, single));
+      check(passesTolerance(d, length, precision) == (d <= largest));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, std::size_t{1} << 40);
+  const std::int64_t someDistance = in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 40);
+  checkBound(length, someDistance);
+  checkBound(length & 0xFFFF, someDistance & 0xFFFF);
+
+  const std::string a = in.ConsumeRandomLengthString(4096);
+  const std::string b = in.ConsumeRemainingBytesAsString();
+  const int expected = plainmodel::fullTableDistance(a, b);
+  check(levenshteinDistance(a, b) == expected);
+  check(levenshteinDistance(b, a) == expected);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Fuzz target: the matching decision against the plain model.
+//
+// A reference list and several card names, some references made from a name
+// by a few edits so that the tolerance test is often near its boundary:
+// FirstMatchFinder, prepared once, answers every name with the index of the
+// first reference that the plain scan (full-table distance, literal test, in
+// list order) finds, in both precisions.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "matching/firstMatch.h"
+#include "tests/model/plainModel.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// `base` changed by a few edits that the input chooses.
+std::string edited(FuzzedDataProvider& in, std::string base) {
+  const int edits = in.ConsumeIntegralInRange(0, 12);
+  for (int i = 0; i < edits; ++i) {
+    const int kind = in.ConsumeIntegralInRange(0, 2);
+    const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, base.size());
+    const char byte = static_cast<char>(in.ConsumeIntegral<std::uint8_t>());
+    if (kind == 0) {
+      base.insert(base.begin() + static_cast<std::ptrdiff_t>(at), byte);
+    } else if (at < base.size()) {
+      if (kind == 1) base.erase(at, 1);
+      else base[at] = byte;
+    }
+  }
+  return base;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const Precision precision = in.ConsumeBool() ? Precision::Single : Precision::Double;
+
+  std::vector<std::string> names;
+  const int nameCount = in.ConsumeIntegralInRange(1, 4);
+  for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(600));
+
+  std::vector<std::string> references;
+  const int referenceCount = in.ConsumeIntegralInRange(0, 10);
+  for (int i = 0; i < referenceCount; ++i) {
+    if (in.ConsumeBool()) {
+      const std::string& base = names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
+      references.push_back(edited(in, base));
+    } else {
+      references.push_back(in.ConsumeRandomLengthString(600));
+    }
+  }
+
+  FirstMatchFinder finder(references, precision);
+  for (const std::string& name : names) {
+    const long long expected = plainmodel::firstMatch(name, references, precision == Precision::Single);
+    const std::size_t found = finder.find(name);
+    check(expected < 0 ? found == FirstMatchFinder::none : found == static_cast<std::size_t>(expected));
+  }
+  return 0;
+}

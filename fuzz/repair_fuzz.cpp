@@ -1,0 +1,91 @@
+// Fuzz target: a whole repair of cardrestore against the plain model.
+//
+// The input is split into a reference file and a card-list file; the real
+// driver runs on them in a scratch directory (on a memory file system where
+// there is one), and the two files it writes and its console output must be
+// exactly what the plain model of the rule gives, with no failure reported.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "restore/restoreCards.h"
+#include "tests/model/plainModel.h"
+
+namespace {
+
+std::filesystem::path scratch;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void removeScratch() {
+  std::error_code ignored;
+  std::filesystem::current_path("/", ignored);
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+void writeBytes(const char* name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  check(static_cast<bool>(out));
+}
+
+std::string readBytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  check(static_cast<bool>(in));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/repair_fuzz.XXXXXX";
+  check(::mkdtemp(pattern.data()) != nullptr);
+  scratch = pattern;
+  std::filesystem::current_path(scratch);
+  std::atexit(removeScratch);
+  // Standard output goes to a file that each run reads back.
+  const int fd = ::open("console.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  check(fd >= 0 && ::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO);
+  ::close(fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string reference = in.ConsumeRandomLengthString(size);
+  const std::string scrambled = in.ConsumeRemainingBytesAsString();
+  writeBytes("scrambled.txt", scrambled);
+  writeBytes("reference.txt", reference);
+  std::remove("repairedCards.txt");
+  std::remove("scrambledList.txt");
+  std::cout.clear();
+  check(::ftruncate(STDOUT_FILENO, 0) == 0 && ::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+
+  bool ok = false;
+  {
+    restoreCards r("scrambled.txt", "reference.txt");
+    ok = r.restore();
+  }
+  std::cout.flush();
+
+  const plainmodel::Outcome want = plainmodel::repair(scrambled, reference, plainmodel::programNamed("cardrestore"));
+  check(ok);
+  check(readBytes("repairedCards.txt") == want.repaired);
+  check(readBytes("scrambledList.txt") == want.echo);
+  check(readBytes("console.out") == want.console);
+  return 0;
+}

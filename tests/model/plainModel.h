@@ -1,0 +1,63 @@
+#ifndef TESTS_MODEL_PLAINMODEL_H
+#define TESTS_MODEL_PLAINMODEL_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A plain, obviously correct model of what the programs compute, written
+// straight from the rules and sharing no code with them. The fuzz targets
+// and the large-input tests compare the real code with it. Nothing here is
+// fast: the distance fills the whole table, the matching tries every
+// reference in order.
+namespace plainmodel {
+
+// The five fields of a card line, in line order.
+using Record = std::array<std::string, 5>;
+
+// The fields of a card line: a maximal run of bytes other than "|" is a
+// field, the line ends at its first NUL byte. Lines of six or more fields
+// give their fifth field the bytes from its start to the end of the last
+// field.
+std::vector<std::string> fieldsOf(std::string_view line);
+Record parseLine(std::string_view line);
+
+// Five fields joined by "|", then `lineEnd`.
+std::string writeLine(const Record& record, std::string_view lineEnd = "\n");
+
+// The lines of a file: bytes up to each "\n"; a last line without "\n"
+// still counts, a final "\n" adds no empty line.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Levenshtein distance over bytes with the whole (n + 1) x (m + 1) table.
+int fullTableDistance(std::string_view a, std::string_view b);
+
+// d < n * 0.2675, in single (float) or double precision, each conversion
+// and the product rounded to that precision.
+bool passes(long long distance, std::size_t nameLength, bool singlePrecision);
+
+// Index of the first reference that passes for `name`, or -1.
+long long firstMatch(std::string_view name, const std::vector<std::string>& references, bool singlePrecision);
+
+// What one program does with its two input files.
+struct Program {
+  std::string name;          // "cardrestore", ...
+  std::string echoFile;      // "scrambledList.txt" or "cardOutput.txt"
+  std::string repairPrefix;  // the console line of a repair; empty: none
+  bool statistics;           // prints "scrambled cards: " and "repaired cards: "
+  bool singlePrecision;
+};
+Program programNamed(std::string_view name);
+
+struct Outcome {
+  std::string repaired;  // "repairedCards.txt"
+  std::string echo;      // the echo file
+  std::string console;   // standard output
+};
+Outcome repair(std::string_view scrambled, std::string_view reference, const Program& program);
+
+}  // namespace plainmodel
+
+#endif
