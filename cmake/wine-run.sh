@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine in a prefix of our own:
+#
+#   wine-run.sh PREFIX PROGRAM.exe [ARG...]
+#
+# PREFIX is the wine prefix to use (the build tree keeps one of its own),
+# never the user's ~/.wine. Its first start creates it, which takes a while;
+# concurrent first starts wait for one another. Wine's own diagnostics are
+# switched off, so the program's standard error is its own.
+set -u
+
+find_wine() {
+  local candidate
+  for candidate in wine64 wine /usr/lib/wine/wine64; do
+    if command -v "$candidate" >/dev/null 2>&1; then
+      command -v "$candidate"
+      return 0
+    fi
+  done
+  return 1
+}
+
+wine=$(find_wine) || { echo "wine-run.sh: wine is not installed (Debian package wine64)" >&2; exit 127; }
+
+prefix=${1:?usage: wine-run.sh PREFIX PROGRAM [ARG...]}
+shift
+mkdir -p "$(dirname "$prefix")"
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# No Mono or Gecko installer on the first start, and no window.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export DISPLAY=
+
+if [[ ! -f $prefix/system.reg ]]; then
+  (
+    flock 9
+    if [[ ! -f $prefix/system.reg ]]; then
+      "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+    fi
+  ) 9>"$prefix.lock"
+fi
+
+exec "$wine" "$@"
