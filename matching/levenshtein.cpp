@@ -1,22 +1,213 @@
 #include "matching/levenshtein.h"
 
 #include <algorithm>
-#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LEVENSHTEIN_SSE2 1
+#endif
+
+// Bit-parallel edit distance.
+//
+// The table D[i][j] (pattern prefix of i bytes against text prefix of j
+// bytes) is never stored. Each column is held as its vertical differences
+// D[i][j] - D[i-1][j], which are -1, 0 or +1, in two bit vectors: Pv (the +1
+// rows) and Mv (the -1 rows), one bit per pattern byte, 64 rows per machine
+// word ("block"). One text byte advances a block by one column in a dozen
+// word operations: Myers, "A fast bit-vector algorithm for approximate string
+// matching based on dynamic programming", J. ACM 46(3), 1999, in the
+// formulation for global distance and for several words of Hyyrö, "A
+// bit-vector algorithm for computing Levenshtein and Damerau edit distances",
+// Nordic J. Computing 10, 2003 (advanceBlock below; hin/hout are the
+// horizontal differences D[top-1][j] - D[top-1][j-1] entering the block at its
+// top and leaving it at its bottom). Only the value at the bottom row of each
+// block is kept as a number (score_).
+//
+// Bound t (the caller's largest interesting distance). A cell with D[i][j]
+// <= t lies on no optimal path that leaves the band |i - j| <= t, and a cell
+// on a path to D[n][m] <= t also has |(n - i) - (m - j)| <= t (Ukkonen,
+// "Algorithms for approximate string matching", Information and Control 64,
+// 1985). So each column computes only the blocks that meet this band. Rows
+// above the first computed block are taken to grow by one per column (hin =
+// +1), rows of a block that joins at the bottom are taken as its upper
+// neighbour plus one per row. Both assumptions give values at or above the
+// true ones (the true differences are at most +1), the recurrence is monotone,
+// so every computed value is at least the true one and exactly the true one
+// for every cell whose optimal path stays in the band: the result is exact
+// whenever it is at most t, and above t otherwise. When every computed cell
+// of a column exceeds t (lower bound per block: its bottom value minus its
+// height), no path can end at or below t and the computation stops early.
+// Time is about m * (2t + 1) / 64 word steps, memory three words per block.
+//
+// A bounded call doubles t from a small start up to its bound until the
+// result is at most t, so it costs about m * 4 * min(d, bound) / 64 word steps
+// for a distance d, however large the bound, and stays linear in memory.
+
+namespace {
+
+constexpr std::size_t kWord = 64;
+
+// One column step of a block. Pv/Mv: vertical differences of the previous
+// column on input, of the new column on output. eq: rows whose pattern byte
+// equals the text byte. high: the bit of the row whose horizontal difference
+// is returned (the block's last row).
+inline int advanceBlock(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t eq, int hin, std::uint64_t high) {
+  const std::uint64_t hinIsNeg = hin < 0 ? 1 : 0;
+  const std::uint64_t xv = eq | mv;
+  eq |= hinIsNeg;
+  const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+  std::uint64_t ph = mv | ~(xh | pv);
+  std::uint64_t mh = pv & xh;
+  int hout = 0;
+  if (ph & high)
+    hout = 1;
+  else if (mh & high)
+    hout = -1;
+  ph <<= 1;
+  mh <<= 1;
+  mh |= hinIsNeg;
+  ph |= hin > 0 ? 1 : 0;
+  pv = mh | ~(xv | ph);
+  mv = ph & xv;
+  return hout;
+}
+
+// Rows of block `block` (64 pattern bytes from 64 * block, zero-padded) that
+// hold byte c.
+inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
+#ifdef LEVENSHTEIN_SSE2
+  const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
+  const auto* p = reinterpret_cast<const __m128i*>(block);
+  const auto m0 = static_cast<std::uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), cc))));
+  const auto m1 = static_cast<std::uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), cc))));
+  const auto m2 = static_cast<std::uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), cc))));
+  const auto m3 = static_cast<std::uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), cc))));
+  return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
+#else
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kWord; ++i) mask |= static_cast<std::uint64_t>(block[i] == c) << i;
+  return mask;
+#endif
+}
+
+}  // namespace
+
+void LevenshteinPattern::reset(std::string_view pattern) {
+  if (pattern_.size() <= kWord)
+    for (const char c : pattern_) peq_[static_cast<unsigned char>(c)] = 0;
+  pattern_ = pattern;
+  if (pattern.size() <= kWord) {
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+      peq_[static_cast<unsigned char>(pattern[i])] |= std::uint64_t{1} << i;
+    return;
+  }
+  const std::size_t blockCount = (pattern.size() + kWord - 1) / kWord;
+  padded_.assign(pattern.begin(), pattern.end());
+  padded_.resize(blockCount * kWord, 0);
+  pv_.resize(blockCount);
+  mv_.resize(blockCount);
+  score_.resize(blockCount);
+}
+
+std::size_t LevenshteinPattern::bounded(std::string_view text, std::size_t bound) const {
+  const std::size_t n = pattern_.size();
+  const std::size_t m = text.size();
+  const std::size_t gap = n > m ? n - m : m - n;
+  if (gap > bound) return bound + 1;  // the distance is never below the length difference
+  if (n == 0 || m == 0) return gap;
+  if (n <= kWord) return singleWord(text, bound);
+  // Widen the band step by step: near-identical long strings then cost a
+  // narrow band only, whatever the bound.
+  std::size_t band = std::min(bound, std::max<std::size_t>(gap, 2 * kWord));
+  for (;;) {
+    const std::size_t d = blocks(text, band);
+    if (d <= band || band == bound) return d <= band ? d : bound + 1;
+    band = band >= bound / 2 ? bound : 2 * band;
+  }
+}
+
+std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bound) const {
+  // One block holding all rows; row 0 is D[0][j] = j, so hin is always +1.
+  const std::size_t n = pattern_.size();
+  const std::size_t m = text.size();
+  const std::uint64_t high = std::uint64_t{1} << (n - 1);
+  std::uint64_t pv = ~std::uint64_t{0};
+  std::uint64_t mv = 0;
+  std::size_t score = n;  // D[n][j]
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint64_t eq = peq_[static_cast<unsigned char>(text[j])];
+    const std::uint64_t xv = eq | mv;
+    const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+    std::uint64_t ph = mv | ~(xh | pv);
+    std::uint64_t mh = pv & xh;
+    score += (ph & high) ? 1 : 0;
+    score -= (mh & high) ? 1 : 0;
+    ph = (ph << 1) | 1;
+    mh <<= 1;
+    pv = mh | ~(xv | ph);
+    mv = ph & xv;
+    // D[n][m] >= D[n][j+1] - (m - j - 1): each further column lowers it by one at most.
+    if (score > bound + (m - j - 1)) return bound + 1;
+  }
+  return std::min(score, bound + 1);
+}
+
+std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound) const {
+  const auto n = static_cast<std::int64_t>(pattern_.size());
+  const auto m = static_cast<std::int64_t>(text.size());
+  const auto t = static_cast<std::int64_t>(std::min<std::size_t>(bound, pattern_.size() + text.size()));
+  const std::int64_t blockCount = (n + 63) / 64;
+  const std::int64_t lastRows = n - (blockCount - 1) * 64;
+  const std::uint64_t lastHigh = std::uint64_t{1} << (lastRows - 1);
+  const std::uint64_t fullHigh = std::uint64_t{1} << 63;
+  auto rows = [&](std::int64_t b) { return b == blockCount - 1 ? lastRows : std::int64_t{64}; };
+
+  // Column 0: D[i][0] = i.
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  pv_[0] = ~std::uint64_t{0};
+  mv_[0] = 0;
+  score_[0] = rows(0);
+  for (std::int64_t j = 1; j <= m; ++j) {
+    // Rows that can lie on a path to D[n][m] <= t at this column.
+    const std::int64_t lo = std::max({std::int64_t{1}, j - t, j + n - m - t});
+    const std::int64_t hi = std::min({n, j + t, j + n - m + t});
+    const std::int64_t newLast = (hi - 1) / 64;
+    while (last < newLast) {
+      ++last;
+      pv_[last] = ~std::uint64_t{0};
+      mv_[last] = 0;
+      score_[last] = score_[last - 1] + rows(last);
+    }
+    first = std::max(first, (lo - 1) / 64);
+    const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(j - 1)]);
+    int hin = 1;
+    std::int64_t lowest = t + 1;
+    for (std::int64_t b = first; b <= last; ++b) {
+      const std::uint64_t eq = matchMask(padded_.data() + b * 64, c);
+      hin = advanceBlock(pv_[b], mv_[b], eq, hin, b == blockCount - 1 ? lastHigh : fullHigh);
+      score_[b] += hin;
+      lowest = std::min(lowest, score_[b] - (rows(b) - 1));
+    }
+    if (lowest > t) return bound + 1;
+  }
+  const std::int64_t result = score_[blockCount - 1];
+  return result > t ? bound + 1 : static_cast<std::size_t>(result);
+}
+
+std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound) {
+  if (a.size() > b.size()) std::swap(a, b);  // fewer blocks with the shorter one as pattern
+  return LevenshteinPattern(a).bounded(b, bound);
+}
 
 int levenshteinDistance(std::string_view zeile, std::string_view spalte) {
-  // Classic row-by-row dynamic programme keeping one row of the table.
-  if (zeile.size() < spalte.size()) std::swap(zeile, spalte);
-  std::vector<int> row(spalte.size() + 1);
-  for (std::size_t s = 0; s <= spalte.size(); ++s) row[s] = static_cast<int>(s);
-  for (std::size_t z = 1; z <= zeile.size(); ++z) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(z);
-    for (std::size_t s = 1; s <= spalte.size(); ++s) {
-      const int above = row[s];
-      const int c = zeile[z - 1] == spalte[s - 1] ? 0 : 1;
-      row[s] = std::min(diagonal + c, std::min(row[s - 1] + 1, above + 1));
-      diagonal = above;
-    }
-  }
-  return row[spalte.size()];
+  std::string_view a = zeile;
+  std::string_view b = spalte;
+  if (a.size() > b.size()) std::swap(a, b);
+  // The distance is at most the longer length, so this bound never cuts.
+  return static_cast<int>(LevenshteinPattern(a).bounded(b, b.size()));
 }

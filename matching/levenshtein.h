@@ -1,12 +1,50 @@
 #ifndef MATCHING_LEVENSHTEIN_H
 #define MATCHING_LEVENSHTEIN_H
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // The Levenshtein distance over bytes: the least number of single-byte
 // insertions, deletions and substitutions, each costing 1, that turn `zeile`
 // into `spalte`. Symmetric; 0 for two empty strings. Memory is linear in the
-// shorter length.
+// lengths; time is about max(n, m) * min(n, m, 2d) / 64 word steps for a
+// distance d (see levenshtein.cpp).
 int levenshteinDistance(std::string_view zeile, std::string_view spalte);
+
+// The distance when it is at most `bound`, otherwise exactly bound + 1.
+// Costs about max(n, m) * min(n, 2 * min(d, bound)) / 64 word steps.
+std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound);
+
+// One side of many bounded distances: a pattern prepared once (its match
+// masks), then measured against many texts. The pattern's bytes must stay
+// alive and unchanged while the object uses them.
+class LevenshteinPattern {
+ public:
+  LevenshteinPattern() = default;
+  explicit LevenshteinPattern(std::string_view pattern) { reset(pattern); }
+
+  void reset(std::string_view pattern);
+
+  // The distance between the pattern and `text` when it is at most `bound`,
+  // otherwise exactly bound + 1.
+  std::size_t bounded(std::string_view text, std::size_t bound) const;
+
+ private:
+  std::size_t singleWord(std::string_view text, std::size_t bound) const;
+  std::size_t blocks(std::string_view text, std::size_t bound) const;
+
+  std::string_view pattern_;
+  // Match masks of a pattern of at most 64 bytes: bit i of peq_[c] is set
+  // when byte i of the pattern is c.
+  std::array<std::uint64_t, 256> peq_{};
+  // Longer patterns: the bytes padded with zeros to whole blocks of 64, and
+  // the per-block state of one column (reused between calls).
+  std::vector<unsigned char> padded_;
+  mutable std::vector<std::uint64_t> pv_, mv_;
+  mutable std::vector<std::int64_t> score_;
+};
 
 #endif

@@ -8,24 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/fullTable.h"
 
-// The full (n+1) x (m+1) table, filled row by row: the obviously correct
-// version that the real one is checked against.
-int fullTableDistance(const std::string& zeile, const std::string& spalte) {
-  const std::size_t n = zeile.size();
-  const std::size_t m = spalte.size();
-  std::vector<std::vector<int>> M(n + 1, std::vector<int>(m + 1, 0));
-  for (std::size_t r = 0; r <= n; ++r) M[r][0] = static_cast<int>(r);
-  for (std::size_t s = 0; s <= m; ++s) M[0][s] = static_cast<int>(s);
-  for (std::size_t r = 1; r <= n; ++r) {
-    for (std::size_t s = 1; s <= m; ++s) {
-      const int c = static_cast<unsigned char>(zeile[r - 1]) == static_cast<unsigned char>(spalte[s - 1]) ? 0 : 1;
-      M[r][s] = std::min(M[r - 1][s - 1] + c, std::min(M[r][s - 1] + 1, M[r - 1][s] + 1));
-    }
-  }
-  return M[n][m];
-}
+namespace {
 
 std::string randomBytes(std::mt19937& rng, std::size_t length, int alphabet) {
   // alphabet 256 draws every byte value, 0x80 and above included; a small
@@ -109,4 +94,49 @@ TEST(Levenshtein, LongStringsInLinearMemory) {
   for (std::size_t i = 0; i < b.size(); i += 10) b[i] = '\xf0';
   EXPECT_EQ(2000, levenshteinDistance(a, b));
   EXPECT_EQ(20000, levenshteinDistance(a, std::string()));
+}
+
+TEST(Levenshtein, BoundedDistanceIsExactUpToTheBoundAndBoundPlusOneAbove) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<std::size_t> length(0, 200);
+  for (int round = 0; round < 1500; ++round) {
+    const int alphabet = round % 3 == 0 ? 256 : 3;
+    const std::string a = randomBytes(rng, length(rng), alphabet);
+    std::string b = a;
+    if (round % 2 == 0) {
+      b = randomBytes(rng, length(rng), alphabet);
+    } else {
+      // A near copy with a few edits of every kind.
+      for (std::size_t e = rng() % 12; e > 0; --e) {
+        const std::size_t at = b.empty() ? 0 : rng() % b.size();
+        switch (rng() % 3) {
+          case 0: if (!b.empty()) b[at] = static_cast<char>(0x7e + rng() % 3); break;
+          case 1: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(rng() % 256)); break;
+          default: if (!b.empty()) b.erase(at, 1); break;
+        }
+      }
+    }
+    const auto d = static_cast<std::size_t>(fullTableDistance(a, b));
+    for (const std::size_t bound : {std::size_t{0}, d == 0 ? 0 : d - 1, d, d + 1, d / 2, std::size_t{64}, std::size_t{300}}) {
+      const std::size_t expected = d <= bound ? d : bound + 1;
+      ASSERT_EQ(expected, boundedDistance(a, b, bound)) << "round " << round << " bound " << bound;
+      ASSERT_EQ(expected, boundedDistance(b, a, bound)) << "round " << round << " bound " << bound;
+    }
+  }
+}
+
+TEST(Levenshtein, MillionByteNearCopiesAreQuick) {
+  // A copy with 60 bytes replaced and 40 inserted, all by a byte that the
+  // original lacks, is exactly 100 edits away. Bounded at what a
+  // million-byte name allows, the band stays narrow.
+  std::mt19937 rng(99);
+  const std::string a = randomBytes(rng, 1000000, 26);
+  std::string b = a;
+  for (std::size_t i = 0; i < 60; ++i) b[1000 + i * 16000] = '\xf0';
+  for (std::size_t i = 0; i < 40; ++i) b.insert(b.begin() + static_cast<std::ptrdiff_t>(500 + i * 24000), '\xf0');
+  EXPECT_EQ(100u, boundedDistance(a, b, 267500));
+  EXPECT_EQ(100, levenshteinDistance(a, b));
+  EXPECT_EQ(100, levenshteinDistance(b, a));
+  EXPECT_EQ(100u, boundedDistance(a, b, 100));
+  EXPECT_EQ(100u, boundedDistance(a, b, 99));
 }

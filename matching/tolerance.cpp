@@ -1,5 +1,7 @@
 #include "matching/tolerance.h"
 
+#include <cmath>
+
 namespace {
 
 // Keeps the product in the stated precision even where a compiler would
@@ -22,12 +24,23 @@ bool passesTolerance(std::int64_t distance, std::size_t nameLength, Precision pr
 }
 
 std::int64_t largestPassingDistance(std::size_t nameLength, Precision precision) {
-  // Converting d to the precision is monotone in d, so the passing distances
-  // are 0..D for one D. Start from the integer part of the exact product and
-  // step to the boundary with the literal test; rounding of large d only
-  // moves the boundary by a few steps.
-  std::int64_t d = static_cast<std::int64_t>(static_cast<long double>(nameLength) * 0.2675L);
-  while (d >= 0 && !passesTolerance(d, nameLength, precision)) --d;
-  while (passesTolerance(d + 1, nameLength, precision)) ++d;
-  return d;
+  // Converting a distance d to float or double rounds to nearest and is
+  // monotone in d, so the distances that pass are exactly 0..D for one D.
+  // Every d at or above the product P fails (its conversion is at least P,
+  // as P itself is representable), so D lies in [-1, ceil(P) - 1]. A binary
+  // search with the literal test finds D, however far the rounding of large
+  // d moves it from the integer part of the exact product.
+  const long double product = precision == Precision::Single ? static_cast<long double>(singleProduct(nameLength))
+                                                              : static_cast<long double>(doubleProduct(nameLength));
+  std::int64_t passing = -1;                                             // passes (or is -1)
+  std::int64_t failing = static_cast<std::int64_t>(std::ceil(product));  // fails
+  if (failing < 0) failing = 0;
+  while (failing - passing > 1) {
+    const std::int64_t middle = passing + (failing - passing) / 2;
+    if (passesTolerance(middle, nameLength, precision))
+      passing = middle;
+    else
+      failing = middle;
+  }
+  return passing;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,29 @@ TEST(Tolerance, LargestPassingDistanceIsTheBoundaryOfTheLiteralTest) {
       const std::int64_t largest = largestPassingDistance(n, p);
       ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
       ASSERT_FALSE(passesTolerance(largest + 1, n, p)) << "n=" << n;
+    }
+  }
+}
+
+TEST(Tolerance, BoundaryHoldsForHugeLengthsWhereConversionsRound) {
+  // From 2^24 on, converting the distance to single precision rounds, and
+  // from about 2^26 on the boundary lies tens to thousands of steps away from
+  // the integer part of the product. No string is needed: only the length.
+  std::vector<std::size_t> lengths;
+  for (int e = 24; e <= 40; ++e) {
+    const std::size_t p = std::size_t{1} << e;
+    for (const std::size_t n : {p - 1, p, p + 1, p + 12345, p + p / 3, p + p / 2 + 7}) lengths.push_back(n);
+  }
+  lengths.push_back(std::size_t{1} << 52);
+  for (const Precision p : {Precision::Single, Precision::Double}) {
+    for (const std::size_t n : lengths) {
+      const std::int64_t largest = largestPassingDistance(n, p);
+      ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
+      ASSERT_FALSE(passesTolerance(largest + 1, n, p)) << "n=" << n;
+      ASSERT_FALSE(passesTolerance(largest + 1000000, n, p)) << "n=" << n;
+      // Within rounding of the exact product.
+      const double exact = 0.2675 * static_cast<double>(n);
+      ASSERT_LT(std::abs(static_cast<double>(largest) - exact), exact * 1e-6 + 2) << "n=" << n;
     }
   }
 }

@@ -1,0 +1,165 @@
+#include "matching/firstMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/fullTable.h"
+
+namespace {
+
+constexpr Precision kBoth[] = {Precision::Single, Precision::Double};
+
+// Random names over a small alphabet that straddles 0x80 (or all bytes), and
+// copies of them with a chosen number of edits, so that many pairs lie at
+// and around the largest passing distance.
+class Names {
+ public:
+  Names(unsigned seed, int alphabet) : rng(seed), alphabetSize(alphabet) {}
+
+  char byte() { return static_cast<char>(alphabetSize == 256 ? rng() % 256 : 0x7e + rng() % alphabetSize); }
+
+  std::string random(std::size_t length) {
+    std::string s(length, '\0');
+    for (char& c : s) c = byte();
+    return s;
+  }
+
+  std::string edited(std::string s, std::size_t edits) {
+    for (; edits > 0; --edits) {
+      const std::size_t at = s.empty() ? 0 : rng() % s.size();
+      switch (rng() % 4) {
+        case 0: if (!s.empty()) s[at] = byte(); break;
+        case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), byte()); break;
+        case 2: if (!s.empty()) s.erase(at, 1); break;
+        default: if (at + 1 < s.size()) std::swap(s[at], s[at + 1]); break;
+      }
+    }
+    return s;
+  }
+
+  std::size_t below(std::size_t n) { return n == 0 ? 0 : rng() % n; }
+
+  std::mt19937 rng;
+  int alphabetSize;
+};
+
+void expectSameAsFullTable(const std::vector<std::string>& references, const std::vector<std::string>& queries,
+                           const std::string& what) {
+  FirstMatchFinder single(references, Precision::Single);
+  FirstMatchFinder dbl(references, Precision::Double);
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
+    for (const std::string& q : queries) {
+      std::vector<int> distances;
+      for (const std::string& r : references) distances.push_back(fullTableDistance(q, r));
+      for (const Precision precision : kBoth) {
+        std::size_t expected = FirstMatchFinder::none;
+        for (std::size_t i = 0; i < references.size() && expected == FirstMatchFinder::none; ++i)
+          if (passesTolerance(distances[i], q.size(), precision)) expected = i;
+        FirstMatchFinder& finder = precision == Precision::Single ? single : dbl;
+        ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, "
+                                            << (precision == Precision::Single ? "single" : "double") << " precision";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(FirstMatch, CasesOfTheRule) {
+  const std::vector<std::string> refs = {"Lanterns", "Lantern", "", "Stone Bridge", "ab", "Lantern\r", "Lantern"};
+  struct Case {
+    std::string name;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"Lantern", 0},       // the first passing reference wins over a later identical one
+      {"lantern", 1},       // 2 edits from 'Lanterns', 1 from 'Lantern'
+      {"Latnern", FirstMatchFinder::none},
+      {"Sotne Bridge", 3},  // swapped neighbours cost 2, 12 bytes allow 3
+      {"", FirstMatchFinder::none},  // not even the empty reference
+      {"ab", 4},            // short names pass only identical references
+      {"ac", FirstMatchFinder::none},
+  };
+  FirstMatchFinder finder(refs, Precision::Single);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, finder.find(c.name)) << c.name;
+    EXPECT_EQ(c.expected, FirstMatchFinder(refs, Precision::Double).find(c.name)) << c.name;
+  }
+  EXPECT_EQ(0u, finder.find("Lantern"));
+  // A carriage return left on a reference is one more edit.
+  EXPECT_EQ(0u, FirstMatchFinder(std::vector<std::string>{"Lantern\r"}, Precision::Single).find("Lantern"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(std::vector<std::string>{"ab\r"}, Precision::Single).find("ab"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder({}, Precision::Single).find("Lantern"));
+}
+
+TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
+  const std::string name(400, 'a');
+  std::vector<std::string> refs(100, std::string(300, 'b'));
+  refs.push_back(std::string(293, 'a') + std::string(107, 'b'));  // 107 substitutions
+  refs.push_back(std::string(294, 'a') + std::string(106, 'b'));
+  EXPECT_EQ(100u, FirstMatchFinder(refs, Precision::Single).find(name));
+  EXPECT_EQ(101u, FirstMatchFinder(refs, Precision::Double).find(name));
+}
+
+TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
+  // Lists of 40 names (scanned) and of 300 (indexed), names of 0 to 210
+  // bytes; queries are edited copies at k-1, k and k+1 edits, random names,
+  // names of every length up to 60, empty names, and names whose identical
+  // reference stands late in the list.
+  unsigned seed = 1;
+  for (const int alphabet : {2, 3, 4, 26, 256}) {
+    for (const std::size_t listSize : {std::size_t{40}, std::size_t{300}}) {
+      Names names(seed++, alphabet);
+      std::vector<std::string> refs;
+      std::vector<std::string> queries;
+      for (std::size_t i = 0; i < listSize; ++i) {
+        const std::size_t r = names.below(10);
+        if (r == 0 && !refs.empty())
+          refs.push_back(refs[names.below(refs.size())]);  // duplicate
+        else if (r == 1 && !refs.empty())
+          refs.push_back(names.edited(refs[names.below(refs.size())], 1 + names.below(4)));
+        else if (r == 2)
+          refs.push_back(std::string());
+        else
+          refs.push_back(names.random(names.below(10) == 0 ? names.below(211) : 1 + names.below(40)));
+      }
+      for (std::size_t i = 0; i < 120; ++i) {
+        const std::string& base = refs[names.below(refs.size())];
+        const auto k = static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+        queries.push_back(names.edited(base, k + names.below(3) - (k > 0 ? 1 : 0)));
+      }
+      for (std::size_t n = 0; n <= 60; ++n) queries.push_back(names.random(n));
+      for (std::size_t i = 0; i < 10; ++i) queries.push_back(names.random(names.below(211)));
+      queries.push_back(std::string());
+      // An identical reference late in the list, with and without an earlier near one.
+      refs.push_back(names.random(20));
+      queries.push_back(refs.back());
+      refs.push_back(names.edited(refs.back(), 2));
+      refs.push_back(names.edited(refs.back(), 3));
+      queries.push_back(refs.back());
+      expectSameAsFullTable(refs, queries, "alphabet " + std::to_string(alphabet) + ", " + std::to_string(listSize) + " references");
+    }
+  }
+}
+
+TEST(FirstMatch, SameAsTheFullTableAroundEveryThresholdStep) {
+  // For each length n where the largest passing distance steps up (and its
+  // neighbours), references at exactly k and k+1 edits from a base name.
+  Names names(77, 3);
+  std::vector<std::string> refs;
+  std::vector<std::string> queries;
+  for (std::size_t n = 1; n <= 130; ++n) {
+    if (largestPassingDistance(n, Precision::Single) == largestPassingDistance(n - 1, Precision::Single) &&
+        largestPassingDistance(n + 1, Precision::Single) == largestPassingDistance(n, Precision::Single))
+      continue;
+    const std::string base = names.random(n);
+    const auto k = static_cast<std::size_t>(largestPassingDistance(n, Precision::Single));
+    for (std::size_t extra = 0; extra < 3; ++extra) refs.push_back(names.edited(base, k + extra));
+    queries.push_back(base);
+  }
+  ASSERT_GE(refs.size(), 64u);  // enough for the index to be used
+  expectSameAsFullTable(refs, queries, "threshold steps");
+}
