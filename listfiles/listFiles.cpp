@@ -50,11 +50,14 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
 std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
+  // Count the lines first and make room for them at once: growing by
+  // doubling would hold the old and the new array of records together, up
+  // to half again the size of the list, while the file's bytes are still
+  // held too.
   std::size_t lines = 0;
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) {
-    ++lines;
-    cards.push_back(parseCardLine(line));
-  });
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view) { ++lines; });
+  cards.reserve(cards.size() + lines);
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) { cards.push_back(parseCardLine(line)); });
   return lines;
 }
 
