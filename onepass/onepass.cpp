@@ -44,8 +44,9 @@ int runOnePass() {
   for (const Cards& read : cardList) {
     const std::size_t match = finder.find(read.nameRef());
     if (match == FirstMatchFinder::none) continue;
+    const std::string& str = referenceNames[match];
     Cards card = read;
-    card.setName(referenceNames[match]);
+    card.setName(str);
     repairedCards.push_back(std::move(card));
   }
 
