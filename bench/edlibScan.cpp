@@ -1,0 +1,57 @@
+// The same first-match scan as the original algorithm, with each pair
+// measured by edlib (edlibAlign, global mode, distance only, bound k = the
+// largest passing distance of the card name), so a pair above the bound is
+// given up early. A benchmark peer only.
+//
+//   cardbench-edlib [PREFIX]
+//
+// Output as cardbench-literal: repair lines of the first PREFIX cards on
+// standard output, "cards=N prefix=P match_seconds=S" on standard error.
+
+#include <edlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "benchFiles.h"
+#include "matching/tolerance.h"
+
+int main(int argc, char** argv) {
+  const std::string cardText = readWhole("scrambled.txt");
+  const std::string referenceText = readWhole("reference.txt");
+  const std::vector<std::string_view> referenceList = splitLines(referenceText);
+  std::vector<std::string_view> names;
+  std::string echo;
+  for (const std::string_view line : splitLines(cardText)) names.push_back(appendEcho(line, echo));
+  const std::size_t prefix = argc > 1 ? std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), names.size()) : names.size();
+
+  const auto start = std::chrono::steady_clock::now();
+  std::string repaired;
+  for (std::size_t c = 0; c < prefix; ++c) {
+    const std::string_view name = names[c];
+    const std::int64_t k = largestPassingDistance(name.size(), Precision::Single);
+    if (k < 0) continue;
+    for (const std::string_view str : referenceList) {
+      // With an empty side the distance is the other length.
+      std::int64_t d = static_cast<std::int64_t>(name.size() + str.size());
+      if (!name.empty() && !str.empty()) {
+        EdlibAlignResult result =
+            edlibAlign(name.data(), static_cast<int>(name.size()), str.data(), static_cast<int>(str.size()),
+                       edlibNewAlignConfig(static_cast<int>(k), EDLIB_MODE_NW, EDLIB_TASK_DISTANCE, nullptr, 0));
+        d = result.editDistance;
+        edlibFreeAlignResult(result);
+      }
+      if (d >= 0 && d <= k) {
+        std::cout << "Repaired card: " << str << std::endl;
+        repaired.append(str) += "\n";
+        break;
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  writeWhole("repairedCards.txt", repaired);
+  writeWhole("scrambledList.txt", echo);
+  std::cerr << "cards=" << names.size() << " prefix=" << prefix << " match_seconds=" << seconds << "\n";
+  return 0;
+}
