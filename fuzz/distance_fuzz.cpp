@@ -2,8 +2,9 @@
 // model.
 //
 // Any two byte strings: levenshteinDistance equals the full-table distance in
-// both argument orders, and for any bound k it is within k exactly when the
-// full-table distance is. Any name length: largestPassingDistance is the
+// both argument orders; for any bound k, boundedDistance and a prepared
+// LevenshteinPattern give that distance when it is at most k and k + 1
+// otherwise. Any name length: largestPassingDistance is the
 // largest distance that the literal test lets pass, and passesTolerance is
 // that literal test, in both precisions.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -47,10 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkBound(length, someDistance);
   checkBound(length & 0xFFFF, someDistance & 0xFFFF);
 
+  // Any bound: mostly near the distance, sometimes any value at all.
+  const bool anyBound = in.ConsumeBool();
+  const std::size_t bound = anyBound ? in.ConsumeIntegral<std::size_t>() : in.ConsumeIntegralInRange<std::size_t>(0, 300);
   const std::string a = in.ConsumeRandomLengthString(4096);
   const std::string b = in.ConsumeRemainingBytesAsString();
   const int expected = plainmodel::fullTableDistance(a, b);
   check(levenshteinDistance(a, b) == expected);
   check(levenshteinDistance(b, a) == expected);
+
+  // Within the bound the distance itself, beyond it exactly bound + 1.
+  const std::size_t full = static_cast<std::size_t>(expected);
+  const std::size_t cut = full <= bound ? full : bound + 1;
+  check(boundedDistance(a, b, bound) == cut);
+  check(boundedDistance(b, a, bound) == cut);
+  // A prepared pattern gives the same, also when used again.
+  const LevenshteinPattern pattern(a);
+  check(pattern.bounded(b, bound) == cut);
+  check(pattern.bounded(a, bound) == 0);
+  check(pattern.bounded(b, bound) == cut);
   return 0;
 }

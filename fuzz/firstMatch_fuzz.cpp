@@ -2,7 +2,7 @@
 //
 // A reference list and several card names, some references made from a name
 // by a few edits so that the tolerance test is often near its boundary:
-// FirstMatchFinder, prepared once, answers every name with the index of the
+// FirstMatchFinder, prepared once, answers every name (one of them twice) with the index of the
 // first reference that the plain scan (full-table distance, literal test, in
 // list order) finds, in both precisions.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(600));
 
   std::vector<std::string> references;
-  const int referenceCount = in.ConsumeIntegralInRange(0, 10);
+  const int referenceCount = in.ConsumeIntegralInRange(0, 40);
   for (int i = 0; i < referenceCount; ++i) {
     if (in.ConsumeBool()) {
       const std::string& base = names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The first name is asked again at the end: answers are remembered.
+  names.push_back(names.front());
   FirstMatchFinder finder(references, precision);
   for (const std::string& name : names) {
     const long long expected = plainmodel::firstMatch(name, references, precision == Precision::Single);

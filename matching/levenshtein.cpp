@@ -119,6 +119,9 @@ std::size_t LevenshteinPattern::bounded(std::string_view text, std::size_t bound
   const std::size_t gap = n > m ? n - m : m - n;
   if (gap > bound) return bound + 1;  // the distance is never below the length difference
   if (n == 0 || m == 0) return gap;
+  // The distance is never above the longer length, so a larger bound cuts
+  // nothing; lowering it keeps bound + (a length) from overflowing below.
+  bound = std::min(bound, std::max(n, m));
   if (n <= kWord) return singleWord(text, bound);
   // Widen the band step by step: near-identical long strings then cost a
   // narrow band only, whatever the bound.
