@@ -3,6 +3,7 @@
 // three programs on the same input:
 //
 //   generateCorpus [SEED]
+//   generateCorpus --long [SEED]
 //
 // The reference names are words of letters, spaces and a few UTF-8 and
 // other high bytes, with duplicates, empty lines, names containing "|" and
@@ -13,6 +14,14 @@
 // of only "|", CR bytes inside and at the end of lines, NUL bytes and names
 // of up to 399 bytes (a CR of the line end included). No card name reaches
 // 400 bytes, where the single- and double-precision tests part.
+//
+// With --long every card name is 399 to 3000 bytes long, many of them at
+// lengths where the two precisions accept different distances (400, 800,
+// 1200, ...), and each has one reference name of its own at a known distance
+// around the largest accepted one. As no other reference name comes near, the
+// repaired cards follow from the tolerance test alone; the generator writes
+// them, computed in each precision with the test as the programs state it,
+// to "expect-single.txt" and "expect-double.txt".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,9 +137,67 @@ bool writeAll(const char* path, const std::string& bytes) {
 
 }  // namespace
 
+// The tolerance test as the programs state it: the distance below the
+// length times 0.2675, converted and multiplied in the one precision.
+bool passesSingle(std::size_t length, std::size_t distance) {
+  volatile float product = static_cast<float>(length) * 0.2675F;
+  return static_cast<float>(distance) < product;
+}
+
+bool passesDouble(std::size_t length, std::size_t distance) {
+  volatile double product = static_cast<double>(length) * 0.2675;
+  return static_cast<double>(distance) < product;
+}
+
+std::size_t largestPassing(std::size_t length, bool (*passes)(std::size_t, std::size_t)) {
+  std::size_t d = length * 2675 / 10000 + 2;
+  while (d > 0 && !passes(length, d)) --d;
+  return d;
+}
+
+int longNameCorpus(Draw& draw) {
+  static const std::size_t kLengths[] = {399, 400, 401, 799, 800, 801, 1200, 1600, 2400, 2800};
+  std::string cardText, referenceText, expectSingle, expectDouble;
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t length = draw.chance(60) ? kLengths[draw.below(sizeof kLengths / sizeof *kLengths)]
+                                               : 399 + draw.below(2602);
+    std::string name;
+    for (std::size_t j = 0; j < length; ++j) name += static_cast<char>('a' + draw.below(26));
+    // Replacing k bytes by "#", which the name lacks, puts the reference at
+    // distance exactly k: each "#" needs an edit of its own.
+    const std::size_t single = largestPassing(length, passesSingle);
+    const std::size_t distance = single - 2 + draw.below(4);
+    std::string reference = name;
+    std::vector<bool> taken(length, false);
+    for (std::size_t k = 0; k < distance;) {
+      const std::size_t at = draw.below(length);
+      if (taken[at]) continue;
+      taken[at] = true;
+      reference[at] = '#';
+      ++k;
+    }
+    const std::string rest = "|" + std::to_string(length) + "|" + std::to_string(distance) + "|Long|" +
+                             std::to_string(i);
+    cardText += name + rest + "\n";
+    referenceText += reference + "\n";
+    if (passesSingle(length, distance)) expectSingle += reference + rest + "\n";
+    if (passesDouble(length, distance)) expectDouble += reference + rest + "\n";
+  }
+  if (!writeAll("scrambled.txt", cardText) || !writeAll("reference.txt", referenceText) ||
+      !writeAll("expect-single.txt", expectSingle) || !writeAll("expect-double.txt", expectDouble)) {
+    std::perror("generateCorpus");
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  const std::uint32_t seed = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 20261222U;
+  const bool longNames = argc > 1 && std::string(argv[1]) == "--long";
+  const int seedArg = longNames ? 2 : 1;
+  const std::uint32_t seed =
+      argc > seedArg ? static_cast<std::uint32_t>(std::strtoul(argv[seedArg], nullptr, 10)) : 20261222U;
   Draw draw(seed);
+  if (longNames) return longNameCorpus(draw);
 
   std::vector<std::string> references;
   for (int i = 0; i < 400; ++i) {
