@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Precision precision = in.ConsumeBool() ? Precision::Single : Precision::Double;
 
   std::vector<std::string> names;
-  const int nameCount = in.ConsumeIntegralInRange(1, 4);
-  for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(600));
+  const int nameCount = in.ConsumeIntegralInRange(1, 8);
+  for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(300));
 
   std::vector<std::string> references;
   const int referenceCount = in.ConsumeIntegralInRange(0, 40);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string& base = names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
       references.push_back(edited(in, base));
     } else {
-      references.push_back(in.ConsumeRandomLengthString(600));
+      references.push_back(in.ConsumeRandomLengthString(300));
     }
   }
 

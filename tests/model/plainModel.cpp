@@ -74,16 +74,18 @@ std::vector<std::string> splitLines(std::string_view text) {
 int fullTableDistance(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   const std::size_t m = b.size();
-  std::vector<std::vector<int>> table(n + 1, std::vector<int>(m + 1, 0));
-  for (std::size_t r = 0; r <= n; ++r) table[r][0] = static_cast<int>(r);
-  for (std::size_t s = 0; s <= m; ++s) table[0][s] = static_cast<int>(s);
+  const std::size_t width = m + 1;
+  std::vector<int> table((n + 1) * width, 0);  // cell (r, s) at r * width + s
+  auto cell = [&](std::size_t r, std::size_t s) -> int& { return table[r * width + s]; };
+  for (std::size_t r = 0; r <= n; ++r) cell(r, 0) = static_cast<int>(r);
+  for (std::size_t s = 0; s <= m; ++s) cell(0, s) = static_cast<int>(s);
   for (std::size_t r = 1; r <= n; ++r) {
     for (std::size_t s = 1; s <= m; ++s) {
       const int c = a[r - 1] == b[s - 1] ? 0 : 1;
-      table[r][s] = std::min({table[r - 1][s - 1] + c, table[r][s - 1] + 1, table[r - 1][s] + 1});
+      cell(r, s) = std::min({cell(r - 1, s - 1) + c, cell(r, s - 1) + 1, cell(r - 1, s) + 1});
     }
   }
-  return table[n][m];
+  return cell(n, m);
 }
 
 bool passes(long long distance, std::size_t nameLength, bool singlePrecision) {
