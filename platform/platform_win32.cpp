@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <cerrno>
