@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> names;
   const int nameCount = in.ConsumeIntegralInRange(1, 8);
+  names.reserve(static_cast<std::size_t>(nameCount) + 1);
   for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(300));
 
   std::vector<std::string> references;
