@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define FIRSTMATCH_SSE2 1
+#endif
+
 // How the first passing reference is found.
 //
 // The tolerance test passes exactly for distances 0..k, where
@@ -50,21 +55,49 @@
 namespace {
 
 constexpr std::size_t kIndexedLength = 255;  // positions and lengths fit a byte
-constexpr std::size_t kPairBuckets = 65536;  // one per 2-byte gram
+constexpr std::size_t kShortLength = 10;     // 2-byte grams are kept for references up to this length
 constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
+constexpr std::size_t kMaxIndexed = std::size_t{1} << 24;  // reference indices fit 24 bits
 
-inline std::uint32_t gramBytes(const char* s, std::size_t length) {
+inline std::uint32_t gramAt(const char* s, std::size_t length) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < length; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
   return v;
 }
 
-inline std::size_t bucketOf(const char* s, std::size_t length, std::uint32_t hashMask) {
-  const std::uint32_t v = gramBytes(s, length);
-  if (length == 2) return v;
-  const std::uint64_t key = (static_cast<std::uint64_t>(length) << 32) | v;
-  const std::uint64_t h = key * 0x9E3779B97F4A7C15ULL;
-  return kPairBuckets + static_cast<std::size_t>((h >> 32) & hashMask);
+template <typename Histogram>
+void fillHistogram(Histogram& h, std::string_view s) {
+  for (std::uint8_t& c : h.count) c = 0;
+  for (const char c : s) {
+    std::uint8_t& slot = h.count[static_cast<unsigned char>(c) & 31];
+    if (slot < 255) ++slot;
+  }
+}
+
+// Bytes that the two strings have in common by class: the sum over the 32
+// classes of the smaller count. At least the true number of bytes in common.
+template <typename Histogram>
+unsigned sharedBytes(const Histogram& a, const Histogram& b) {
+#ifdef FIRSTMATCH_SSE2
+  const __m128i lo = _mm_min_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(a.count)),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(b.count)));
+  const __m128i hi = _mm_min_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(a.count + 16)),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(b.count + 16)));
+  const __m128i sums = _mm_add_epi64(_mm_sad_epu8(lo, _mm_setzero_si128()), _mm_sad_epu8(hi, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#else
+  unsigned shared = 0;
+  for (std::size_t i = 0; i < 32; ++i) shared += std::min(a.count[i], b.count[i]);
+  return shared;
+#endif
+}
+
+inline std::uint64_t mix(std::uint64_t key) { return (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ULL; }
+
+unsigned shiftFor(std::size_t slots) {
+  unsigned bits = 8;
+  while ((std::size_t{1} << bits) < slots) ++bits;
+  return 64 - bits;
 }
 
 }  // namespace
@@ -76,53 +109,77 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references_, 
   for (std::size_t i = 0; i < references.size(); ++i) {
     const std::size_t length = references[i].size();
     lengths.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max())));
-    firstExact.emplace(references[i], i);  // keeps the first of equal names
+    firstExact.insert(references[i], NameTable::hashOf(references[i]), i);  // keeps the first of equal names
   }
   buildIndex();
-  seen.assign(references.size(), 0);
+  seen.assign(references.size() / 64 + 1, 0);
+}
+
+std::size_t FirstMatchFinder::bucketOf(std::uint32_t gram, std::size_t gramLength, std::size_t referenceLength) const {
+  const std::uint64_t key = (static_cast<std::uint64_t>(gramLength) << 32) | (static_cast<std::uint64_t>(referenceLength) << 24) | gram;
+  return static_cast<std::size_t>(mix(key) >> bucketShift);
+}
+
+std::size_t FirstMatchFinder::countSlotOf(std::uint32_t gram, std::size_t gramLength) const {
+  return static_cast<std::size_t>(mix((static_cast<std::uint64_t>(gramLength) << 32) | gram) >> countShift);
 }
 
 void FirstMatchFinder::buildIndex() {
-  std::size_t hashedEntries = 0;
+  bucketStart.assign(1, 0);
+  if (references.size() < 64 || references.size() >= kMaxIndexed) return;  // every query scans
+  std::size_t arenaSize = 0;
+  std::size_t entryCount = 0;
   for (const std::string& ref : references) {
     if (ref.size() > kIndexedLength) continue;
-    for (std::size_t length = 3; length <= 4; ++length)
-      if (ref.size() >= length) hashedEntries += ref.size() - length + 1;
+    arenaSize += ref.size();
+    if (ref.size() >= 3) entryCount += ref.size() - 2;
+    if (ref.size() >= 2 && ref.size() <= kShortLength) entryCount += ref.size() - 1;
   }
-  std::size_t hashBuckets = 1024;
-  while (hashBuckets < hashedEntries / 2) hashBuckets *= 2;
-  hashMask = static_cast<std::uint32_t>(hashBuckets - 1);
+  if (arenaSize + entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return;
+  arenaStart.resize(references.size() + 1);
+  arena.reserve(arenaSize);
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    arenaStart[i] = static_cast<std::uint32_t>(arena.size());
+    if (references[i].size() <= kIndexedLength) arena += references[i];
+  }
+  arenaStart[references.size()] = static_cast<std::uint32_t>(arena.size());
+  histograms.resize(references.size());
+  for (std::size_t i = 0; i < references.size(); ++i)
+    if (references[i].size() <= kIndexedLength) fillHistogram(histograms[i], references[i]);
 
-  // Counting pass, then filling pass in reference order.
-  std::vector<std::uint32_t> start(kPairBuckets + hashBuckets + 1, 0);
+  bucketShift = shiftFor(entryCount / 2 + 1);
+  countShift = shiftFor(entryCount / 4 + 1);
+  std::vector<std::uint32_t> start((std::size_t{1} << (64 - bucketShift)) + 1, 0);
+  gramCount.assign(std::size_t{1} << (64 - countShift), 0);
   auto forEachGram = [&](auto&& visit) {
     for (std::size_t i = 0; i < references.size(); ++i) {
       const std::string& ref = references[i];
-      if (ref.size() > kIndexedLength) continue;
-      for (std::size_t q = 0; q + 2 <= ref.size(); ++q)
-        for (std::size_t length = 2; length <= 4 && q + length <= ref.size(); ++length)
-          visit(bucketOf(ref.data() + q, length, hashMask), i, q, ref.size());
+      const std::size_t m = ref.size();
+      if (m > kIndexedLength) continue;
+      for (std::size_t q = 0; q + 3 <= m; ++q) visit(gramAt(ref.data() + q, 3), 3, i, q, m);
+      if (m <= kShortLength)
+        for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramAt(ref.data() + q, 2), 2, i, q, m);
     }
   };
-  forEachGram([&](std::size_t bucket, std::size_t, std::size_t, std::size_t) { ++start[bucket + 1]; });
+  forEachGram([&](std::uint32_t gram, std::size_t g, std::size_t, std::size_t, std::size_t m) {
+    ++start[bucketOf(gram, g, m) + 1];
+    ++gramCount[countSlotOf(gram, g)];
+  });
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  entryReference.resize(start.back());
-  entryPlace.resize(start.back());
+  entries.resize(start.back());
   std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-  forEachGram([&](std::size_t bucket, std::size_t i, std::size_t q, std::size_t m) {
-    const std::uint32_t e = fill[bucket]++;
-    entryReference[e] = static_cast<std::uint32_t>(i);
-    entryPlace[e] = static_cast<std::uint16_t>(q | (m << 8));
+  forEachGram([&](std::uint32_t gram, std::size_t g, std::size_t i, std::size_t q, std::size_t m) {
+    entries[fill[bucketOf(gram, g, m)]++] = static_cast<std::uint32_t>(i << 8 | q);
   });
   bucketStart = std::move(start);
 }
 
 std::size_t FirstMatchFinder::find(std::string_view name) {
   if (name.size() > kCachedLength) return search(name);
-  const auto known = answers.find(std::string(name));
-  if (known != answers.end()) return known->second;
+  const std::uint64_t hash = NameTable::hashOf(name);
+  if (const std::size_t* known = answers.find(name, hash)) return *known;
   const std::size_t answer = search(name);
-  answers.emplace(std::string(name), answer);
+  answers.insert(answerNames.keep(name), hash, answer);
   return answer;
 }
 
@@ -130,15 +187,13 @@ std::size_t FirstMatchFinder::search(std::string_view name) {
   const std::int64_t largest = largestPassingDistance(name.size(), precision);
   if (largest < 0) return none;
   const auto bound = static_cast<std::size_t>(largest);
-  const auto exact = firstExact.find(name);
-  const std::size_t limit = exact == firstExact.end() ? references.size() : exact->second;
+  const std::size_t* exact = firstExact.find(name, NameTable::hashOf(name));
+  const std::size_t limit = exact == nullptr ? references.size() : *exact;
   if (bound == 0 || limit == 0) return limit == references.size() ? none : limit;
 
-  std::size_t found = limit;
-  if (name.size() + bound <= kIndexedLength && 2 * (bound + 1) <= name.size() && references.size() >= 64)
-    found = searchIndex(name, bound, limit);
-  else
-    found = scanAll(name, bound, limit);
+  const std::size_t found = bucketStart.size() > 1 && name.size() + bound <= kIndexedLength
+                                ? searchIndex(name, bound, limit)
+                                : scanAll(name, bound, limit);
   return found == references.size() ? none : found;
 }
 
@@ -156,31 +211,40 @@ std::size_t FirstMatchFinder::scanAll(std::string_view name, std::size_t bound, 
 std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bound, std::size_t limit) {
   const std::size_t n = name.size();
   const std::size_t pieces = bound + 1;
+  // Pieces of at least 3 bytes where the name is long enough, else of 2
+  // (names of 4, 5 and 8 bytes, whose references are all short).
+  const std::size_t g = 3 * pieces <= n ? 3 : 2;
+  if (g == 2 && (2 * pieces > n || n + bound > kShortLength)) return scanAll(name, bound, limit);
+  const std::size_t longest = g + 2;  // piece lengths g..g+2
 
-  // Choose the cut into `pieces` pieces of 2..4 bytes whose buckets hold the
-  // fewest entries: cover[j * (n + 1) + p] is the least total for covering
-  // the first p bytes with j pieces; coverStep the length of the last piece.
+  // Occurrences of the gram at each position of the name.
+  std::uint32_t countAt[kIndexedLength];
+  for (std::size_t p = 0; p + g <= n; ++p) countAt[p] = gramCount[countSlotOf(gramAt(name.data() + p, g), g)];
+  // Each piece is looked up by its rarest gram.
+  auto rarest = [&](std::size_t start, std::size_t length) {
+    std::size_t best = start;
+    for (std::size_t p = start + 1; p + g <= start + length; ++p)
+      if (countAt[p] < countAt[best]) best = p;
+    return best;
+  };
+
+  // Choose the cut into `pieces` pieces whose grams occur least often, each
+  // weighed by the number of positions its window allows:
+  // cover[j * (n + 1) + p] is the least total for covering the first p bytes
+  // with j pieces; coverStep the length of the last piece.
   constexpr std::uint64_t kUnreachable = std::numeric_limits<std::uint64_t>::max();
   cover.assign((pieces + 1) * (n + 1), kUnreachable);
   coverStep.assign((pieces + 1) * (n + 1), 0);
-  std::size_t bucketAt[256][3];
-  std::uint32_t sizeAt[256][3];
-  for (std::size_t p = 0; p + 2 <= n; ++p)
-    for (std::size_t length = 2; length <= 4 && p + length <= n; ++length) {
-      const std::size_t b = bucketOf(name.data() + p, length, hashMask);
-      bucketAt[p][length - 2] = b;
-      sizeAt[p][length - 2] = bucketStart[b + 1] - bucketStart[b];
-    }
   cover[0] = 0;
   for (std::size_t j = 1; j <= pieces; ++j) {
-    // j pieces cover between 2j and 4j bytes.
-    for (std::size_t p = 2 * j; p <= std::min(n, 4 * j); ++p) {
+    const std::uint64_t window = 2 * std::min(j - 1, bound - (j - 1)) + 1;
+    for (std::size_t p = g * j; p <= std::min(n, longest * j); ++p) {
       std::uint64_t best = kUnreachable;
       std::uint8_t step = 0;
-      for (std::size_t length = 2; length <= 4 && length <= p; ++length) {
+      for (std::size_t length = g; length <= longest && length <= p; ++length) {
         const std::uint64_t before = cover[(j - 1) * (n + 1) + p - length];
         if (before == kUnreachable) continue;
-        const std::uint64_t total = before + sizeAt[p - length][length - 2];
+        const std::uint64_t total = before + countAt[rarest(p - length, length)] * window;
         if (total < best) {
           best = total;
           step = static_cast<std::uint8_t>(length);
@@ -192,37 +256,87 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   }
   if (cover[pieces * (n + 1) + n] == kUnreachable) return scanAll(name, bound, limit);
 
-  if (++queryNumber == 0) {
-    std::fill(seen.begin(), seen.end(), 0);
-    queryNumber = 1;
-  }
-  candidates.clear();
+  // The streams: for each piece i (from the left, starting at p, gram at
+  // offset o within it) and each reference length m within the bound, the
+  // bucket of (gram, m) and the window of gram positions
+  // [p - i, p + i] and [p + (m - n) - (k - i), p + (m - n) + (k - i)], shifted by o.
+  streams.clear();
   const auto k = static_cast<std::int64_t>(bound);
   const auto nn = static_cast<std::int64_t>(n);
+  const std::int64_t mLow = std::max<std::int64_t>(nn - k, static_cast<std::int64_t>(g));
+  const std::int64_t mHigh = std::min<std::int64_t>(nn + k, static_cast<std::int64_t>(kIndexedLength));
   std::size_t end = n;
   for (std::size_t j = pieces; j >= 1; --j) {
     const std::size_t length = coverStep[j * (n + 1) + end];
-    const std::size_t startByte = end - length;
-    end = startByte;
-    const auto i = static_cast<std::int64_t>(j - 1);  // pieces to the left of this one
-    const auto p = static_cast<std::int64_t>(startByte);
-    const std::size_t b = bucketAt[startByte][length - 2];
-    for (std::uint32_t e = bucketStart[b]; e < bucketStart[b + 1]; ++e) {
-      const std::uint32_t ref = entryReference[e];
-      if (ref >= limit) break;
-      const std::uint16_t place = entryPlace[e];
-      const std::int64_t delta = static_cast<std::int64_t>(place >> 8) - nn;
-      if (delta > k || delta < -k) continue;
-      const std::int64_t q = place & 0xff;
-      if (q < p - i || q > p + i || q < p + delta - (k - i) || q > p + delta + (k - i)) continue;
-      if (seen[ref] == queryNumber) continue;
-      seen[ref] = queryNumber;
-      candidates.push_back(ref);
+    end -= length;
+    const auto p = static_cast<std::int64_t>(end);
+    const auto i = static_cast<std::int64_t>(j - 1);
+    const std::size_t gramStart = rarest(end, length);
+    const auto o = static_cast<std::int64_t>(gramStart - end);
+    const std::uint32_t gram = gramAt(name.data() + gramStart, g);
+    for (std::int64_t m = mLow; m <= mHigh; ++m) {
+      const std::int64_t delta = m - nn;
+      const std::int64_t low = std::max({p - i, p + delta - (k - i), std::int64_t{0}});
+      const std::int64_t high = std::min({p + i, p + delta + (k - i), m - static_cast<std::int64_t>(length)});
+      if (low > high) continue;
+      const std::size_t b = bucketOf(gram, g, static_cast<std::size_t>(m));
+#if defined(__GNUC__)
+      __builtin_prefetch(&bucketStart[b]);
+#endif
+      streams.push_back(Stream{static_cast<std::uint32_t>(b), 0, static_cast<std::uint32_t>(low + o),
+                               static_cast<std::uint32_t>(high + o)});
     }
   }
-  std::sort(candidates.begin(), candidates.end());
+  // Bucket bounds, read after all of them were asked for.
+  for (Stream& stream : streams) {
+    const std::uint32_t b = stream.next;
+    stream.next = bucketStart[b];
+    stream.end = bucketStart[b + 1];
+#if defined(__GNUC__)
+    __builtin_prefetch(&entries[stream.next]);
+#endif
+  }
+
+  // Go through the references in slices of index order: gather the slice's
+  // candidates from every stream, measure them in order, and stop at the
+  // first that passes, so a card with an early match reads no further.
   pattern.reset(name);
-  for (const std::uint32_t ref : candidates)
-    if (pattern.bounded(references[ref], bound) <= bound) return ref;
-  return limit;
+  Histogram own;
+  fillHistogram(own, name);
+  constexpr std::size_t kSlice = 4096;
+  for (std::size_t sliceEnd = std::min(limit, kSlice);; sliceEnd = std::min(limit, sliceEnd + kSlice)) {
+    candidates.clear();
+    const auto entryEnd = static_cast<std::uint32_t>(sliceEnd << 8);
+    for (Stream& stream : streams) {
+      std::uint32_t e = stream.next;
+      for (; e < stream.end; ++e) {
+        const std::uint32_t entry = entries[e];
+        if (entry >= entryEnd) break;
+        const std::uint32_t q = entry & 0xff;
+        if (q < stream.low || q > stream.high) continue;
+        const std::uint32_t ref = entry >> 8;
+        std::uint64_t& word = seen[ref / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (ref % 64);
+        if (word & bit) continue;
+        word |= bit;
+        candidates.push_back(ref);
+      }
+      stream.next = e;
+    }
+    std::sort(candidates.begin(), candidates.end());
+    std::size_t found = limit;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      const std::uint32_t ref = candidates[c];
+      seen[ref / 64] = 0;
+      if (found != limit) continue;
+#if defined(__GNUC__)
+      if (c + 4 < candidates.size()) __builtin_prefetch(&histograms[candidates[c + 4]]);
+#endif
+      const std::size_t m = lengths[ref];
+      if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
+      const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
+      if (pattern.bounded(text, bound) <= bound) found = ref;
+    }
+    if (found != limit || sliceEnd == limit) return found;
+  }
 }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "matching/levenshtein.h"
+#include "matching/nameTable.h"
 #include "matching/tolerance.h"
 
 // Finds, for a card name, the first reference name in list order that passes
@@ -29,34 +29,59 @@ class FirstMatchFinder {
   std::size_t find(std::string_view name);
 
  private:
+  // One run of index entries to read for a query: the entries of one
+  // (gram, reference length) bucket whose gram position must lie in
+  // [low, high].
+  struct Stream {
+    std::uint32_t next, end;
+    std::uint32_t low, high;
+  };
+
   std::size_t search(std::string_view name);
   std::size_t scanAll(std::string_view name, std::size_t bound, std::size_t limit);
   std::size_t searchIndex(std::string_view name, std::size_t bound, std::size_t limit);
   void buildIndex();
+  std::size_t bucketOf(std::uint32_t gram, std::size_t gramLength, std::size_t referenceLength) const;
+  std::size_t countSlotOf(std::uint32_t gram, std::size_t gramLength) const;
 
   const std::vector<std::string>& references;
   Precision precision;
 
-  // Length of each reference (saturated at UINT32_MAX).
+  // Length of each reference (saturated at UINT32_MAX), and for references
+  // of at most kIndexedLength bytes a copy of their bytes in one arena, so
+  // that measuring a candidate touches one place in memory.
   std::vector<std::uint32_t> lengths;
+  std::vector<std::uint32_t> arenaStart;
+  std::string arena;
+  // Byte histogram of each indexed reference, bytes merged into 32 classes
+  // (c & 31), counts saturated at 255 (see firstMatch.cpp, "bag bound").
+  struct Histogram {
+    alignas(16) std::uint8_t count[32];
+  };
+  std::vector<Histogram> histograms;
   // First index of each distinct reference name.
-  std::unordered_map<std::string_view, std::size_t> firstExact;
-  // Answers of earlier queries, by card name.
-  std::unordered_map<std::string, std::size_t> answers;
+  NameTable firstExact;
+  // Answers of earlier queries, by card name (names kept in answerNames).
+  NameTable answers;
+  ByteStore answerNames;
 
-  // Piece index: for every reference of at most kIndexedLength bytes, every
-  // substring of 2, 3 and 4 bytes ("gram") with its position, grouped by
-  // bucket. Entries of one bucket are in reference order.
+  // Gram index: every 3-byte substring ("gram") of every reference of at
+  // most kIndexedLength bytes, and every 2-byte one of references of at most
+  // kShortLength bytes, as entries (reference index << 8 | position), grouped
+  // in buckets by hash of (gram, reference length), each bucket in reference
+  // order; and per hashed gram the number of its occurrences, which is what
+  // the choice of pieces weighs.
   std::vector<std::uint32_t> bucketStart;  // bucket b holds entries [bucketStart[b], bucketStart[b+1])
-  std::vector<std::uint32_t> entryReference;
-  std::vector<std::uint16_t> entryPlace;  // position | reference length << 8
-  std::uint32_t hashMask = 0;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> gramCount;
+  unsigned bucketShift = 64;
+  unsigned countShift = 64;
 
   // Per-query work space.
   LevenshteinPattern pattern;
-  std::vector<std::uint32_t> seen;  // query number that last collected each reference
-  std::uint32_t queryNumber = 0;
+  std::vector<std::uint64_t> seen;  // bit per reference: already a candidate in this slice
   std::vector<std::uint32_t> candidates;
+  std::vector<Stream> streams;
   std::vector<std::uint64_t> cover;
   std::vector<std::uint8_t> coverStep;
 };
