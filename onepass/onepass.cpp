@@ -53,6 +53,6 @@ int runOnePass() {
   // 7. Write the repaired cards to "repairedCards.txt".
   writeCardList("repairedCards.txt", repairedCards, status);
 
-  // 8.
+  // 8. Exit status 0, or 1 after any failure.
   return status.exitStatus();
 }
