@@ -33,12 +33,15 @@ inline std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
-// Appends the written form of a card line (five fields, four '|', '\n') to
-// `out` and returns the name field.
-inline std::string_view appendEcho(std::string_view line, std::string& out) {
+// Splits a card line into its five fields.
+struct CardFields {
+  std::string_view field[5];
+};
+
+inline CardFields splitCard(std::string_view line) {
   const std::size_t nul = line.find('\0');
   if (nul != std::string_view::npos) line = line.substr(0, nul);
-  std::string_view fields[5];
+  CardFields card;
   int found = 0;
   std::size_t pos = 0;
   while (pos < line.size() && found < 5) {
@@ -49,14 +52,26 @@ inline std::string_view appendEcho(std::string_view line, std::string& out) {
     std::size_t end = line.find('|', pos);
     if (end == std::string_view::npos) end = line.size();
     if (found == 4) end = line.find_last_not_of('|') + 1;
-    fields[found++] = line.substr(pos, end - pos);
+    card.field[found++] = line.substr(pos, end - pos);
     pos = end;
   }
+  return card;
+}
+
+// Appends the written form of a card (five fields, four '|', '\n') to `out`,
+// with `name` in place of its own name when given.
+inline void appendCard(const CardFields& card, std::string& out, const std::string_view* name = nullptr) {
   for (int i = 0; i < 5; ++i) {
-    out += fields[i];
+    out += i == 0 && name != nullptr ? *name : card.field[i];
     out += i < 4 ? '|' : '\n';
   }
-  return fields[0];
+}
+
+// Appends the written form of a card line to `out` and returns the name.
+inline std::string_view appendEcho(std::string_view line, std::string& out) {
+  const CardFields card = splitCard(line);
+  appendCard(card, out);
+  return card.field[0];
 }
 
 inline bool writeWhole(const char* path, const std::string& text) {

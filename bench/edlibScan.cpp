@@ -21,9 +21,14 @@ int main(int argc, char** argv) {
   const std::string cardText = readWhole("scrambled.txt");
   const std::string referenceText = readWhole("reference.txt");
   const std::vector<std::string_view> referenceList = splitLines(referenceText);
+  std::vector<CardFields> cardList;
   std::vector<std::string_view> names;
   std::string echo;
-  for (const std::string_view line : splitLines(cardText)) names.push_back(appendEcho(line, echo));
+  for (const std::string_view line : splitLines(cardText)) {
+    cardList.push_back(splitCard(line));
+    appendCard(cardList.back(), echo);
+    names.push_back(cardList.back().field[0]);
+  }
   const std::size_t prefix = argc > 1 ? std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), names.size()) : names.size();
 
   const auto start = std::chrono::steady_clock::now();
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
       }
       if (d >= 0 && d <= k) {
         std::cout << "Repaired card: " << str << std::endl;
-        repaired.append(str) += "\n";
+        appendCard(cardList[c], repaired, &str);
         break;
       }
     }

@@ -47,9 +47,14 @@ int main(int argc, char** argv) {
   const std::string referenceText = readWhole("reference.txt");
   std::vector<std::string> referenceList;
   for (const std::string_view line : splitLines(referenceText)) referenceList.emplace_back(line);
+  std::vector<CardFields> cardList;
   std::vector<std::string> names;
   std::string echo;
-  for (const std::string_view line : splitLines(cardText)) names.emplace_back(appendEcho(line, echo));
+  for (const std::string_view line : splitLines(cardText)) {
+    cardList.push_back(splitCard(line));
+    appendCard(cardList.back(), echo);
+    names.emplace_back(cardList.back().field[0]);
+  }
   const std::size_t prefix = argc > 1 ? std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), names.size()) : names.size();
 
   const volatile float L_TOLERANCE = 0.2675F;
@@ -62,7 +67,8 @@ int main(int argc, char** argv) {
       const volatile float product = static_cast<float>(name.size()) * L_TOLERANCE;
       if (static_cast<float>(l_dist) < product) {
         std::cout << "Repaired card: " << str << std::endl;
-        repaired += str + "\n";
+        const std::string_view newName = str;
+        appendCard(cardList[c], repaired, &newName);
         break;
       }
     }
