@@ -1,7 +1,8 @@
 // Fuzz target: the matching decision against the plain model.
 //
-// A reference list and several card names, some references made from a name
-// by a few edits so that the tolerance test is often near its boundary:
+// A reference list (long enough, often, for the finder's index) and several
+// card names, some references made from a name by a few edits so that the
+// tolerance test is often near its boundary:
 // FirstMatchFinder, prepared once, answers every name (one of them twice) with the index of the
 // first reference that the plain scan (full-table distance, literal test, in
 // list order) finds, in both precisions.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,14 @@ std::string edited(FuzzedDataProvider& in, std::string base) {
   return base;
 }
 
+// A card-like name of 4 to 40 letters and spaces, fixed by `seed`.
+std::string filler(unsigned seed) {
+  std::minstd_rand draw(seed + 1);
+  std::string name(4 + draw() % 37, ' ');
+  for (char& byte : name) byte = "abcdefghijklmnopqrstuvwxyz  "[draw() % 28];
+  return name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,16 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> names;
   const int nameCount = in.ConsumeIntegralInRange(1, 8);
   names.reserve(static_cast<std::size_t>(nameCount) + 1);
-  for (int i = 0; i < nameCount; ++i) names.push_back(in.ConsumeRandomLengthString(300));
-
-  std::vector<std::string> references;
-  const int referenceCount = in.ConsumeIntegralInRange(0, 40);
-  for (int i = 0; i < referenceCount; ++i) {
+  for (int i = 0; i < nameCount; ++i) {
     if (in.ConsumeBool()) {
-      const std::string& base = names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
-      references.push_back(edited(in, base));
-    } else {
-      references.push_back(in.ConsumeRandomLengthString(300));
+      names.push_back(in.ConsumeRandomLengthString(300));
+    } else {  // the default once the input runs out
+      names.push_back(edited(in, filler(in.ConsumeIntegralInRange(0U, 200U))));
+    }
+  }
+
+  // Up to 160 references, so that lists long enough for the finder's index
+  // come up often: fillers (made from their place in the list, costing no
+  // input, the default once the input runs out), copies of a name with a
+  // few edits, strings from the input, and empty names.
+  std::vector<std::string> references;
+  const int referenceCount = 160 - in.ConsumeIntegralInRange(0, 160);
+  for (int i = 0; i < referenceCount; ++i) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+      case 0: references.push_back(filler(static_cast<unsigned>(i))); break;
+      case 1: references.push_back(edited(in, names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)])); break;
+      case 2: references.push_back(in.ConsumeRandomLengthString(300)); break;
+      default: references.emplace_back(); break;
     }
   }
 
