@@ -58,6 +58,7 @@ constexpr std::size_t kIndexedLength = 255;  // positions and lengths fit a byte
 constexpr std::size_t kShortLength = 10;     // 2-byte grams are kept for references up to this length
 constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
 constexpr std::size_t kMaxIndexed = std::size_t{1} << 24;  // reference indices fit 24 bits
+constexpr std::uint32_t kNoAnswer = 0xfffffffe;  // a remembered `none`
 
 inline std::uint32_t gramAt(const char* s, std::size_t length) {
   std::uint32_t v = 0;
@@ -109,7 +110,9 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references_, 
   for (std::size_t i = 0; i < references.size(); ++i) {
     const std::size_t length = references[i].size();
     lengths.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max())));
-    firstExact.insert(references[i], NameTable::hashOf(references[i]), i);  // keeps the first of equal names
+    // Keeps the first of equal names. A name too long for the table only
+    // loses the shortcut.
+    if (NameTable::fits(references[i], i)) firstExact.insert(references[i], NameTable::hashOf(references[i]), i);
   }
   buildIndex();
   seen.assign(references.size() / 64 + 1, 0);
@@ -148,7 +151,7 @@ void FirstMatchFinder::buildIndex() {
     if (references[i].size() <= kIndexedLength) fillHistogram(histograms[i], references[i]);
 
   bucketShift = shiftFor(entryCount / 2 + 1);
-  countShift = shiftFor(entryCount / 4 + 1);
+  countShift = shiftFor(entryCount / 16 + 1);  // counts only guide the choice of pieces
   std::vector<std::uint32_t> start((std::size_t{1} << (64 - bucketShift)) + 1, 0);
   gramCount.assign(std::size_t{1} << (64 - countShift), 0);
   auto forEachGram = [&](auto&& visit) {
@@ -167,19 +170,24 @@ void FirstMatchFinder::buildIndex() {
   });
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   entries.resize(start.back());
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  // start[b] advances over bucket b while it is filled, ending at the start
+  // of bucket b + 1; one shift then restores the starts.
   forEachGram([&](std::uint32_t gram, std::size_t g, std::size_t i, std::size_t q, std::size_t m) {
-    entries[fill[bucketOf(gram, g, m)]++] = static_cast<std::uint32_t>(i << 8 | q);
+    entries[start[bucketOf(gram, g, m)]++] = static_cast<std::uint32_t>(i << 8 | q);
   });
+  for (std::size_t b = start.size() - 1; b > 0; --b) start[b] = start[b - 1];
+  start[0] = 0;
   bucketStart = std::move(start);
 }
 
 std::size_t FirstMatchFinder::find(std::string_view name) {
   if (name.size() > kCachedLength) return search(name);
   const std::uint64_t hash = NameTable::hashOf(name);
-  if (const std::size_t* known = answers.find(name, hash)) return *known;
+  if (const std::uint32_t* known = answers.find(name, hash))
+    return *known == kNoAnswer ? none : *known;
   const std::size_t answer = search(name);
-  answers.insert(answerNames.keep(name), hash, answer);
+  if (answer == none || NameTable::fits(name, answer))
+    answers.insert(answerNames.keep(name), hash, answer == none ? kNoAnswer : answer);
   return answer;
 }
 
@@ -187,7 +195,7 @@ std::size_t FirstMatchFinder::search(std::string_view name) {
   const std::int64_t largest = largestPassingDistance(name.size(), precision);
   if (largest < 0) return none;
   const auto bound = static_cast<std::size_t>(largest);
-  const std::size_t* exact = firstExact.find(name, NameTable::hashOf(name));
+  const std::uint32_t* exact = firstExact.find(name, NameTable::hashOf(name));
   const std::size_t limit = exact == nullptr ? references.size() : *exact;
   if (bound == 0 || limit == 0) return limit == references.size() ? none : limit;
 
@@ -301,28 +309,34 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   // candidates from every stream, measure them in order, and stop at the
   // first that passes, so a card with an early match reads no further.
   pattern.reset(name);
+  candidates.clear();
   Histogram own;
   fillHistogram(own, name);
   constexpr std::size_t kSlice = 4096;
   for (std::size_t sliceEnd = std::min(limit, kSlice);; sliceEnd = std::min(limit, sliceEnd + kSlice)) {
-    candidates.clear();
+    // Branch-free gathering: whether an entry is a new candidate is
+    // unpredictable, so it is computed, not branched on.
+    std::size_t count = 0;
     const auto entryEnd = static_cast<std::uint32_t>(sliceEnd << 8);
     for (Stream& stream : streams) {
       std::uint32_t e = stream.next;
+      const std::uint32_t width = stream.high - stream.low;
       for (; e < stream.end; ++e) {
         const std::uint32_t entry = entries[e];
         if (entry >= entryEnd) break;
-        const std::uint32_t q = entry & 0xff;
-        if (q < stream.low || q > stream.high) continue;
+        const std::uint32_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
         const std::uint32_t ref = entry >> 8;
         std::uint64_t& word = seen[ref / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (ref % 64);
-        if (word & bit) continue;
+        const std::uint64_t bit = static_cast<std::uint64_t>(inWindow) << (ref % 64);
+        const std::uint64_t fresh = bit & ~word;
         word |= bit;
-        candidates.push_back(ref);
+        if (count == candidates.size()) candidates.resize(2 * count + 64);
+        candidates[count] = ref;
+        count += fresh != 0 ? 1 : 0;
       }
       stream.next = e;
     }
+    candidates.resize(count);
     std::sort(candidates.begin(), candidates.end());
     std::size_t found = limit;
     for (std::size_t c = 0; c < candidates.size(); ++c) {

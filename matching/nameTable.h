@@ -5,37 +5,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-// A hash table from byte strings to indices, with open addressing. Keys are
-// views: the caller keeps their bytes alive (see ByteStore).
+// A hash table from byte strings (shorter than 4 GiB) to indices (below
+// 2^32 - 2), with open addressing. Keys are views: the caller keeps their
+// bytes alive (see ByteStore).
 class NameTable {
  public:
   static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+  static bool fits(std::string_view key, std::size_t value) {
+    return key.size() < kEmpty && value < std::numeric_limits<std::uint32_t>::max() - 1;
+  }
 
   // The value stored for `key`, or nullptr.
-  const std::size_t* find(std::string_view key, std::uint64_t hash) const {
+  const std::uint32_t* find(std::string_view key, std::uint64_t hash) const {
     if (slots.empty()) return nullptr;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
       const Slot& slot = slots[s];
-      if (!slot.used) return nullptr;
-      if (slot.hash == hash && slot.key == key) return &slot.value;
+      if (slot.size == kEmpty) return nullptr;
+      if (slot.size == key.size() && std::equal(key.begin(), key.end(), slot.data)) return &slot.value;
     }
   }
 
-  // Stores `value` for `key` unless the key is already there.
+  // Stores `value` for `key` unless the key is already there; see fits().
   void insert(std::string_view key, std::uint64_t hash, std::size_t value) {
     if (2 * (count + 1) > slots.size()) grow();
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
       Slot& slot = slots[s];
-      if (!slot.used) {
-        slot = Slot{key, hash, value, true};
+      if (slot.size == kEmpty) {
+        slot = Slot{key.data(), static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(value)};
         ++count;
         return;
       }
-      if (slot.hash == hash && slot.key == key) return;
+      if (slot.size == key.size() && std::equal(key.begin(), key.end(), slot.data)) return;
     }
   }
 
@@ -44,11 +49,11 @@ class NameTable {
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
   struct Slot {
-    std::string_view key;
-    std::uint64_t hash = 0;
-    std::size_t value = 0;
-    bool used = false;
+    const char* data = nullptr;
+    std::uint32_t size = kEmpty;
+    std::uint32_t value = 0;
   };
 
   void grow() {
@@ -58,7 +63,10 @@ class NameTable {
     mask = slots.size() - 1;
     count = 0;
     for (const Slot& slot : old)
-      if (slot.used) insert(slot.key, slot.hash, slot.value);
+      if (slot.size != kEmpty) {
+        const std::string_view key(slot.data, slot.size);
+        insert(key, hashOf(key), slot.value);
+      }
   }
 
   std::vector<Slot> slots;
