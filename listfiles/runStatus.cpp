@@ -56,7 +56,7 @@ void RunStatus::printLine(std::string_view text) {
 
 int runProgram(const char* program, const std::function<int()>& body) {
   standardOutputClosed = platform::protectStandardStreams();
-  platform::ignoreBrokenPipe();
+  platform::ignoreWriteSignals();
   try {
     return body();
   } catch (const std::bad_alloc&) {

@@ -43,9 +43,11 @@ void removeFile(const std::string& path);
 // and receive console text. Returns true when standard output was closed.
 bool protectStandardStreams();
 
-// Makes a write to a closed pipe fail with EPIPE instead of ending the
-// process, so that a run whose reader went away still writes its files.
-void ignoreBrokenPipe();
+// Makes a write to a closed pipe fail with EPIPE, and a write past the
+// file-size limit fail with EFBIG, instead of ending the process: the run
+// then reports the failure, removes its temporary file and goes on to write
+// its other files.
+void ignoreWriteSignals();
 
 }  // namespace platform
 

@@ -61,6 +61,6 @@ void removeFile(const std::string& path) { ::_unlink(path.c_str()); }
 
 bool protectStandardStreams() { return false; }
 
-void ignoreBrokenPipe() {}
+void ignoreWriteSignals() {}
 
 }  // namespace platform

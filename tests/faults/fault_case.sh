@@ -21,6 +21,8 @@
 #   stdout-closed                 the program starts with standard output closed
 #   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
 #                                 default; then a run that succeeds
+#   file-size-signal              ulimit -f below the size of both outputs, with
+#                                 SIGXFSZ left at its default, older outputs present
 #
 # Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
 set -u
@@ -263,6 +265,35 @@ case $fault in
     check_file "stdout of the second run" "$work/want/stdout" "$work/stdout"
     check_file "repairedCards.txt of the second run" "$work/want/repaired" "$run/repairedCards.txt"
     check_file "$echo_file of the second run" "$work/want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  file-size-signal)
+    env --default-signal=XFSZ true 2>/dev/null || skip "env cannot reset SIGXFSZ to its default here"
+    # 300 cards of about 1 kB each: both outputs pass the 100 kB limit, the
+    # console text stays far below it.
+    count=$(printf 'x%.0s' $(seq 1000))
+    awk -v n=300 -v c="$count" 'BEGIN { for (i = 0; i < n; i++) print "Lanterm|3|1|Artifact|" c i }' >"$run/scrambled.txt"
+    printf 'Lantern\n' >"$run/reference.txt"
+    cp "$run/scrambled.txt" "$work/scrambled.orig"
+    cp "$run/reference.txt" "$work/reference.orig"
+    printf 'an older complete version\n' >"$run/repairedCards.txt"
+    printf 'another older version\n' >"$run/$echo_file"
+    cp "$run/repairedCards.txt" "$work/want/old-repaired"
+    cp "$run/$echo_file" "$work/want/old-echo"
+    names=()
+    for ((i = 0; i < 300; i++)); do names+=(Lantern); done
+    console_text 300 "${names[@]}" >"$work/want/stdout"
+    (cd "$run" && ulimit -f 100 && exec env --default-signal=XFSZ "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+    check_status $? 1
+    messages=()
+    for out in "${outputs[@]}"; do messages+=("cannot write $out: File too large"); done
+    want_stderr "${messages[@]}"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
+    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
     ;;
