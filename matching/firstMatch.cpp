@@ -93,6 +93,19 @@ unsigned sharedBytes(const Histogram& a, const Histogram& b) {
 #endif
 }
 
+inline int lowestBit(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int i = 0;
+  while ((bits & 1) == 0) {
+    bits >>= 1;
+    ++i;
+  }
+  return i;
+#endif
+}
+
 inline std::uint64_t mix(std::uint64_t key) { return (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ULL; }
 
 unsigned shiftFor(std::size_t slots) {
@@ -118,13 +131,8 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references_, 
   seen.assign(references.size() / 64 + 1, 0);
 }
 
-std::size_t FirstMatchFinder::bucketOf(std::uint32_t gram, std::size_t gramLength, std::size_t referenceLength) const {
-  const std::uint64_t key = (static_cast<std::uint64_t>(gramLength) << 32) | (static_cast<std::uint64_t>(referenceLength) << 24) | gram;
-  return static_cast<std::size_t>(mix(key) >> bucketShift);
-}
-
-std::size_t FirstMatchFinder::countSlotOf(std::uint32_t gram, std::size_t gramLength) const {
-  return static_cast<std::size_t>(mix((static_cast<std::uint64_t>(gramLength) << 32) | gram) >> countShift);
+std::size_t FirstMatchFinder::bucketOf(std::uint32_t gram, std::size_t gramLength) const {
+  return static_cast<std::size_t>(mix((static_cast<std::uint64_t>(gramLength) << 32) | gram) >> bucketShift);
 }
 
 void FirstMatchFinder::buildIndex() {
@@ -132,13 +140,21 @@ void FirstMatchFinder::buildIndex() {
   if (references.size() < 64 || references.size() >= kMaxIndexed) return;  // every query scans
   std::size_t arenaSize = 0;
   std::size_t entryCount = 0;
+  // Indexed references by length, each length in index order.
+  std::vector<std::uint32_t> byLength(kIndexedLength + 2, 0);
   for (const std::string& ref : references) {
     if (ref.size() > kIndexedLength) continue;
+    ++byLength[ref.size() + 1];
     arenaSize += ref.size();
     if (ref.size() >= 3) entryCount += ref.size() - 2;
     if (ref.size() >= 2 && ref.size() <= kShortLength) entryCount += ref.size() - 1;
   }
   if (arenaSize + entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return;
+  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
+  std::vector<std::uint32_t> order(byLength.back());
+  for (std::size_t i = 0; i < references.size(); ++i)
+    if (references[i].size() <= kIndexedLength) order[byLength[references[i].size()]++] = static_cast<std::uint32_t>(i);
+
   arenaStart.resize(references.size() + 1);
   arena.reserve(arenaSize);
   for (std::size_t i = 0; i < references.size(); ++i) {
@@ -150,30 +166,28 @@ void FirstMatchFinder::buildIndex() {
   for (std::size_t i = 0; i < references.size(); ++i)
     if (references[i].size() <= kIndexedLength) fillHistogram(histograms[i], references[i]);
 
-  bucketShift = shiftFor(entryCount / 2 + 1);
-  countShift = shiftFor(entryCount / 16 + 1);  // counts only guide the choice of pieces
+  bucketShift = shiftFor(entryCount / 4 + 1);
   std::vector<std::uint32_t> start((std::size_t{1} << (64 - bucketShift)) + 1, 0);
-  gramCount.assign(std::size_t{1} << (64 - countShift), 0);
+  // References in order of length, then index, so every bucket fills in that order.
   auto forEachGram = [&](auto&& visit) {
-    for (std::size_t i = 0; i < references.size(); ++i) {
+    for (const std::uint32_t i : order) {
       const std::string& ref = references[i];
       const std::size_t m = ref.size();
-      if (m > kIndexedLength) continue;
-      for (std::size_t q = 0; q + 3 <= m; ++q) visit(gramAt(ref.data() + q, 3), 3, i, q, m);
+      for (std::size_t q = 0; q + 3 <= m; ++q) visit(bucketOf(gramAt(ref.data() + q, 3), 3), i, q, m);
       if (m <= kShortLength)
-        for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramAt(ref.data() + q, 2), 2, i, q, m);
+        for (std::size_t q = 0; q + 2 <= m; ++q) visit(bucketOf(gramAt(ref.data() + q, 2), 2), i, q, m);
     }
   };
-  forEachGram([&](std::uint32_t gram, std::size_t g, std::size_t, std::size_t, std::size_t m) {
-    ++start[bucketOf(gram, g, m) + 1];
-    ++gramCount[countSlotOf(gram, g)];
-  });
+  forEachGram([&](std::size_t bucket, std::uint32_t, std::size_t, std::size_t) { ++start[bucket + 1]; });
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   entries.resize(start.back());
+  entryLength.resize(start.back());
   // start[b] advances over bucket b while it is filled, ending at the start
   // of bucket b + 1; one shift then restores the starts.
-  forEachGram([&](std::uint32_t gram, std::size_t g, std::size_t i, std::size_t q, std::size_t m) {
-    entries[start[bucketOf(gram, g, m)]++] = static_cast<std::uint32_t>(i << 8 | q);
+  forEachGram([&](std::size_t bucket, std::uint32_t i, std::size_t q, std::size_t m) {
+    const std::uint32_t e = start[bucket]++;
+    entries[e] = i << 8 | static_cast<std::uint32_t>(q);
+    entryLength[e] = static_cast<std::uint8_t>(m);
   });
   for (std::size_t b = start.size() - 1; b > 0; --b) start[b] = start[b - 1];
   start[0] = 0;
@@ -225,9 +239,14 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   if (g == 2 && (2 * pieces > n || n + bound > kShortLength)) return scanAll(name, bound, limit);
   const std::size_t longest = g + 2;  // piece lengths g..g+2
 
-  // Occurrences of the gram at each position of the name.
+  // Occurrences of the gram at each position of the name (its bucket's size).
+  std::uint32_t bucketAt[kIndexedLength];
   std::uint32_t countAt[kIndexedLength];
-  for (std::size_t p = 0; p + g <= n; ++p) countAt[p] = gramCount[countSlotOf(gramAt(name.data() + p, g), g)];
+  for (std::size_t p = 0; p + g <= n; ++p) {
+    const std::size_t b = bucketOf(gramAt(name.data() + p, g), g);
+    bucketAt[p] = static_cast<std::uint32_t>(b);
+    countAt[p] = bucketStart[b + 1] - bucketStart[b];
+  }
   // Each piece is looked up by its rarest gram.
   auto rarest = [&](std::size_t start, std::size_t length) {
     std::size_t best = start;
@@ -264,15 +283,16 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   }
   if (cover[pieces * (n + 1) + n] == kUnreachable) return scanAll(name, bound, limit);
 
-  // The streams: for each piece i (from the left, starting at p, gram at
-  // offset o within it) and each reference length m within the bound, the
-  // bucket of (gram, m) and the window of gram positions
-  // [p - i, p + i] and [p + (m - n) - (k - i), p + (m - n) + (k - i)], shifted by o.
-  streams.clear();
+  // The streams: for each piece i (from the left, starting at p, looked up
+  // by its gram at offset o) and each reference length m within the bound,
+  // the entries of its bucket for that length, with the window of gram
+  // positions [p - i, p + i] and [p + (m - n) - (k - i), p + (m - n) + (k - i)],
+  // shifted by o.
   const auto k = static_cast<std::int64_t>(bound);
   const auto nn = static_cast<std::int64_t>(n);
-  const std::int64_t mLow = std::max<std::int64_t>(nn - k, static_cast<std::int64_t>(g));
-  const std::int64_t mHigh = std::min<std::int64_t>(nn + k, static_cast<std::int64_t>(kIndexedLength));
+  const auto mLow = static_cast<std::uint8_t>(std::max<std::int64_t>(nn - k, static_cast<std::int64_t>(g)));
+  const auto mHigh = static_cast<std::uint8_t>(std::min<std::int64_t>(nn + k, static_cast<std::int64_t>(kIndexedLength)));
+  streams.clear();
   std::size_t end = n;
   for (std::size_t j = pieces; j >= 1; --j) {
     const std::size_t length = coverStep[j * (n + 1) + end];
@@ -281,42 +301,35 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
     const auto i = static_cast<std::int64_t>(j - 1);
     const std::size_t gramStart = rarest(end, length);
     const auto o = static_cast<std::int64_t>(gramStart - end);
-    const std::uint32_t gram = gramAt(name.data() + gramStart, g);
-    for (std::int64_t m = mLow; m <= mHigh; ++m) {
-      const std::int64_t delta = m - nn;
-      const std::int64_t low = std::max({p - i, p + delta - (k - i), std::int64_t{0}});
-      const std::int64_t high = std::min({p + i, p + delta + (k - i), m - static_cast<std::int64_t>(length)});
-      if (low > high) continue;
-      const std::size_t b = bucketOf(gram, g, static_cast<std::size_t>(m));
-#if defined(__GNUC__)
-      __builtin_prefetch(&bucketStart[b]);
-#endif
-      streams.push_back(Stream{static_cast<std::uint32_t>(b), 0, static_cast<std::uint32_t>(low + o),
-                               static_cast<std::uint32_t>(high + o)});
+    const std::size_t b = bucketAt[gramStart];
+    const std::uint8_t* first = entryLength.data() + bucketStart[b];
+    const std::uint8_t* last = entryLength.data() + bucketStart[b + 1];
+    const std::uint8_t* run = std::lower_bound(first, last, mLow);
+    while (run != last && *run <= mHigh) {
+      const std::int64_t m = *run;
+      const std::uint8_t* runEnd = run;
+      while (runEnd != last && *runEnd == m) ++runEnd;
+      const std::int64_t low = std::max({p - i, p + m - nn - k + i, std::int64_t{0}});
+      const std::int64_t high = std::min({p + i, p + m - nn + k - i, m - static_cast<std::int64_t>(length)});
+      if (low <= high)
+        streams.push_back(Stream{static_cast<std::uint32_t>(run - entryLength.data()),
+                                 static_cast<std::uint32_t>(runEnd - entryLength.data()),
+                                 static_cast<std::uint32_t>(low + o), static_cast<std::uint32_t>(high + o)});
+      run = runEnd;
     }
-  }
-  // Bucket bounds, read after all of them were asked for.
-  for (Stream& stream : streams) {
-    const std::uint32_t b = stream.next;
-    stream.next = bucketStart[b];
-    stream.end = bucketStart[b + 1];
-#if defined(__GNUC__)
-    __builtin_prefetch(&entries[stream.next]);
-#endif
   }
 
   // Go through the references in slices of index order: gather the slice's
   // candidates from every stream, measure them in order, and stop at the
   // first that passes, so a card with an early match reads no further.
   pattern.reset(name);
-  candidates.clear();
   Histogram own;
   fillHistogram(own, name);
-  constexpr std::size_t kSlice = 4096;
-  for (std::size_t sliceEnd = std::min(limit, kSlice);; sliceEnd = std::min(limit, sliceEnd + kSlice)) {
-    // Branch-free gathering: whether an entry is a new candidate is
-    // unpredictable, so it is computed, not branched on.
-    std::size_t count = 0;
+  // Candidates of a slice are bits of `seen`; reading the set bits of the
+  // slice's words gives them in index order.
+  constexpr std::size_t kSlice = 4096;  // a multiple of 64
+  for (std::size_t sliceStart = 0;; sliceStart += kSlice) {
+    const std::size_t sliceEnd = std::min(limit, sliceStart + kSlice);
     const auto entryEnd = static_cast<std::uint32_t>(sliceEnd << 8);
     for (Stream& stream : streams) {
       std::uint32_t e = stream.next;
@@ -324,32 +337,32 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
       for (; e < stream.end; ++e) {
         const std::uint32_t entry = entries[e];
         if (entry >= entryEnd) break;
-        const std::uint32_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
+        // Branch-free: whether the position lies in the window is unpredictable.
+        const std::uint64_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
         const std::uint32_t ref = entry >> 8;
-        std::uint64_t& word = seen[ref / 64];
-        const std::uint64_t bit = static_cast<std::uint64_t>(inWindow) << (ref % 64);
-        const std::uint64_t fresh = bit & ~word;
-        word |= bit;
-        if (count == candidates.size()) candidates.resize(2 * count + 64);
-        candidates[count] = ref;
-        count += fresh != 0 ? 1 : 0;
+        seen[ref / 64] |= inWindow << (ref % 64);
       }
       stream.next = e;
     }
-    candidates.resize(count);
-    std::sort(candidates.begin(), candidates.end());
+
+    // Measure the slice's candidates in index order; clear their bits.
     std::size_t found = limit;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-      const std::uint32_t ref = candidates[c];
-      seen[ref / 64] = 0;
-      if (found != limit) continue;
-#if defined(__GNUC__)
-      if (c + 4 < candidates.size()) __builtin_prefetch(&histograms[candidates[c + 4]]);
-#endif
-      const std::size_t m = lengths[ref];
-      if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
-      const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
-      if (pattern.bounded(text, bound) <= bound) found = ref;
+    for (std::size_t w = sliceStart / 64; w * 64 < sliceEnd; ++w) {
+      std::uint64_t bits = seen[w];
+      if (bits == 0) continue;
+      seen[w] = 0;
+      for (; bits != 0 && found == limit; bits &= bits - 1) {
+        const std::size_t ref = w * 64 + static_cast<std::size_t>(lowestBit(bits));
+        const std::size_t m = lengths[ref];
+        if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
+        const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
+        if (pattern.bounded(text, bound) <= bound) found = ref;
+      }
+      if (found != limit) {
+        // Clear the rest of the slice for the next query.
+        for (++w; w * 64 < sliceEnd; ++w) seen[w] = 0;
+        break;
+      }
     }
     if (found != limit || sliceEnd == limit) return found;
   }

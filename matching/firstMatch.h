@@ -29,9 +29,8 @@ class FirstMatchFinder {
   std::size_t find(std::string_view name);
 
  private:
-  // One run of index entries to read for a query: the entries of one
-  // (gram, reference length) bucket whose gram position must lie in
-  // [low, high].
+  // One run of index entries to read for a query: the entries of one bucket
+  // for one reference length, whose gram position must lie in [low, high].
   struct Stream {
     std::uint32_t next, end;
     std::uint32_t low, high;
@@ -41,8 +40,7 @@ class FirstMatchFinder {
   std::size_t scanAll(std::string_view name, std::size_t bound, std::size_t limit);
   std::size_t searchIndex(std::string_view name, std::size_t bound, std::size_t limit);
   void buildIndex();
-  std::size_t bucketOf(std::uint32_t gram, std::size_t gramLength, std::size_t referenceLength) const;
-  std::size_t countSlotOf(std::uint32_t gram, std::size_t gramLength) const;
+  std::size_t bucketOf(std::uint32_t gram, std::size_t gramLength) const;
 
   const std::vector<std::string>& references;
   Precision precision;
@@ -67,20 +65,17 @@ class FirstMatchFinder {
 
   // Gram index: every 3-byte substring ("gram") of every reference of at
   // most kIndexedLength bytes, and every 2-byte one of references of at most
-  // kShortLength bytes, as entries (reference index << 8 | position), grouped
-  // in buckets by hash of (gram, reference length), each bucket in reference
-  // order; and per hashed gram the number of its occurrences, which is what
-  // the choice of pieces weighs.
+  // kShortLength bytes, as entries (reference index << 8 | position) with the
+  // reference's length beside them, in buckets by hash of the gram; within a
+  // bucket ordered by reference length, then reference index.
   std::vector<std::uint32_t> bucketStart;  // bucket b holds entries [bucketStart[b], bucketStart[b+1])
   std::vector<std::uint32_t> entries;
-  std::vector<std::uint32_t> gramCount;
+  std::vector<std::uint8_t> entryLength;
   unsigned bucketShift = 64;
-  unsigned countShift = 64;
 
   // Per-query work space.
   LevenshteinPattern pattern;
-  std::vector<std::uint64_t> seen;  // bit per reference: already a candidate in this slice
-  std::vector<std::uint32_t> candidates;
+  std::vector<std::uint64_t> seen;  // bit per reference: a candidate of the current slice
   std::vector<Stream> streams;
   std::vector<std::uint64_t> cover;
   std::vector<std::uint8_t> coverStep;
