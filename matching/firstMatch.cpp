@@ -14,43 +14,57 @@
 // k = largestPassingDistance(n, precision) depends only on the byte length n
 // of the card name (see tolerance.cpp). So the question for one card name is:
 // the smallest index i with distance(name, references[i]) <= k. Every step
-// below either proves that a reference is at a distance above k (and so
-// cannot be the answer) or measures it, always in index order, so the answer
-// is the same as that of measuring every reference in turn.
+// below either proves that a reference lies above k (so it cannot be the
+// answer) or measures it, and references are measured in index order, so the
+// answer is the one that measuring every reference in turn would give.
 //
-// 1. Repeated names: the answer depends on the name only, so it is kept and
+// 1. Repeated names: the answer depends on the name alone, so it is kept and
 //    given again for the same name.
-// 2. Identical reference: an identical reference at index j passes (distance
-//    0 <= k whenever k >= 0), so the answer is at most j; only the
-//    references before j need looking at. With k = 0 (names of 1 to 3 bytes)
-//    that first identical reference is the answer.
+// 2. Identical reference (hash of the names): an identical reference at index
+//    j passes (distance 0 <= k whenever k >= 0), so the answer is at most j
+//    and only the references before j need looking at. With k = 0 (names of
+//    1 to 3 bytes) that first identical reference is the answer.
 // 3. Length filter: the distance is never below the difference of the
 //    lengths, so a reference whose length differs by more than k is skipped.
-// 4. Piece index (names of up to about 200 bytes). Cut the name into k + 1
-//    consecutive pieces P_0..P_k, each 2 to 4 bytes, starting at p_0..p_k.
-//    An alignment with at most k edits leaves at least one piece without an
-//    edit, and (taking the left-most piece where the running count of edits
-//    reaches its budget) one piece P_i such that at most i edits fall left
-//    of it and at most k - i right of it. That piece then occurs unchanged in
-//    the reference at a position q with |q - p_i| <= i and
-//    |q - p_i - (m - n)| <= k - i, m being the reference's length
-//    (pigeonhole filter: Wu and Manber 1992, Baeza-Yates and Navarro 1999;
-//    the position window is the multi-match-aware selection of Li, Deng,
-//    Wang and Feng, "Pass-Join", VLDB 2012). So only references that hold
-//    some piece at such a position can pass. The index lists, per bucket of
-//    grams (a gram of 2 bytes has a bucket of its own; grams of 3 and 4 bytes
-//    are hashed, so a bucket may hold other grams too, which only adds
-//    candidates), every occurrence (reference, position, length) in
-//    reference order. Among all ways to cut the name, the one whose buckets
-//    hold the fewest entries is chosen (dynamic programme over the cut
-//    points). The candidates below the limit of step 2 are gathered, sorted,
-//    and measured in index order; the first that passes is the answer.
-// 5. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
+// 4. Piece index (names with n + k <= 255, references of up to 255 bytes).
+//    Cut the name into k + 1 consecutive pieces P_0..P_k of at least 3 bytes
+//    (2 for names of 4, 5 and 8 bytes) starting at p_0..p_k. In an alignment
+//    with e <= k edits, let e_j be the edits that fall on piece j and
+//    D(i) = e_0 + ... + e_(i-1) - i; D falls by exactly one at a piece
+//    without edits, rises or stays otherwise, starts at 0 and ends at
+//    e - k - 1 < e - k. At the first i where D(i + 1) < e - k, piece i has no
+//    edit, at most i edits lie left of it and at most k - i right of it. So
+//    P_i occurs unchanged in the reference at a position q with
+//    |q - p_i| <= i and |q - p_i - (m - n)| <= k - i, m being the
+//    reference's length: only references holding some piece in its window
+//    can pass (pigeonhole filter: Wu and Manber 1992, Baeza-Yates and Navarro
+//    1999; the narrowed windows are the multi-match-aware selection of Li,
+//    Deng, Wang and Feng, "Pass-Join", VLDB 2012). A piece longer than 3
+//    bytes is looked up by its rarest 3-byte gram, which then occurs at the
+//    window shifted by the gram's offset.
+//    The index holds every 3-byte gram of every reference (and every 2-byte
+//    gram of references up to 10 bytes) as (reference, position), in buckets
+//    by a hash of the gram, ordered by reference length and then index. A
+//    bucket may hold other grams too, which only adds candidates. Among the
+//    cuts of the name, a dynamic programme picks the one whose grams are
+//    rarest, weighed by the width of each window. Each piece then reads, per
+//    reference length within k, a run of its bucket ("stream").
+//    The streams are read in slices of 4096 references in index order; a
+//    slice's candidates are bits of a bitmap, read back in index order, and
+//    the first candidate that passes ends the search, so a card with an
+//    early match reads no further.
+// 5. Bag bound: the distance is at least max(n, m) minus the number of bytes
+//    the two strings share as multisets (each edit fixes at most one unshared
+//    byte), and merging bytes into 32 classes (c & 31) only raises the shared
+//    count, so max(n, m) - shared > k proves the distance above k (Bartolini,
+//    Ciaccia and Patella, "String matching with metric trees using an
+//    approximate distance", SPIRE 2002).
+// 6. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
 //    bound k, which stops as soon as the distance is known to exceed k and
-//    touches only the band of the table that a path of at most k edits can
+//    computes only the band of the table that a path of at most k edits can
 //    reach. It returns the exact distance whenever that is at most k.
-// Longer names, and lists too short to be worth it, go through the
-// references in order with steps 2, 3 and 5 alone.
+// Longer names, lists of fewer than 64 references, and names whose pieces
+// cannot be cut, go through the references in order with steps 2, 3 and 6.
 
 namespace {
 
