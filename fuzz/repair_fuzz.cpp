@@ -1,9 +1,12 @@
-// Fuzz target: a whole repair of cardrestore against the plain model.
+// Fuzz target: a whole repair of cardrestore and of cardrestore-onepass
+// against the plain model.
 //
 // The input is split into a reference file and a card-list file; the real
-// driver runs on them in a scratch directory (on a memory file system where
-// there is one), and the two files it writes and its console output must be
-// exactly what the plain model of the rule gives, with no failure reported.
+// driver of each program runs on them in a scratch directory (on a memory
+// file system where there is one), and the two files it writes and its
+// console output must be exactly what the plain model of that program gives
+// (single precision and its console lines for cardrestore, double precision
+// and silence for cardrestore-onepass), with no failure reported.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "onepass/onepass.h"
 #include "restore/restoreCards.h"
 #include "tests/model/plainModel.h"
 
@@ -87,5 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(readBytes("repairedCards.txt") == want.repaired);
   check(readBytes("scrambledList.txt") == want.echo);
   check(readBytes("console.out") == want.console);
+
+  std::remove("repairedCards.txt");
+  std::remove("cardOutput.txt");
+  check(::ftruncate(STDOUT_FILENO, 0) == 0 && ::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+  const int status = runOnePass();
+  std::cout.flush();
+  const plainmodel::Outcome onepass =
+      plainmodel::repair(scrambled, reference, plainmodel::programNamed("cardrestore-onepass"));
+  check(status == 0);
+  check(readBytes("repairedCards.txt") == onepass.repaired);
+  check(readBytes("cardOutput.txt") == onepass.echo);
+  check(readBytes("console.out").empty());
   return 0;
 }
