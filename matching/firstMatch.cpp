@@ -49,10 +49,9 @@
 //    cuts of the name, a dynamic programme picks the one whose grams are
 //    rarest, weighed by the width of each window. Each piece then reads, per
 //    reference length within k, a run of its bucket ("stream").
-//    The streams are read in slices of 4096 references in index order; a
-//    slice's candidates are bits of a bitmap, read back in index order, and
-//    the first candidate that passes ends the search, so a card with an
-//    early match reads no further.
+//    The candidates below the limit of step 2 become bits of a bitmap over
+//    the references, read back in index order; the first candidate that
+//    passes steps 5 and 6 is the answer.
 // 5. Bag bound: the distance is at least max(n, m) minus the number of bytes
 //    the two strings share as multisets (each edit fixes at most one unshared
 //    byte), and merging bytes into 32 classes (c & 31) only raises the shared
@@ -333,51 +332,41 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
     }
   }
 
-  // Go through the references in slices of index order: gather the slice's
-  // candidates from every stream, measure them in order, and stop at the
-  // first that passes, so a card with an early match reads no further.
+  // Mark the candidates below the limit as bits of `seen`; reading the set
+  // bits back word by word gives them in index order.
   pattern.reset(name);
   Histogram own;
   fillHistogram(own, name);
-  // Candidates of a slice are bits of `seen`; reading the set bits of the
-  // slice's words gives them in index order.
-  constexpr std::size_t kSlice = 4096;  // a multiple of 64
-  for (std::size_t sliceStart = 0;; sliceStart += kSlice) {
-    const std::size_t sliceEnd = std::min(limit, sliceStart + kSlice);
-    const auto entryEnd = static_cast<std::uint32_t>(sliceEnd << 8);
-    for (Stream& stream : streams) {
-      std::uint32_t e = stream.next;
-      const std::uint32_t width = stream.high - stream.low;
-      for (; e < stream.end; ++e) {
-        const std::uint32_t entry = entries[e];
-        if (entry >= entryEnd) break;
-        // Branch-free: whether the position lies in the window is unpredictable.
-        const std::uint64_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
-        const std::uint32_t ref = entry >> 8;
-        seen[ref / 64] |= inWindow << (ref % 64);
-      }
-      stream.next = e;
+  const auto entryEnd = static_cast<std::uint32_t>(limit << 8);
+  for (const Stream& stream : streams) {
+    const std::uint32_t width = stream.high - stream.low;
+    for (std::uint32_t e = stream.begin; e < stream.end; ++e) {
+      const std::uint32_t entry = entries[e];
+      if (entry >= entryEnd) break;
+      // Branch-free: whether the position lies in the window is unpredictable.
+      const std::uint64_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
+      const std::uint32_t ref = entry >> 8;
+      seen[ref / 64] |= inWindow << (ref % 64);
     }
-
-    // Measure the slice's candidates in index order; clear their bits.
-    std::size_t found = limit;
-    for (std::size_t w = sliceStart / 64; w * 64 < sliceEnd; ++w) {
-      std::uint64_t bits = seen[w];
-      if (bits == 0) continue;
-      seen[w] = 0;
-      for (; bits != 0 && found == limit; bits &= bits - 1) {
-        const std::size_t ref = w * 64 + static_cast<std::size_t>(lowestBit(bits));
-        const std::size_t m = lengths[ref];
-        if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
-        const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
-        if (pattern.bounded(text, bound) <= bound) found = ref;
-      }
-      if (found != limit) {
-        // Clear the rest of the slice for the next query.
-        for (++w; w * 64 < sliceEnd; ++w) seen[w] = 0;
-        break;
-      }
-    }
-    if (found != limit || sliceEnd == limit) return found;
   }
+
+  // Measure the candidates in index order, clearing their bits.
+  std::size_t found = limit;
+  for (std::size_t w = 0; w * 64 < limit; ++w) {
+    std::uint64_t bits = seen[w];
+    if (bits == 0) continue;
+    seen[w] = 0;
+    for (; bits != 0 && found == limit; bits &= bits - 1) {
+      const std::size_t ref = w * 64 + static_cast<std::size_t>(lowestBit(bits));
+      const std::size_t m = lengths[ref];
+      if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
+      const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
+      if (pattern.bounded(text, bound) <= bound) found = ref;
+    }
+    if (found != limit) {
+      for (++w; w * 64 < limit; ++w) seen[w] = 0;  // leave the bitmap clear for the next query
+      break;
+    }
+  }
+  return found;
 }

@@ -32,7 +32,7 @@ class FirstMatchFinder {
   // One run of index entries to read for a query: the entries of one bucket
   // for one reference length, whose gram position must lie in [low, high].
   struct Stream {
-    std::uint32_t next, end;
+    std::uint32_t begin, end;
     std::uint32_t low, high;
   };
 
