@@ -163,3 +163,30 @@ TEST(FirstMatch, SameAsTheFullTableAroundEveryThresholdStep) {
   ASSERT_GE(refs.size(), 64u);  // enough for the index to be used
   expectSameAsFullTable(refs, queries, "threshold steps");
 }
+
+TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
+  // Names of one to five words from a small vocabulary, so that many
+  // references share grams at nearby positions, as real card names do; cards
+  // are edited copies with up to one edit more than their name allows.
+  Names names(2026, 26);
+  std::vector<std::string> words;
+  for (int w = 0; w < 60; ++w) {
+    std::string word(1, static_cast<char>('A' + names.below(26)));
+    for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
+    words.push_back(word);
+  }
+  auto name = [&] {
+    std::string s = words[names.below(words.size())];
+    for (std::size_t extra = names.below(5); extra > 0; --extra) s += (names.below(8) == 0 ? " of " : " ") + words[names.below(words.size())];
+    return s;
+  };
+  std::vector<std::string> refs;
+  for (int i = 0; i < 1500; ++i) refs.push_back(name());
+  std::vector<std::string> queries;
+  for (int i = 0; i < 250; ++i) {
+    const std::string& base = refs[names.below(refs.size())];
+    const auto k = static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+    queries.push_back(i % 10 == 0 ? name() : names.edited(base, names.below(k + 2)));
+  }
+  expectSameAsFullTable(refs, queries, "word-like names");
+}
