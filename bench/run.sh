@@ -133,8 +133,8 @@ echo
 # --- One pair of long names
 echo "## One pair of long names, about 100 edits apart (whole programs, one card, one reference)"
 echo
-echo "| bytes | cardrestore s | edlib scan s | edlib / cardrestore | same result |"
-echo "|---:|---:|---:|---:|---|"
+echo "| bytes | cardrestore s | edlib scan s | edlib / cardrestore | same result | one bounded distance: ours ms | edlib ms | edlib / ours |"
+echo "|---:|---:|---:|---:|---|---:|---:|---:|"
 for length in 5000 20000 50000; do
   dir=$(workload "long$length" --long-pair "$length" 100 3)
   (cd "$dir" && "$cr" >/dev/null && cp repairedCards.txt cr.repaired && "$edlib" >/dev/null 2>&1 && cp repairedCards.txt edlib.repaired)
@@ -142,8 +142,17 @@ for length in 5000 20000 50000; do
   cmp -s "$dir/cr.repaired" "$dir/edlib.repaired" && [[ -s $dir/cr.repaired ]] || ok=no
   read -r tCr _ < <(timed "$dir" "$cr")
   read -r tEd _ < <(timed "$dir" "$edlib")
-  echo "| $length | $tCr | $tEd | $(ratio "$tEd" "$tCr") | $ok |"
+  pair=$(cd "$dir" && "$build/bench/cardbench-pair")
+  ours=$(echo "$pair" | sed 's/.*ours_ms=\([0-9.]*\).*/\1/')
+  theirs=$(echo "$pair" | sed 's/.*edlib_ms=\([0-9.]*\).*/\1/')
+  echo "| $length | $tCr | $tEd | $(ratio "$tEd" "$tCr") | $ok | $ours | $theirs | $(ratio "$theirs" "$ours") |"
 done
+echo
+
+read -r tTiny _ < <(timed "$(workload tiny 1 1 9)" "$cr")
+read -r tTinyEd _ < <(timed "$work/tiny" "$edlib")
+echo
+echo "Whole-program times of one card against one short reference, i.e. start-up and output alone: cardrestore $tTiny s, edlib scan $tTinyEd s (cardrestore also flushes its two output files to disk)."
 echo
 
 # --- Growth

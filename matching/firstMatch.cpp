@@ -208,6 +208,7 @@ void FirstMatchFinder::buildIndex() {
 }
 
 std::size_t FirstMatchFinder::find(std::string_view name) {
+  if (references.empty()) return none;
   if (name.size() > kCachedLength) return search(name);
   const std::uint64_t hash = NameTable::hashOf(name);
   if (const std::uint32_t* known = answers.find(name, hash))
