@@ -82,7 +82,7 @@ int fullTableDistance(std::string_view a, std::string_view b) {
   for (std::size_t r = 1; r <= n; ++r) {
     for (std::size_t s = 1; s <= m; ++s) {
       const int c = a[r - 1] == b[s - 1] ? 0 : 1;
-      cell(r, s) = std::min({cell(r - 1, s - 1) + c, cell(r, s - 1) + 1, cell(r - 1, s) + 1});
+      cell(r, s) = std::min(cell(r - 1, s - 1) + c, std::min(cell(r, s - 1), cell(r - 1, s)) + 1);
     }
   }
   return cell(n, m);
