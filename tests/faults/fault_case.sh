@@ -12,6 +12,7 @@
 # byte for byte and that no other file (no temporary file) is left.
 #
 # Faults:
+#   input-missing-scrambled       no card list, the reference list present
 #   input-dir-scrambled, input-dir-reference      the input name is a directory
 #   input-unreadable-scrambled, input-unreadable-reference
 #                                 the input is a symbolic link to /proc/self/mem,
@@ -129,10 +130,12 @@ check_inputs_unchanged() {
 }
 
 case $fault in
-  input-dir-scrambled | input-unreadable-scrambled)
+  input-missing-scrambled | input-dir-scrambled | input-unreadable-scrambled)
     small_fixture
     rm "$run/scrambled.txt"
-    if [[ $fault == input-dir-* ]]; then
+    if [[ $fault == input-missing-* ]]; then
+      reason="No such file or directory"
+    elif [[ $fault == input-dir-* ]]; then
       mkdir "$run/scrambled.txt"
       reason="Is a directory"
     else
@@ -142,14 +145,22 @@ case $fault in
     fi
     run_program
     check_status $? 1
-    want_stderr "cannot read scrambled.txt: $reason"
+    if [[ $fault == input-missing-* ]]; then
+      want_stderr "cannot open scrambled.txt: $reason"
+    else
+      want_stderr "cannot read scrambled.txt: $reason"
+    fi
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 0 >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
     : >"$work/want/empty"
     check_file repairedCards.txt "$work/want/empty" "$run/repairedCards.txt"
     check_file "$echo_file" "$work/want/empty" "$run/$echo_file"
-    check_names scrambled.txt reference.txt "${outputs[@]}"
+    if [[ $fault == input-missing-* ]]; then
+      check_names reference.txt "${outputs[@]}"
+    else
+      check_names scrambled.txt reference.txt "${outputs[@]}"
+    fi
     check_inputs_unchanged
     ;;
 
