@@ -135,13 +135,17 @@ echo "## One pair of long names, about 100 edits apart (whole programs, one card
 echo
 echo "| bytes | cardrestore s | edlib scan s | edlib / cardrestore | same result | one bounded distance: ours ms | edlib ms | edlib / ours |"
 echo "|---:|---:|---:|---:|---|---:|---:|---:|"
-for length in 5000 20000 50000; do
+for length in 5000 20000 50000 1000000; do
   dir=$(workload "long$length" --long-pair "$length" 100 3)
   (cd "$dir" && "$cr" >/dev/null && cp repairedCards.txt cr.repaired && "$edlib" >/dev/null 2>&1 && cp repairedCards.txt edlib.repaired)
   ok=yes
   cmp -s "$dir/cr.repaired" "$dir/edlib.repaired" && [[ -s $dir/cr.repaired ]] || ok=no
   read -r tCr _ < <(timed "$dir" "$cr")
-  read -r tEd _ < <(timed "$dir" "$edlib")
+  if ((length >= 1000000)); then  # edlib needs seconds here: one run
+    read -r tEd _ < <(cd "$dir" && "$timer" 1 "$edlib" 2>/dev/null)
+  else
+    read -r tEd _ < <(timed "$dir" "$edlib")
+  fi
   pair=$(cd "$dir" && "$build/bench/cardbench-pair")
   ours=$(echo "$pair" | sed 's/.*ours_ms=\([0-9.]*\).*/\1/')
   theirs=$(echo "$pair" | sed 's/.*edlib_ms=\([0-9.]*\).*/\1/')
