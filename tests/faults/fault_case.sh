@@ -107,7 +107,7 @@ want_stderr() {
   for message in "$@"; do printf '%s: %s\n' "$program" "$message" >>"$work/want/stderr"; done
 }
 
-run_program() {  # run_program [REDIRECTIONS...]: runs COMMAND in $run
+run_program() {  # runs COMMAND in $run, console output to $work
   (cd "$run" && "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
 }
 
