@@ -2,7 +2,8 @@
 // directory on generated input; its files and console output must be what
 // the plain model of the rule gives (or, where the model is too slow, what
 // the construction of the input says), with nothing on standard error, exit
-// status 0 and a peak resident memory within a small multiple of the input.
+// status 0 and a peak resident memory within a multiple of the input (plus
+// a fixed allowance for the program itself).
 //
 //   large_tests PROGRAM BINARY [--no-memory-bound] [gtest options]
 //
@@ -75,8 +76,10 @@ class LargeInput : public ::testing::Test {
   }
 
   // Writes the inputs, runs the program and checks everything against
-  // `want`; returns the run for further checks.
-  ProgramRun runAndCheck(const std::string& scrambled, const std::string& reference, const plainmodel::Outcome& want) {
+  // `want`, the peak memory within `memoryFactor` times the input (see
+  // expectMemoryWithin); returns the run.
+  ProgramRun runAndCheck(const std::string& scrambled, const std::string& reference, const plainmodel::Outcome& want,
+                         double memoryFactor = 16.0) {
     writeFile("scrambled.txt", scrambled);
     writeFile("reference.txt", reference);
     const ProgramRun run = runProgram();
@@ -92,6 +95,7 @@ class LargeInput : public ::testing::Test {
     EXPECT_EQ(run.console.size(), want.console.size());
     EXPECT_TRUE(run.console == want.console) << "standard output differs";
     EXPECT_EQ(filesIn(".").size(), 4U) << "a file besides the inputs and the two outputs";
+    expectMemoryWithin(run, scrambled.size() + reference.size(), memoryFactor);
     return run;
   }
 
@@ -210,8 +214,7 @@ TEST_F(LargeInput, MillionByteNameAgainstNearIdenticalReferences) {
   } else if (!program().repairPrefix.empty()) {
     want.console = program().repairPrefix + first + "\n" + program().repairPrefix + "Lantern\n";
   }
-  const ProgramRun run = runAndCheck(scrambled, reference, want);
-  expectMemoryWithin(run, scrambled.size() + reference.size(), 4.0);
+  runAndCheck(scrambled, reference, want, 4.0);
 }
 
 // A card list of 1,000,000 lines drawn from a few dozen kinds of card:
@@ -255,8 +258,7 @@ TEST_F(LargeInput, MillionLineCardList) {
   // Lines of about 28 bytes here, and each card is a record of five strings
   // (160 bytes on a 64-bit build) in the card list, and again in the list of
   // repaired cards: that, not the file, sets the bound.
-  const ProgramRun run = runAndCheck(scrambled, reference, want);
-  expectMemoryWithin(run, scrambled.size() + reference.size(), 16.0);
+  runAndCheck(scrambled, reference, want, 16.0);
 }
 
 }  // namespace
