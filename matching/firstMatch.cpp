@@ -84,7 +84,7 @@ void fillHistogram(Histogram& h, std::string_view s) {
   for (std::uint8_t& c : h.count) c = 0;
   for (const char c : s) {
     std::uint8_t& slot = h.count[static_cast<unsigned char>(c) & 31];
-    if (slot < 255) ++slot;
+    if (slot < 255) ++slot;  // a guard only: counted names have at most 255 bytes
   }
 }
 

@@ -52,7 +52,8 @@ class FirstMatchFinder {
   std::vector<std::uint32_t> arenaStart;
   std::string arena;
   // Byte histogram of each indexed reference, bytes merged into 32 classes
-  // (c & 31), counts saturated at 255 (see firstMatch.cpp, "bag bound").
+  // (c & 31); such references have at most 255 bytes, so no count
+  // overflows (see firstMatch.cpp, "bag bound").
   struct Histogram {
     alignas(16) std::uint8_t count[32];
   };
