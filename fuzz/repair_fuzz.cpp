@@ -9,8 +9,10 @@
 // and silence for cardrestore-onepass), with no failure reported.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,11 +54,26 @@ std::string readBytes(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Removes scratch directories of earlier runs whose process is gone: a run
+// that crashed, or a worker that fork mode stopped, cannot remove its own.
+void removeStaleScratch(const std::filesystem::path& base) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("repair_fuzz.", 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + 12, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/repair_fuzz.XXXXXX";
+  removeStaleScratch(base);
+  std::string pattern = std::string(base) + "/repair_fuzz." + std::to_string(::getpid()) + ".XXXXXX";
   check(::mkdtemp(pattern.data()) != nullptr);
   scratch = pattern;
   std::filesystem::current_path(scratch);
