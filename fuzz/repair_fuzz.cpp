@@ -9,10 +9,10 @@
 // and silence for cardrestore-onepass), with no failure reported.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
