@@ -15,8 +15,9 @@
 // of the card name (see tolerance.cpp). So the question for one card name is:
 // the smallest index i with distance(name, references[i]) <= k. Every step
 // below either proves that a reference lies above k (so it cannot be the
-// answer) or measures it, and references are measured in index order, so the
-// answer is the one that measuring every reference in turn would give.
+// answer) or measures it, and a reference is given as the answer only once
+// every reference before it has been proved above k, so the answer is the one
+// that measuring every reference in turn would give.
 //
 // 1. Repeated names: the answer depends on the name alone, so it is kept and
 //    given again for the same name.
@@ -43,21 +44,34 @@
 //    bytes is looked up by its rarest 3-byte gram, which then occurs at the
 //    window shifted by the gram's offset.
 //    The index holds every 3-byte gram of every reference (and every 2-byte
-//    gram of references up to 10 bytes) as (reference, position), in buckets
-//    by a hash of the gram, ordered by reference length and then index. A
-//    bucket may hold other grams too, which only adds candidates. Among the
+//    gram of references up to 10 bytes) as (reference, position). Each
+//    distinct gram has a dense id (an exact hash table from the gram's bytes
+//    to the id); its entries are ordered by reference length and then index,
+//    and a directory row per gram gives where each length starts. Among the
 //    cuts of the name, a dynamic programme picks the one whose grams are
 //    rarest, weighed by the width of each window. Each piece then reads, per
-//    reference length within k, a run of its bucket ("stream").
-//    The candidates below the limit of step 2 become bits of a bitmap over
-//    the references, read back in index order; the first candidate that
-//    passes steps 5 and 6 is the answer.
+//    reference length within k, one run of its gram's entries, up to the
+//    current limit (the runs are in index order), keeping the entries whose
+//    position lies in the window.
+//    The piece with the fewest expected candidates goes first: its
+//    candidates are sorted and tested in index order (steps 5 and 6); the
+//    first that passes, at j, bounds the answer as in step 2, and every
+//    candidate of that piece before j has been proved above k. The other
+//    pieces then read only entries below j, their candidates become bits of
+//    a bitmap over the references, read back in index order; the first that
+//    passes steps 5 and 6 is the answer, else j. So every reference before
+//    the answer is either no candidate (proved above k by the pigeonhole
+//    argument) or tested.
 // 5. Bag bound: the distance is at least max(n, m) minus the number of bytes
 //    the two strings share as multisets (each edit fixes at most one unshared
 //    byte), and merging bytes into 32 classes (c & 31) only raises the shared
 //    count, so max(n, m) - shared > k proves the distance above k (Bartolini,
 //    Ciaccia and Patella, "String matching with metric trees using an
-//    approximate distance", SPIRE 2002).
+//    approximate distance", SPIRE 2002). A reference keeps its class counts
+//    in 4 bits each, 15 standing for "15 or more"; for such a class the
+//    card name's own count is taken as the smaller one, which is at least the
+//    true smaller count, so the shared count is still never too low and the
+//    bound never too high.
 // 6. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
 //    bound k, which stops as soon as the distance is known to exceed k and
 //    computes only the band of the table that a path of at most k edits can
@@ -72,6 +86,7 @@ constexpr std::size_t kShortLength = 10;     // 2-byte grams are kept for refere
 constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
 constexpr std::size_t kMaxIndexed = std::size_t{1} << 24;  // reference indices fit 24 bits
 constexpr std::uint32_t kNoAnswer = 0xfffffffe;  // a remembered `none`
+constexpr std::uint32_t kNoGram = 0xffffffff;    // no gram has this key or id
 
 inline std::uint32_t gramAt(const char* s, std::size_t length) {
   std::uint32_t v = 0;
@@ -79,29 +94,50 @@ inline std::uint32_t gramAt(const char* s, std::size_t length) {
   return v;
 }
 
-template <typename Histogram>
-void fillHistogram(Histogram& h, std::string_view s) {
-  for (std::uint8_t& c : h.count) c = 0;
-  for (const char c : s) {
-    std::uint8_t& slot = h.count[static_cast<unsigned char>(c) & 31];
-    if (slot < 255) ++slot;  // a guard only: counted names have at most 255 bytes
-  }
+// 3-byte grams are their bytes (24 bits); 2-byte grams are told apart by bit 24.
+inline std::uint32_t gramKey(const char* s, std::size_t length) {
+  return length == 3 ? gramAt(s, 3) : gramAt(s, 2) | (std::uint32_t{1} << 24);
 }
 
-// Bytes that the two strings have in common by class: the sum over the 32
-// classes of the smaller count. At least the true number of bytes in common.
-template <typename Histogram>
-unsigned sharedBytes(const Histogram& a, const Histogram& b) {
+inline std::uint32_t slotHash(std::uint32_t key, unsigned shift) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> shift);
+}
+
+// Class counts of a name: bytes merged into 32 classes (c & 31).
+void countClasses(std::string_view s, unsigned (&count)[32]) {
+  for (unsigned& c : count) c = 0;
+  for (const char c : s) ++count[static_cast<unsigned char>(c) & 31];
+}
+
+// The own name's counts as bytes (at most 255: names of the index have at
+// most 255 bytes), in the order the packed counts unpack to: classes
+// 0..15, then 16..31.
+struct OwnCounts {
+  alignas(16) std::uint8_t count[32];
+};
+
+// Bytes that the two strings have in common by class, at least: the sum over
+// the classes of the smaller count, where a packed count of 15 (15 or more)
+// counts as the own count.
+template <typename Packed>
+unsigned sharedBytes(const OwnCounts& own, const Packed& ref) {
 #ifdef FIRSTMATCH_SSE2
-  const __m128i lo = _mm_min_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(a.count)),
-                                  _mm_load_si128(reinterpret_cast<const __m128i*>(b.count)));
-  const __m128i hi = _mm_min_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(a.count + 16)),
-                                  _mm_load_si128(reinterpret_cast<const __m128i*>(b.count + 16)));
+  const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(ref.packed));
+  const __m128i nibble = _mm_set1_epi8(0x0f);
+  __m128i lo = _mm_and_si128(packed, nibble);
+  __m128i hi = _mm_and_si128(_mm_srli_epi16(packed, 4), nibble);
+  lo = _mm_or_si128(lo, _mm_cmpeq_epi8(lo, nibble));  // 15 becomes 255
+  hi = _mm_or_si128(hi, _mm_cmpeq_epi8(hi, nibble));
+  lo = _mm_min_epu8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(own.count)));
+  hi = _mm_min_epu8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(own.count + 16)));
   const __m128i sums = _mm_add_epi64(_mm_sad_epu8(lo, _mm_setzero_si128()), _mm_sad_epu8(hi, _mm_setzero_si128()));
   return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 #else
   unsigned shared = 0;
-  for (std::size_t i = 0; i < 32; ++i) shared += std::min(a.count[i], b.count[i]);
+  for (std::size_t c = 0; c < 32; ++c) {
+    const unsigned packed = c < 16 ? ref.packed[c] & 15U : ref.packed[c - 16] >> 4;
+    shared += packed == 15 ? own.count[c] : std::min<unsigned>(own.count[c], packed);
+  }
   return shared;
 #endif
 }
@@ -117,14 +153,6 @@ inline int lowestBit(std::uint64_t bits) {
   }
   return i;
 #endif
-}
-
-inline std::uint64_t mix(std::uint64_t key) { return (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ULL; }
-
-unsigned shiftFor(std::size_t slots) {
-  unsigned bits = 8;
-  while ((std::size_t{1} << bits) < slots) ++bits;
-  return 64 - bits;
 }
 
 }  // namespace
@@ -144,12 +172,44 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references_, 
   seen.assign(references.size() / 64 + 1, 0);
 }
 
-std::size_t FirstMatchFinder::bucketOf(std::uint32_t gram, std::size_t gramLength) const {
-  return static_cast<std::size_t>(mix((static_cast<std::uint64_t>(gramLength) << 32) | gram) >> bucketShift);
+std::uint32_t FirstMatchFinder::gramId(std::uint32_t key) const {
+  if (gramSlots.empty()) return kNoGram;
+  const std::size_t mask = gramSlots.size() - 1;
+  for (std::size_t s = slotHash(key, gramShift);; s = (s + 1) & mask) {
+    const GramSlot& slot = gramSlots[s];
+    if (slot.key == key) return slot.id;
+    if (slot.key == kNoGram) return kNoGram;
+  }
+}
+
+std::uint32_t FirstMatchFinder::addGram(std::uint32_t key) {
+  const std::size_t mask = gramSlots.size() - 1;
+  for (std::size_t s = slotHash(key, gramShift);; s = (s + 1) & mask) {
+    GramSlot& slot = gramSlots[s];
+    if (slot.key == key) return slot.id;
+    if (slot.key == kNoGram) {
+      slot = GramSlot{key, static_cast<std::uint32_t>(grams.size())};
+      grams.push_back(GramInfo{0, 0, 0, 0});
+      if (2 * grams.size() > gramSlots.size()) growGramTable();
+      return static_cast<std::uint32_t>(grams.size() - 1);
+    }
+  }
+}
+
+void FirstMatchFinder::growGramTable() {
+  std::vector<GramSlot> old(2 * gramSlots.size(), GramSlot{kNoGram, 0});
+  old.swap(gramSlots);
+  --gramShift;
+  const std::size_t mask = gramSlots.size() - 1;
+  for (const GramSlot& slot : old) {
+    if (slot.key == kNoGram) continue;
+    std::size_t s = slotHash(slot.key, gramShift);
+    while (gramSlots[s].key != kNoGram) s = (s + 1) & mask;
+    gramSlots[s] = slot;
+  }
 }
 
 void FirstMatchFinder::buildIndex() {
-  bucketStart.assign(1, 0);
   if (references.size() < 64 || references.size() >= kMaxIndexed) return;  // every query scans
   std::size_t arenaSize = 0;
   std::size_t entryCount = 0;
@@ -169,42 +229,78 @@ void FirstMatchFinder::buildIndex() {
     if (references[i].size() <= kIndexedLength) order[byLength[references[i].size()]++] = static_cast<std::uint32_t>(i);
 
   arenaStart.resize(references.size() + 1);
+  shortLengths.assign(references.size(), 0);
+  classCounts.resize(references.size());
   arena.reserve(arenaSize);
   for (std::size_t i = 0; i < references.size(); ++i) {
     arenaStart[i] = static_cast<std::uint32_t>(arena.size());
-    if (references[i].size() <= kIndexedLength) arena += references[i];
+    const std::string& ref = references[i];
+    if (ref.size() > kIndexedLength) continue;
+    arena += ref;
+    shortLengths[i] = static_cast<std::uint8_t>(ref.size());
+    unsigned count[32];
+    countClasses(ref, count);
+    ClassCounts& packed = classCounts[i];
+    for (std::size_t c = 0; c < 16; ++c)
+      packed.packed[c] = static_cast<std::uint8_t>(std::min(count[c], 15U) | std::min(count[c + 16], 15U) << 4);
   }
   arenaStart[references.size()] = static_cast<std::uint32_t>(arena.size());
-  histograms.resize(references.size());
-  for (std::size_t i = 0; i < references.size(); ++i)
-    if (references[i].size() <= kIndexedLength) fillHistogram(histograms[i], references[i]);
 
-  bucketShift = shiftFor(entryCount / 4 + 1);
-  std::vector<std::uint32_t> start((std::size_t{1} << (64 - bucketShift)) + 1, 0);
-  // References in order of length, then index, so every bucket fills in that order.
+  // Every gram of every indexed reference, references in order of length,
+  // then index, so that every gram's entries come in that order.
+  // (Read from the arena: compact, where the list's own strings lie scattered.)
   auto forEachGram = [&](auto&& visit) {
     for (const std::uint32_t i : order) {
-      const std::string& ref = references[i];
-      const std::size_t m = ref.size();
-      for (std::size_t q = 0; q + 3 <= m; ++q) visit(bucketOf(gramAt(ref.data() + q, 3), 3), i, q, m);
+      const char* ref = arena.data() + arenaStart[i];
+      const std::size_t m = shortLengths[i];
+      for (std::size_t q = 0; q + 3 <= m; ++q) visit(gramKey(ref + q, 3), i, q, m);
       if (m <= kShortLength)
-        for (std::size_t q = 0; q + 2 <= m; ++q) visit(bucketOf(gramAt(ref.data() + q, 2), 2), i, q, m);
+        for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramKey(ref + q, 2), i, q, m);
     }
   };
-  forEachGram([&](std::size_t bucket, std::uint32_t, std::size_t, std::size_t) { ++start[bucket + 1]; });
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  entries.resize(start.back());
-  entryLength.resize(start.back());
-  // start[b] advances over bucket b while it is filled, ending at the start
-  // of bucket b + 1; one shift then restores the starts.
-  forEachGram([&](std::size_t bucket, std::uint32_t i, std::size_t q, std::size_t m) {
-    const std::uint32_t e = start[bucket]++;
-    entries[e] = i << 8 | static_cast<std::uint32_t>(q);
-    entryLength[e] = static_cast<std::uint8_t>(m);
+  gramSlots.assign(4096, GramSlot{kNoGram, 0});
+  gramShift = 64 - 12;
+  // The id of each entry, kept as 16 bits while ids fit, else looked up again.
+  std::vector<std::uint16_t> idOfEntry;
+  idOfEntry.reserve(entryCount);
+  bool idsKept = true;
+  forEachGram([&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
+    const std::uint32_t id = addGram(key);
+    GramInfo& gram = grams[id];
+    if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
+    gram.longest = static_cast<std::uint8_t>(m);
+    if (id > 0xffff) idsKept = false;
+    if (idsKept) idOfEntry.push_back(static_cast<std::uint16_t>(id));
   });
-  for (std::size_t b = start.size() - 1; b > 0; --b) start[b] = start[b - 1];
-  start[0] = 0;
-  bucketStart = std::move(start);
+  // Rows of the directory and places of the entries.
+  std::vector<std::uint32_t> next(grams.size());
+  std::vector<std::uint16_t> lastLength(grams.size());
+  std::uint32_t rows = 0;
+  std::uint32_t placed = 0;
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    GramInfo& gram = grams[id];
+    gram.row = rows;
+    rows += gram.longest - gram.shortest + 2u;
+    next[id] = placed;
+    placed += gram.total;
+    lastLength[id] = static_cast<std::uint16_t>(gram.shortest - 1);  // shortest >= 2
+  }
+  directory.resize(rows);
+  entries.resize(placed);
+  std::size_t t = 0;
+  forEachGram([&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+    const std::uint32_t id = idsKept ? idOfEntry[t++] : gramId(key);
+    if (lastLength[id] != m) {
+      const GramInfo& gram = grams[id];
+      for (std::size_t length = lastLength[id] + 1u; length <= m; ++length) directory[gram.row + length - gram.shortest] = next[id];
+      lastLength[id] = static_cast<std::uint16_t>(m);
+    }
+    entries[next[id]++] = i << 8 | static_cast<std::uint32_t>(q);
+  });
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    const GramInfo& gram = grams[id];
+    directory[gram.row + gram.longest - gram.shortest + 1u] = next[id];
+  }
 }
 
 std::size_t FirstMatchFinder::find(std::string_view name) {
@@ -227,7 +323,7 @@ std::size_t FirstMatchFinder::search(std::string_view name) {
   const std::size_t limit = exact == nullptr ? references.size() : *exact;
   if (bound == 0 || limit == 0) return limit == references.size() ? none : limit;
 
-  const std::size_t found = bucketStart.size() > 1 && name.size() + bound <= kIndexedLength
+  const std::size_t found = !grams.empty() && name.size() + bound <= kIndexedLength
                                 ? searchIndex(name, bound, limit)
                                 : scanAll(name, bound, limit);
   return found == references.size() ? none : found;
@@ -253,13 +349,13 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   if (g == 2 && (2 * pieces > n || n + bound > kShortLength)) return scanAll(name, bound, limit);
   const std::size_t longest = g + 2;  // piece lengths g..g+2
 
-  // Occurrences of the gram at each position of the name (its bucket's size).
-  std::uint32_t bucketAt[kIndexedLength];
+  // The gram at each position of the name, and how often it occurs.
+  std::uint32_t idAt[kIndexedLength];
   std::uint32_t countAt[kIndexedLength];
   for (std::size_t p = 0; p + g <= n; ++p) {
-    const std::size_t b = bucketOf(gramAt(name.data() + p, g), g);
-    bucketAt[p] = static_cast<std::uint32_t>(b);
-    countAt[p] = bucketStart[b + 1] - bucketStart[b];
+    const std::uint32_t id = gramId(gramKey(name.data() + p, g));
+    idAt[p] = id;
+    countAt[p] = id == kNoGram ? 0 : grams[id].total;
   }
   // Each piece is looked up by its rarest gram.
   auto rarest = [&](std::size_t start, std::size_t length) {
@@ -297,77 +393,132 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
   }
   if (cover[pieces * (n + 1) + n] == kUnreachable) return scanAll(name, bound, limit);
 
-  // The streams: for each piece i (from the left, starting at p, looked up
-  // by its gram at offset o) and each reference length m within the bound,
-  // the entries of its bucket for that length, with the window of gram
-  // positions [p - i, p + i] and [p + (m - n) - (k - i), p + (m - n) + (k - i)],
-  // shifted by o.
-  const auto k = static_cast<std::int64_t>(bound);
-  const auto nn = static_cast<std::int64_t>(n);
-  const auto mLow = static_cast<std::uint8_t>(std::max<std::int64_t>(nn - k, static_cast<std::int64_t>(g)));
-  const auto mHigh = static_cast<std::uint8_t>(std::min<std::int64_t>(nn + k, static_cast<std::int64_t>(kIndexedLength)));
-  streams.clear();
+  // The pieces as cut, each with its window radius on the left (i) and the
+  // offset of the gram it is looked up by.
+  struct Piece {
+    std::size_t start, length, gramStart, cost;
+    std::int64_t left;
+    std::uint32_t id;
+  };
+  Piece cut[kIndexedLength];
+  std::size_t cutCount = 0;
   std::size_t end = n;
   for (std::size_t j = pieces; j >= 1; --j) {
     const std::size_t length = coverStep[j * (n + 1) + end];
     end -= length;
-    const auto p = static_cast<std::int64_t>(end);
-    const auto i = static_cast<std::int64_t>(j - 1);
     const std::size_t gramStart = rarest(end, length);
-    const auto o = static_cast<std::int64_t>(gramStart - end);
-    const std::size_t b = bucketAt[gramStart];
-    const std::uint8_t* first = entryLength.data() + bucketStart[b];
-    const std::uint8_t* last = entryLength.data() + bucketStart[b + 1];
-    const std::uint8_t* run = std::lower_bound(first, last, mLow);
-    while (run != last && *run <= mHigh) {
-      const std::int64_t m = *run;
-      const std::uint8_t* runEnd = run;
-      while (runEnd != last && *runEnd == m) ++runEnd;
-      const std::int64_t low = std::max({p - i, p + m - nn - k + i, std::int64_t{0}});
-      const std::int64_t high = std::min({p + i, p + m - nn + k - i, m - static_cast<std::int64_t>(length)});
-      if (low <= high)
-        streams.push_back(Stream{static_cast<std::uint32_t>(run - entryLength.data()),
-                                 static_cast<std::uint32_t>(runEnd - entryLength.data()),
-                                 static_cast<std::uint32_t>(low + o), static_cast<std::uint32_t>(high + o)});
-      run = runEnd;
-    }
+    if (idAt[gramStart] == kNoGram) continue;  // no reference holds the piece
+    const std::size_t window = 2 * std::min(j - 1, bound - (j - 1)) + 1;
+    cut[cutCount++] = Piece{end, length, gramStart, countAt[gramStart] * window, static_cast<std::int64_t>(j - 1), idAt[gramStart]};
   }
 
-  // Mark the candidates below the limit as bits of `seen`; reading the set
-  // bits back word by word gives them in index order.
   pattern.reset(name);
-  Histogram own;
-  fillHistogram(own, name);
-  const auto entryEnd = static_cast<std::uint32_t>(limit << 8);
-  for (const Stream& stream : streams) {
-    const std::uint32_t width = stream.high - stream.low;
-    for (std::uint32_t e = stream.begin; e < stream.end; ++e) {
-      const std::uint32_t entry = entries[e];
-      if (entry >= entryEnd) break;
-      // Branch-free: whether the position lies in the window is unpredictable.
-      const std::uint64_t inWindow = ((entry & 0xff) - stream.low) <= width ? 1 : 0;
-      const std::uint32_t ref = entry >> 8;
-      seen[ref / 64] |= inWindow << (ref % 64);
-    }
-  }
+  unsigned count[32];
+  countClasses(name, count);
+  OwnCounts own;
+  for (std::size_t c = 0; c < 32; ++c) own.count[c] = static_cast<std::uint8_t>(count[c]);  // n <= 255
 
-  // Measure the candidates in index order, clearing their bits.
-  std::size_t found = limit;
-  for (std::size_t w = 0; w * 64 < limit; ++w) {
-    std::uint64_t bits = seen[w];
-    if (bits == 0) continue;
-    seen[w] = 0;
-    for (; bits != 0 && found == limit; bits &= bits - 1) {
-      const std::size_t ref = w * 64 + static_cast<std::size_t>(lowestBit(bits));
-      const std::size_t m = lengths[ref];
-      if (std::max(n, m) - sharedBytes(own, histograms[ref]) > bound) continue;
-      const std::string_view text(arena.data() + arenaStart[ref], arenaStart[ref + 1] - arenaStart[ref]);
-      if (pattern.bounded(text, bound) <= bound) found = ref;
+  // Candidates of a piece i (starting at p, looked up by its gram at offset
+  // o): for each reference length m within the bound, the entries of its
+  // gram for that length whose position lies in the window [p - i, p + i]
+  // and [p + (m - n) - (k - i), p + (m - n) + (k - i)], shifted by o. Those
+  // below `upTo` become bits of `seen`.
+  const auto k = static_cast<std::int64_t>(bound);
+  const auto nn = static_cast<std::int64_t>(n);
+  const std::int64_t mLow = nn - k;  // at least g, as the pieces fit
+  const std::int64_t mHigh = std::min<std::int64_t>(nn + k, static_cast<std::int64_t>(kIndexedLength));
+  // `onEntry(entry, inWindow)` for each entry of the runs below upTo.
+  auto forEachEntry = [&](const Piece& piece, std::size_t upTo, auto&& onEntry) {
+    const auto entryEnd = static_cast<std::uint32_t>(upTo << 8);
+    const GramInfo& gram = grams[piece.id];
+    const auto p = static_cast<std::int64_t>(piece.start);
+    const std::int64_t i = piece.left;
+    const auto o = static_cast<std::int64_t>(piece.gramStart - piece.start);
+    const std::uint32_t* row = directory.data() + gram.row - gram.shortest;
+    for (std::int64_t m = std::max<std::int64_t>(mLow, gram.shortest); m <= std::min<std::int64_t>(mHigh, gram.longest); ++m) {
+      const std::int64_t low = std::max({p - i, p + m - nn - k + i, std::int64_t{0}});
+      const std::int64_t high = std::min({p + i, p + m - nn + k - i, m - static_cast<std::int64_t>(piece.length)});
+      if (low > high) continue;
+      const auto windowLow = static_cast<std::uint32_t>(low + o);
+      const auto width = static_cast<std::uint32_t>(high - low);
+      const std::uint32_t stop = row[m + 1];
+      for (std::uint32_t e = row[m]; e < stop; ++e) {
+        const std::uint32_t entry = entries[e];
+        if (entry >= entryEnd) break;
+        // Branch-free: whether the position lies in the window is unpredictable.
+        onEntry(entry, ((entry & 0xff) - windowLow) <= width ? 1U : 0U);
+      }
     }
-    if (found != limit) {
-      for (++w; w * 64 < limit; ++w) seen[w] = 0;  // leave the bitmap clear for the next query
+  };
+  auto gather = [&](const Piece& piece, std::size_t upTo) {
+    forEachEntry(piece, upTo, [&](std::uint32_t entry, unsigned inWindow) {
+      const std::uint32_t ref = entry >> 8;
+      seen[ref / 64] |= std::uint64_t{inWindow} << (ref % 64);
+    });
+  };
+  auto passes = [&](std::size_t ref) {
+    const std::size_t m = shortLengths[ref];
+    if (std::max(n, m) - sharedBytes(own, classCounts[ref]) > bound) return false;
+    return pattern.bounded(std::string_view(arena.data() + arenaStart[ref], m), bound) <= bound;
+  };
+
+  // Tests the candidates below `upTo` in index order and clears their bits:
+  // a batch at a time taken from the bitmap, whose class counts are fetched
+  // ahead. Returns the first that passes, or upTo.
+  auto test = [&](std::size_t upTo) {
+    const std::size_t words = (upTo + 63) / 64;
+    constexpr std::size_t kBatch = 32;
+    std::uint32_t batch[kBatch + 64];
+    for (std::size_t w = 0; w < words;) {
+      std::size_t size = 0;
+      for (; w < words && size < kBatch; ++w) {
+        std::uint64_t bits = seen[w];
+        if (bits == 0) continue;
+        seen[w] = 0;
+        for (; bits != 0; bits &= bits - 1) {
+          const auto ref = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(lowestBit(bits)));
+#ifdef FIRSTMATCH_SSE2
+          _mm_prefetch(reinterpret_cast<const char*>(&classCounts[ref]), _MM_HINT_T0);
+#endif
+          batch[size++] = ref;
+        }
+      }
+      for (std::size_t c = 0; c < size; ++c) {
+        const std::size_t ref = batch[c];
+        if (passes(ref)) {
+          for (; w < words; ++w) seen[w] = 0;  // leave the bitmap clear for the next query
+          return ref;
+        }
+      }
+    }
+    return upTo;
+  };
+
+  // First the cheapest piece alone: a passing candidate among its few
+  // candidates bounds the answer, and the other pieces then read their
+  // entries only below it. Every candidate below that bound is tested,
+  // in index order, by one step or the other.
+  if (cutCount == 0) return limit;
+  std::size_t cheapest = 0;
+  for (std::size_t c = 1; c < cutCount; ++c)
+    if (cut[c].cost < cut[cheapest].cost) cheapest = c;
+  // Its candidates are few: listed, sorted and tested without the bitmap.
+  if (firstPiece.size() < grams[cut[cheapest].id].total) firstPiece.resize(grams[cut[cheapest].id].total);
+  std::size_t listed = 0;
+  forEachEntry(cut[cheapest], limit, [&](std::uint32_t entry, unsigned inWindow) {
+    firstPiece[listed] = entry >> 8;
+    listed += inWindow;
+  });
+  std::sort(firstPiece.begin(), firstPiece.begin() + static_cast<std::ptrdiff_t>(listed));
+  std::size_t first = limit;
+  for (std::size_t c = 0; c < listed; ++c)
+    if ((c == 0 || firstPiece[c] != firstPiece[c - 1]) && passes(firstPiece[c])) {
+      first = firstPiece[c];
       break;
     }
-  }
+  if (first == 0) return first;
+  for (std::size_t c = 0; c < cutCount; ++c)
+    if (c != cheapest) gather(cut[c], first);
+  const std::size_t found = test(first);
   return found;
 }

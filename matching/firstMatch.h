@@ -29,35 +29,33 @@ class FirstMatchFinder {
   std::size_t find(std::string_view name);
 
  private:
-  // One run of index entries to read for a query: the entries of one bucket
-  // for one reference length, whose gram position must lie in [low, high].
-  struct Stream {
-    std::uint32_t begin, end;
-    std::uint32_t low, high;
-  };
-
   std::size_t search(std::string_view name);
   std::size_t scanAll(std::string_view name, std::size_t bound, std::size_t limit);
   std::size_t searchIndex(std::string_view name, std::size_t bound, std::size_t limit);
   void buildIndex();
-  std::size_t bucketOf(std::uint32_t gram, std::size_t gramLength) const;
+  // Dense id of a gram key (see firstMatch.cpp), or noGram.
+  std::uint32_t gramId(std::uint32_t key) const;
+  std::uint32_t addGram(std::uint32_t key);
+  void growGramTable();
 
   const std::vector<std::string>& references;
   Precision precision;
 
   // Length of each reference (saturated at UINT32_MAX), and for references
-  // of at most kIndexedLength bytes a copy of their bytes in one arena, so
-  // that measuring a candidate touches one place in memory.
+  // of at most kIndexedLength bytes their length as a byte and a copy of
+  // their bytes in one arena, so that testing a candidate touches little
+  // memory.
   std::vector<std::uint32_t> lengths;
+  std::vector<std::uint8_t> shortLengths;
   std::vector<std::uint32_t> arenaStart;
   std::string arena;
-  // Byte histogram of each indexed reference, bytes merged into 32 classes
-  // (c & 31); such references have at most 255 bytes, so no count
-  // overflows (see firstMatch.cpp, "bag bound").
-  struct Histogram {
-    alignas(16) std::uint8_t count[32];
+  // Byte counts of each indexed reference, bytes merged into 32 classes
+  // (c & 31), one 4-bit count per class, 15 standing for "15 or more" (see
+  // firstMatch.cpp, "bag bound").
+  struct ClassCounts {
+    alignas(16) std::uint8_t packed[16];  // class c in the low nibble of byte c % 16 for c < 16, else the high one
   };
-  std::vector<Histogram> histograms;
+  std::vector<ClassCounts> classCounts;
   // First index of each distinct reference name.
   NameTable firstExact;
   // Answers of earlier queries, by card name (names kept in answerNames).
@@ -66,18 +64,28 @@ class FirstMatchFinder {
 
   // Gram index: every 3-byte substring ("gram") of every reference of at
   // most kIndexedLength bytes, and every 2-byte one of references of at most
-  // kShortLength bytes, as entries (reference index << 8 | position) with the
-  // reference's length beside them, in buckets by hash of the gram; within a
-  // bucket ordered by reference length, then reference index.
-  std::vector<std::uint32_t> bucketStart;  // bucket b holds entries [bucketStart[b], bucketStart[b+1])
+  // kShortLength bytes, as entries (reference index << 8 | position). Each
+  // distinct gram has a dense id (gramSlots: an open-addressing table from
+  // gram key to id); its entries are ordered by reference length, then
+  // index, and its directory row gives where each length starts.
+  struct GramSlot {
+    std::uint32_t key, id;
+  };
+  struct GramInfo {
+    std::uint32_t row;    // directory[row + (m - shortest)]: first entry of length m
+    std::uint32_t total;  // entries of the gram
+    std::uint8_t shortest, longest;
+  };
+  std::vector<GramSlot> gramSlots;
+  unsigned gramShift = 32;
+  std::vector<GramInfo> grams;
+  std::vector<std::uint32_t> directory;
   std::vector<std::uint32_t> entries;
-  std::vector<std::uint8_t> entryLength;
-  unsigned bucketShift = 64;
 
-  // Per-query work space.
+  // Per-query work space: a bit per reference (a candidate).
   LevenshteinPattern pattern;
-  std::vector<std::uint64_t> seen;  // bit per reference: a candidate of the current slice
-  std::vector<Stream> streams;
+  std::vector<std::uint64_t> seen;
+  std::vector<std::uint32_t> firstPiece;  // candidates of the cheapest piece
   std::vector<std::uint64_t> cover;
   std::vector<std::uint8_t> coverStep;
 };

@@ -190,3 +190,27 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
   }
   expectSameAsFullTable(refs, queries, "word-like names");
 }
+
+TEST(FirstMatch, SameAsTheFullTableWithManyBytesOfOneClass) {
+  // Reference byte counts are kept per class of bytes (c & 31) and capped:
+  // names with 10 to 40 bytes of one class ('a', 'A', '!' and 'q' share
+  // classes in pairs), so that counts lie on both sides of the cap, with
+  // references at k and k + 1 edits, in a list long enough for the index.
+  Names names(31, 4);
+  const std::string runs[] = {"a", "A", "!", "aA!", "q1"};
+  std::vector<std::string> refs;
+  std::vector<std::string> queries;
+  for (std::size_t count = 10; count <= 40; count += 3) {
+    for (const std::string& run : runs) {
+      std::string base;
+      while (base.size() < count) base += run;
+      base += names.random(names.below(12));
+      const auto k = static_cast<std::size_t>(largestPassingDistance(base.size(), Precision::Single));
+      for (std::size_t extra = 0; extra < 2; ++extra) refs.push_back(names.edited(base, k + extra));
+      queries.push_back(base);
+      queries.push_back(names.edited(base, 1));
+    }
+  }
+  ASSERT_GE(refs.size(), 64u);
+  expectSameAsFullTable(refs, queries, "many bytes of one class");
+}
