@@ -450,12 +450,27 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
       }
     }
   };
+  std::uint64_t* const seenBits = seen.data();
   auto gather = [&](const Piece& piece, std::size_t upTo) {
     forEachEntry(piece, upTo, [&](std::uint32_t entry, unsigned inWindow) {
       const std::uint32_t ref = entry >> 8;
-      seen[ref / 64] |= std::uint64_t{inWindow} << (ref % 64);
+      seenBits[ref / 64] |= std::uint64_t{inWindow} << (ref % 64);
     });
   };
+#ifdef FIRSTMATCH_SSE2
+  // The entries of every piece, for all lengths within the bound, lie in one
+  // stretch per piece: fetch them all ahead.
+  for (std::size_t c = 0; c < cutCount; ++c) {
+    const GramInfo& gram = grams[cut[c].id];
+    const std::int64_t from = std::max<std::int64_t>(mLow, gram.shortest);
+    const std::int64_t to = std::min<std::int64_t>(mHigh, gram.longest);
+    if (from > to) continue;
+    const std::uint32_t* row = directory.data() + gram.row - gram.shortest;
+    const char* first = reinterpret_cast<const char*>(entries.data() + row[from]);
+    const char* last = reinterpret_cast<const char*>(entries.data() + row[to + 1]);
+    for (const char* at = first; at < last; at += 64) _mm_prefetch(at, _MM_HINT_T0);
+  }
+#endif
   auto passes = [&](std::size_t ref) {
     const std::size_t m = shortLengths[ref];
     if (std::max(n, m) - sharedBytes(own, classCounts[ref]) > bound) return false;
