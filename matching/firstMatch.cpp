@@ -499,6 +499,9 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
         }
       }
       for (std::size_t c = 0; c < size; ++c) {
+        // batch[0, size) was written just above; cppcheck does not follow
+        // the count through the loops.
+        // cppcheck-suppress uninitvar
         const std::size_t ref = batch[c];
         if (passes(ref)) {
           for (; w < words; ++w) seen[w] = 0;  // leave the bitmap clear for the next query
