@@ -28,7 +28,9 @@ class restoreCards {
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
 
-  const float L_TOLERANCE;
+  // The tolerance factor; the finder of the repair pass applies this same
+  // single-precision value (kToleranceSingle).
+  [[maybe_unused]] const float L_TOLERANCE;
   std::string fileName;
   std::string referenceFileName;
   CardList cardList;

@@ -29,7 +29,9 @@ class restoreCards {
   void restoreIndividualCards();
   void printRepairStats();
 
-  const float L_TOLERANCE;
+  // The tolerance factor; the finder of the repair pass applies this same
+  // single-precision value (kToleranceSingle).
+  [[maybe_unused]] const float L_TOLERANCE;
   int totalCardsAmount;
   int repairedCardsAmount;
   std::string fileName;

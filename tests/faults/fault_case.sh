@@ -113,7 +113,7 @@ run_program() {  # runs COMMAND in $run, console output to $work
 
 # A small card list: two cards repaired, one left alone.
 small_fixture() {
-  printf 'Lanterm|3|1|Artifact|2\nSotne Bridge|0|0|Land|1\nGoblin King|1R|2|Creature|4\n' >"$run/scrambled.txt"
+  printf 'Lanterm|3|1|Artifact|2\nSotne Bridge|0|0|Land|1\nGravel Warden|1R|2|Creature|4\n' >"$run/scrambled.txt"
   printf 'Lantern\nStone Bridge\n' >"$run/reference.txt"
   cp "$run/scrambled.txt" "$work/want/echo"
   printf 'Lantern|3|1|Artifact|2\nStone Bridge|0|0|Land|1\n' >"$work/want/repaired"

@@ -121,7 +121,7 @@ std::string randomBytes(std::mt19937& draw, std::size_t size, const std::string&
   return out;
 }
 
-const std::vector<std::string> kNames = {"Lantern", "Stone Bridge", "Goblin King", "Ashen Colossus of the Long Night",
+const std::vector<std::string> kNames = {"Lantern", "Stone Bridge", "Gravel Warden", "Ashen Colossus of the Long Night",
                                          "Mire", "Café Noir", "Sea of Clouds"};
 
 // `name` with `edits` random single-byte edits.
