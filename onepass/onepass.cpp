@@ -6,7 +6,7 @@
 
 #include "listfiles/listFiles.h"
 #include "listfiles/runStatus.h"
-#include "matching/firstMatch.h"
+#include "matching/repairPass.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
 
@@ -40,15 +40,7 @@ int runOnePass() {
   // d < n * tolerance on get_l_distance(name, reference), in double
   // precision; the finder tries the names in list order.
   CardList repairedCards;
-  FirstMatchFinder finder(referenceNames, Precision::Double);
-  for (const Cards& read : cardList) {
-    const std::size_t match = finder.find(read.nameRef());
-    if (match == FirstMatchFinder::none) continue;
-    const std::string& str = referenceNames[match];
-    Cards card = read;
-    card.setName(str);
-    repairedCards.push_back(std::move(card));
-  }
+  repairCards(cardList, referenceNames, Precision::Double, repairedCards, [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
   writeCardList("repairedCards.txt", repairedCards, status);

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "matching/firstMatch.h"
+#include "matching/repairPass.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
 
@@ -35,18 +35,11 @@ void restoreCards::writeListToFile(const CardList& listToWrite, const std::strin
 }
 
 void restoreCards::restoreIndividualCards() {
-  // The finder applies the single-precision test d < n * L_TOLERANCE of
-  // computeLevenshteinDistance(name, reference) to the references in list
-  // order and returns the first that passes; see matching/firstMatch.h.
+  // Applies the single-precision test d < n * L_TOLERANCE, with d the
+  // distance of computeLevenshteinDistance(name, reference), to the
+  // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  FirstMatchFinder finder(referenceList, Precision::Single);
-  for (const Cards& read : cardList) {
-    const std::size_t match = finder.find(read.nameRef());
-    if (match == FirstMatchFinder::none) continue;
-    const std::string& str = referenceList[match];
+  repairCards(cardList, referenceList, Precision::Single, repairedCards, [this](const std::string& str) {
     status.printLine("repaired card named: " + str);
-    Cards card = read;
-    card.setName(str);
-    repairedCards.push_back(std::move(card));
-  }
+  });
 }
