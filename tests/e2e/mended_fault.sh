@@ -40,53 +40,8 @@ fi
 [[ ${1:-} == -- ]] && shift
 command=("$@")
 
-skip() { echo "SKIP: $*"; exit 77; }
-
-case $program in
-  cardrestore | cardrestore-plain) echo_file=scrambledList.txt ;;
-  cardrestore-onepass) echo_file=cardOutput.txt ;;
-  *) echo "unknown program $program"; exit 2 ;;
-esac
-
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-run=$work/run
-want=$work/want
-mkdir "$run" "$want"
-
-failed=0
-fail() {
-  echo "--- $*"
-  failed=1
-}
-
-# The console text of a run that repairs to the names in $@ out of $total
-# cards.
-console_text() {
-  local total=$1 name
-  shift
-  case $program in
-    cardrestore)
-      for name in "$@"; do printf 'Repaired card: %s\n' "$name"; done
-      printf 'scrambled cards: %s\nrepaired cards: %s\n' "$total" "$#"
-      ;;
-    cardrestore-plain)
-      for name in "$@"; do printf 'repaired card named: %s\n' "$name"; done
-      ;;
-    cardrestore-onepass) ;;
-  esac
-}
-
-check_file() {  # check_file LABEL EXPECTED ACTUAL
-  if [[ ! -f $3 ]]; then
-    fail "$1 is missing"
-  elif ! cmp -s "$2" "$3"; then
-    fail "$1 differs (expected, then actual):"
-    od -c "$2" | head -8
-    echo "..."
-    od -c "$3" | head -8
-  fi
-}
+# shellcheck source-path=SCRIPTDIR source=../support/program_case.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/program_case.sh"
 
 check_mode() {  # check_mode FILE OCTAL
   local mode
@@ -94,27 +49,13 @@ check_mode() {  # check_mode FILE OCTAL
   [[ $mode == "$2" ]] || fail "$1 has mode ${mode:-?}, expected $2"
 }
 
-# The directory holds exactly the names given: no temporary file is left.
-check_names() {
-  local expected actual
-  expected=$(printf '%s\n' "$@" | sort)
-  actual=$(cd "$run" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
-  [[ $expected == "$actual" ]] || fail "files left: $(echo $actual); expected: $(echo $expected)"
-}
-
 check_run() {  # check_run STATUS STDERR_LINE...: the console and the status
-  local status=$1 line
+  local status=$1
   shift
-  : >"$want/stderr"
-  for line in "$@"; do printf '%s: %s\n' "$program" "$line" >>"$want/stderr"; done
+  want_stderr "$@"
   check_file "standard output" "$want/stdout" "$work/stdout"
   check_file "standard error" "$want/stderr" "$work/stderr"
-  [[ $got_status == "$status" ]] || fail "exit status $got_status, expected $status"
-}
-
-run_program() {
-  (cd "$run" && "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
-  got_status=$?
+  check_status "$got_status" "$status"
 }
 
 # Two cards repaired, one left alone.

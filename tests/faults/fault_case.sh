@@ -34,82 +34,8 @@ shift 2
 [[ ${1:-} == -- ]] && shift
 command=("$@")
 
-skip() { echo "SKIP: $*"; exit 77; }
-
-case $program in
-  cardrestore) echo_file=scrambledList.txt; outputs=(repairedCards.txt scrambledList.txt) ;;
-  cardrestore-plain) echo_file=scrambledList.txt; outputs=(repairedCards.txt scrambledList.txt) ;;
-  cardrestore-onepass) echo_file=cardOutput.txt; outputs=(cardOutput.txt repairedCards.txt) ;;
-  *) echo "unknown program $program"; exit 2 ;;
-esac
-
-work=$(mktemp -d)
-cleanup() {
-  chattr -i "$work/run" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir "$work/run" "$work/want"
-run=$work/run
-
-failed=0
-fail() {
-  echo "--- $*"
-  failed=1
-}
-
-# The console text of a run that repairs the cards named in $@ out of
-# $total cards: one line per repair, then cardrestore's statistics.
-console_text() {
-  local total=$1 name
-  shift
-  case $program in
-    cardrestore)
-      for name in "$@"; do printf 'Repaired card: %s\n' "$name"; done
-      printf 'scrambled cards: %s\nrepaired cards: %s\n' "$total" "$#"
-      ;;
-    cardrestore-plain)
-      for name in "$@"; do printf 'repaired card named: %s\n' "$name"; done
-      ;;
-    cardrestore-onepass) ;;
-  esac
-}
-
-# check_file LABEL EXPECTED_FILE ACTUAL_FILE
-check_file() {
-  if [[ ! -f $3 ]]; then
-    fail "$1 is missing"
-  elif ! cmp -s "$2" "$3"; then
-    fail "$1 differs (expected, then actual):"
-    od -c "$2" | head -10
-    echo "..."
-    od -c "$3" | head -10
-  fi
-}
-
-check_status() {
-  [[ $1 == "$2" ]] || fail "exit status $1, expected $2"
-}
-
-# The directory holds exactly the names given, nothing else (no temporary
-# file, no stray output).
-check_names() {
-  local want have
-  want=$(printf '%s\n' "$@" | sort)
-  have=$(cd "$run" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
-  [[ $want == "$have" ]] || fail "files in the working directory: $(echo $have), expected: $(echo $want)"
-}
-
-# Stderr, one line per failure, expected from the messages given.
-want_stderr() {
-  local message
-  : >"$work/want/stderr"
-  for message in "$@"; do printf '%s: %s\n' "$program" "$message" >>"$work/want/stderr"; done
-}
-
-run_program() {  # runs COMMAND in $run, console output to $work
-  (cd "$run" && "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
-}
+# shellcheck source-path=SCRIPTDIR source=../support/program_case.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/program_case.sh"
 
 # A small card list: two cards repaired, one left alone.
 small_fixture() {
@@ -129,27 +55,34 @@ check_inputs_unchanged() {
   done
 }
 
+# break_input NAME: replaces the input NAME as the fault says (removed, a
+# directory, or a link to /proc/self/mem) and sets message to what the
+# program must report.
+break_input() {
+  rm "$run/$1"
+  case $fault in
+    input-missing-*)
+      message="cannot open $1: No such file or directory"
+      ;;
+    input-dir-*)
+      mkdir "$run/$1"
+      message="cannot read $1: Is a directory"
+      ;;
+    input-unreadable-*)
+      [[ -r /proc/self/mem ]] || skip "no /proc/self/mem here"
+      ln -s /proc/self/mem "$run/$1"
+      message="cannot read $1: Input/output error"
+      ;;
+  esac
+}
+
 case $fault in
   input-missing-scrambled | input-dir-scrambled | input-unreadable-scrambled)
     small_fixture
-    rm "$run/scrambled.txt"
-    if [[ $fault == input-missing-* ]]; then
-      reason="No such file or directory"
-    elif [[ $fault == input-dir-* ]]; then
-      mkdir "$run/scrambled.txt"
-      reason="Is a directory"
-    else
-      [[ -r /proc/self/mem ]] || skip "no /proc/self/mem here"
-      ln -s /proc/self/mem "$run/scrambled.txt"
-      reason="Input/output error"
-    fi
+    break_input scrambled.txt
     run_program
     check_status $? 1
-    if [[ $fault == input-missing-* ]]; then
-      want_stderr "cannot open scrambled.txt: $reason"
-    else
-      want_stderr "cannot read scrambled.txt: $reason"
-    fi
+    want_stderr "$message"
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 0 >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
@@ -166,18 +99,10 @@ case $fault in
 
   input-dir-reference | input-unreadable-reference)
     small_fixture
-    rm "$run/reference.txt"
-    if [[ $fault == input-dir-* ]]; then
-      mkdir "$run/reference.txt"
-      reason="Is a directory"
-    else
-      [[ -r /proc/self/mem ]] || skip "no /proc/self/mem here"
-      ln -s /proc/self/mem "$run/reference.txt"
-      reason="Input/output error"
-    fi
+    break_input reference.txt
     run_program
     check_status $? 1
-    want_stderr "cannot read reference.txt: $reason"
+    want_stderr "$message"
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 3 >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
