@@ -1,13 +1,11 @@
 #include "onepass/onepass.h"
 
-#include <cstddef>
 #include <string>
-#include <utility>
 
 #include "listfiles/listFiles.h"
 #include "listfiles/runStatus.h"
-#include "matching/repairPass.h"
 #include "matching/levenshtein.h"
+#include "matching/repairPass.h"
 #include "matching/tolerance.h"
 
 namespace {

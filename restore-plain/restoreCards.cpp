@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "matching/repairPass.h"
 #include "matching/levenshtein.h"
+#include "matching/repairPass.h"
 #include "matching/tolerance.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)

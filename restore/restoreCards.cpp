@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "cards/helpMethods.h"
-#include "matching/repairPass.h"
 #include "matching/levenshtein.h"
+#include "matching/repairPass.h"
 #include "matching/tolerance.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
