@@ -114,6 +114,12 @@ echo
 echo "repairedCards.txt of the three programs: $same; repair lines of the estimated prefixes and cardrestore's: $prefixOk."
 echo
 
+# --- The matching engine alone, on the same workload
+echo "## The matching engine alone (10,000 x 30,000, in-process, warm caches)"
+echo
+(cd "$main" && "$build/bench/cardbench-finder" 15)
+echo
+
 # --- 100,000 x 30,000
 big=$(workload big 100000 30000 2)
 read -r tFloor mFloor < <(timed "$big" "$floor")

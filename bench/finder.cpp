@@ -1,0 +1,94 @@
+// Times the matching engine alone on the workload in the current directory:
+// preparing the reference list, and answering every card name of the list
+// (a new finder per run, so that no answer is remembered from an earlier
+// run; best of RUNS). Then, from one more run, the time per distinct card
+// name by its kind (identical to a reference name, repaired, left alone) and
+// by its length in bytes. Prints Markdown.
+//
+//   cardbench-finder [RUNS]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "listfiles/listFiles.h"
+#include "listfiles/runStatus.h"
+#include "matching/firstMatch.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double microseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+struct Tally {
+  double us = 0;
+  std::size_t names = 0;
+};
+
+void printRow(const char* label, const Tally& tally) {
+  std::printf("| %s | %zu | %.1f | %.2f |\n", label, tally.names, tally.us / 1000, tally.names ? tally.us / static_cast<double>(tally.names) : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  RunStatus status("cardbench-finder");
+  CardList cards;
+  ReferenceList references;
+  readCardList("scrambled.txt", cards, status);
+  readReferenceList("reference.txt", references, status);
+
+  double bestPrepare = 1e300;
+  double bestQueries = 1e300;
+  std::size_t checksum = 0;
+  for (int run = 0; run < runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    FirstMatchFinder finder(references, Precision::Single);
+    const Clock::time_point prepared = Clock::now();
+    for (const Cards& card : cards) checksum += finder.find(card.nameRef());
+    const Clock::time_point done = Clock::now();
+    bestPrepare = std::min(bestPrepare, microseconds(start, prepared));
+    bestQueries = std::min(bestQueries, microseconds(prepared, done));
+  }
+
+  const std::unordered_set<std::string> referenceNames(references.begin(), references.end());
+  std::unordered_set<std::string> asked;
+  Tally identical, repaired, leftAlone;
+  std::map<std::size_t, Tally> byLength;  // by length / 10
+  FirstMatchFinder finder(references, Precision::Single);
+  for (const Cards& card : cards) {
+    const std::string name(card.nameRef());
+    if (!asked.insert(name).second) continue;
+    const Clock::time_point start = Clock::now();
+    const std::size_t match = finder.find(name);
+    const double us = microseconds(start, Clock::now());
+    Tally& kind = referenceNames.count(name) != 0 ? identical : match == FirstMatchFinder::none ? leftAlone : repaired;
+    kind.us += us;
+    ++kind.names;
+    Tally& length = byLength[name.size() / 10];
+    length.us += us;
+    ++length.names;
+  }
+
+  std::printf("Preparing %zu references: %.2f ms; %zu card names (%zu distinct): %.2f ms (best of %d; checksum %zu).\n\n",
+              references.size(), bestPrepare / 1000, cards.size(), asked.size(), bestQueries / 1000, runs, checksum);
+  std::printf("| distinct card names | count | ms | us each |\n|---|---:|---:|---:|\n");
+  printRow("identical to a reference name", identical);
+  printRow("repaired, not identical", repaired);
+  printRow("left alone", leftAlone);
+  for (const auto& [tens, tally] : byLength) {
+    char label[48];
+    std::snprintf(label, sizeof label, "%zu to %zu bytes", tens * 10, tens * 10 + 9);
+    printRow(label, tally);
+  }
+  return 0;
+}
