@@ -17,7 +17,8 @@
 namespace {
 
 plainmodel::Record fieldsOf(const Cards& card) {
-  return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()};
+  return {std::string(card.nameRef()), std::string(card.manaRef()), std::string(card.cmcRef()),
+          std::string(card.typeRef()), std::string(card.countRef())};
 }
 
 std::string withoutBars(std::string_view text) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
@@ -23,9 +22,8 @@ void repairCards(const CardList& cards, const ReferenceList& references, Precisi
     if (match == FirstMatchFinder::none) continue;
     const std::string& str = references[match];
     onRepair(str);
-    Cards card = read;
-    card.setName(str);
-    repaired.push_back(std::move(card));
+    // The card as read, renamed.
+    repaired.emplace_back(str, read.manaRef(), read.cmcRef(), read.typeRef(), read.countRef());
   }
 }
 
