@@ -5,6 +5,8 @@
 // lines, and the card-line splitting rule (runs of '|' are one separator,
 // at most five fields, the fifth running to the last field of the line).
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -74,10 +76,13 @@ inline std::string_view appendEcho(std::string_view line, std::string& out) {
   return card.field[0];
 }
 
+// Writes `text` to `path` and flushes it to disk (fsync), as the programs do
+// with their output files, so that whole-program times compare like with like.
 inline bool writeWhole(const char* path, const std::string& text) {
   std::FILE* f = std::fopen(path, "wb");
   if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 && ok;
   return std::fclose(f) == 0 && ok;
 }
 

@@ -162,7 +162,7 @@ echo
 read -r tTiny _ < <(timed "$(workload tiny 1 1 9)" "$cr")
 read -r tTinyEd _ < <(timed "$work/tiny" "$edlib")
 echo
-echo "Whole-program times of one card against one short reference, i.e. start-up and output alone: cardrestore $tTiny s, edlib scan $tTinyEd s (cardrestore also flushes its two output files to disk)."
+echo "Whole-program times of one card against one short reference, i.e. start-up and output alone: cardrestore $tTiny s, edlib scan $tTinyEd s (both flush their two output files to disk; cardrestore writes each to a temporary file first and renames it)."
 echo
 
 # --- Growth
