@@ -255,10 +255,9 @@ TEST_F(LargeInput, MillionLineCardList) {
     want.console += "scrambled cards: " + std::to_string(kLines) + "\n";
     want.console += "repaired cards: " + std::to_string(repairedCount) + "\n";
   }
-  // Lines of about 28 bytes here, and each card is a record (64 bytes on a
-  // 64-bit build, and its fields in one allocation when they are longer than
-  // 15 bytes) in the card list, and again in the list of repaired cards:
-  // that, not the file, sets the bound (about 7 times the input here).
+  // Lines of about 28 bytes here, and each card is a record of five strings
+  // (160 bytes on a 64-bit build) in the card list, and again in the list of
+  // repaired cards: that, not the file, sets the bound.
   runAndCheck(scrambled, reference, want, 16.0);
 }
 
