@@ -17,8 +17,7 @@
 namespace {
 
 plainmodel::Record fieldsOf(const Cards& card) {
-  return {std::string(card.nameRef()), std::string(card.manaRef()), std::string(card.cmcRef()),
-          std::string(card.typeRef()), std::string(card.countRef())};
+  return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()};
 }
 
 std::string withoutBars(std::string_view text) {

@@ -27,7 +27,13 @@ Cards parseCardLine(std::string_view line) {
     break;
   }
 
-  return Cards(fields[0], fields[1], fields[2], fields[3], fields[4]);
+  Cards card;
+  card.setName(std::string(fields[0]));
+  card.setMana(std::string(fields[1]));
+  card.setCmc(std::string(fields[2]));
+  card.setType(std::string(fields[3]));
+  card.setCount(std::string(fields[4]));
+  return card;
 }
 
 void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd) {

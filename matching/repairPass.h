@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
@@ -22,8 +23,9 @@ void repairCards(const CardList& cards, const ReferenceList& references, Precisi
     if (match == FirstMatchFinder::none) continue;
     const std::string& str = references[match];
     onRepair(str);
-    // The card as read, renamed.
-    repaired.emplace_back(str, read.manaRef(), read.cmcRef(), read.typeRef(), read.countRef());
+    Cards card = read;
+    card.setName(str);
+    repaired.push_back(std::move(card));
   }
 }
 
