@@ -11,10 +11,11 @@ ReplacementFile::ReplacementFile(std::string destination_) : destination(std::mo
 ReplacementFile::~ReplacementFile() { discard(); }
 
 int ReplacementFile::open() {
+  if (const int err = platform::resolveDestination(destination, target)) return error = err;
   std::random_device seed;
   std::minstd_rand draw(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = destination + ".tmp" + std::to_string(draw() % 1000000);
+    temporary = target + ".tmp" + std::to_string(draw() % 1000000);
     errno = 0;
     file = platform::createNewFile(temporary);
     if (file != nullptr) break;
@@ -28,7 +29,7 @@ int ReplacementFile::open() {
     temporary.clear();
     return error = EEXIST;
   }
-  if (const int err = platform::copyPermissions(file, destination)) {
+  if (const int err = platform::copyPermissions(file, target)) {
     error = err;
     discard();
   }
@@ -51,7 +52,7 @@ int ReplacementFile::commit() {
   errno = 0;
   if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   file = nullptr;
-  if (error == 0) error = platform::replaceFile(temporary, destination);
+  if (error == 0) error = platform::replaceFile(temporary, target);
   if (error == 0) {
     temporary.clear();
   } else {

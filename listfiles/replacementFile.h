@@ -9,7 +9,9 @@
 // directory and put in place of the old one only when it is complete. Until
 // commit() has succeeded the destination keeps its old contents; a
 // replacement that fails, or is destroyed before commit(), removes its
-// temporary file. An existing destination keeps its permission bits.
+// temporary file. An existing destination keeps its permission bits; one
+// that may not be written (a read-only file) is not replaced; a destination
+// that is a symbolic link stays one, and the file it leads to is replaced.
 class ReplacementFile {
  public:
   explicit ReplacementFile(std::string destination);
@@ -17,7 +19,8 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the temporary file. Returns 0 or an errno value.
+  // Creates the temporary file, beside the file that the destination name
+  // leads to. Returns 0 or an errno value.
   int open();
   // Appends bytes. Returns 0 or the errno value of the first failed write;
   // after a failure further writes do nothing.
@@ -30,6 +33,7 @@ class ReplacementFile {
   void discard();
 
   std::string destination;
+  std::string target;  // the file the destination name leads to
   std::string temporary;
   std::FILE* file = nullptr;
   int error = 0;

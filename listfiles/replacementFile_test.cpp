@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratchDir.h"
 
@@ -47,7 +48,9 @@ TEST(ReplacementFile, ReplacesTheWholeFileAndLeavesNothingElse) {
 #ifndef _WIN32
 TEST(ReplacementFile, KeepsThePermissionBitsOfTheOldFile) {
   ScratchDir dir;
-  for (const fs::perms mode : {fs::perms(0640), fs::perms(0755), fs::perms(0444), fs::perms(0600)}) {
+  std::vector<fs::perms> modes = {fs::perms(0640), fs::perms(0755), fs::perms(0600)};
+  if (geteuid() == 0) modes.push_back(fs::perms(0444));  // root may write a read-only file
+  for (const fs::perms mode : modes) {
     writeFile("list.txt", oldBytes);
     fs::permissions("list.txt", mode);
     EXPECT_EQ(0, replaceWith("list.txt", "new\n"));
@@ -55,6 +58,54 @@ TEST(ReplacementFile, KeepsThePermissionBitsOfTheOldFile) {
     EXPECT_EQ(mode, fs::status("list.txt").permissions() & fs::perms::all);
     fs::permissions("list.txt", fs::perms::owner_write, fs::perm_options::add);
   }
+}
+#endif
+
+#ifndef _WIN32
+// Writing a read-only file fails for its owner too, and a replacement must
+// not get round that by renaming over it. (Root may write it: the end-to-end
+// tests check this case as an unprivileged user.)
+TEST(ReplacementFile, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  ScratchDir dir;
+  writeFile("list.txt", oldBytes);
+  fs::permissions("list.txt", fs::perms(0444));
+  EXPECT_EQ(EACCES, replaceWith("list.txt", "new\n"));
+  EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn("."));
+  EXPECT_EQ(fs::perms(0444), fs::status("list.txt").permissions() & fs::perms::all);
+}
+
+// A destination that is a symbolic link stays one, and the file it leads to
+// gets the new contents, as a plain write through the name would give: an
+// existing file, a file not there yet, a file in another directory, and a
+// link to a link.
+TEST(ReplacementFile, ReplacesTheFileBehindASymbolicLink) {
+  ScratchDir dir;
+  fs::create_directory("elsewhere");
+  writeFile("target.txt", oldBytes);
+  fs::permissions("target.txt", fs::perms(0640));
+  fs::create_symlink("target.txt", "link.txt");
+  fs::create_symlink("absent.txt", "dangling.txt");
+  fs::create_symlink("elsewhere/inner.txt", "deep.txt");
+  fs::create_symlink("link.txt", "second.txt");
+
+  EXPECT_EQ(0, replaceWith("link.txt", "new\n"));
+  EXPECT_EQ(0, replaceWith("dangling.txt", "made\n"));
+  EXPECT_EQ(0, replaceWith("deep.txt", "deep\n"));
+  EXPECT_EQ(0, replaceWith("second.txt", "again\n"));
+
+  for (const char* link : {"link.txt", "dangling.txt", "deep.txt", "second.txt"})
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link << " is no longer a link";
+  // (filesIn reads through the links.)
+  EXPECT_EQ((std::map<std::string, std::string>{{"target.txt", "again\n"},
+                                                {"link.txt", "again\n"},
+                                                {"second.txt", "again\n"},
+                                                {"absent.txt", "made\n"},
+                                                {"dangling.txt", "made\n"},
+                                                {"deep.txt", "deep\n"}}),
+            filesIn("."));
+  EXPECT_EQ((std::map<std::string, std::string>{{"inner.txt", "deep\n"}}), filesIn("elsewhere"));
+  EXPECT_EQ(fs::perms(0640), fs::status("target.txt").permissions() & fs::perms::all);
 }
 #endif
 

@@ -24,6 +24,14 @@ std::FILE* openForReading(const std::string& path);
 // nullptr with errno set on failure (EEXIST when the name is taken).
 std::FILE* createNewFile(const std::string& path);
 
+// The file that writing to `path` changes, in `target`: `path` itself, or,
+// where `path` is a symbolic link, the file it leads to (through every link;
+// it may not exist yet), so that a replacement keeps the link and changes
+// the file behind it. Returns 0, or an errno value when that file exists but
+// may not be written (EACCES for a read-only file), or a link cannot be
+// followed.
+int resolveDestination(const std::string& path, std::string& target);
+
 // Gives the new file `file` the permission bits of the existing file
 // `existing`, if there is one. Returns 0 or an errno value.
 int copyPermissions(std::FILE* file, const std::string& existing);

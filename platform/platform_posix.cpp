@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +28,33 @@ std::FILE* createNewFile(const std::string& path) {
     errno = err;
   }
   return file;
+}
+
+int resolveDestination(const std::string& path, std::string& target) {
+  target = path;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
+    if (hops == 40) return ELOOP;
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+    std::string next(buffer.data(), static_cast<std::size_t>(length));
+    // A relative link is relative to the directory that holds it.
+    const std::size_t slash = target.rfind('/');
+    if ((next.empty() || next.front() != '/') && slash != std::string::npos) {
+      target.resize(slash + 1);
+      target += next;
+    } else {
+      target = next;
+    }
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  }
+  // Replacing needs only a writable directory; writing the file itself, as
+  // the user asked, needs the file to be writable.
+  if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
 }
 
 int copyPermissions(std::FILE* file, const std::string& existing) {

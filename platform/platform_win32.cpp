@@ -33,6 +33,14 @@ std::FILE* createNewFile(const std::string& path) {
   return file;
 }
 
+int resolveDestination(const std::string& path, std::string& target) {
+  target = path;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EACCES;
+  return 0;
+}
+
 int copyPermissions(std::FILE*, const std::string&) { return 0; }
 
 int syncFile(std::FILE* file) {

@@ -22,7 +22,7 @@ bool restoreCards::restore() {
   return status.ok();
 }
 
-int restoreCards::computeLevenshteinDistance(std::string zeile, std::string spalte) const {
+int restoreCards::computeLevenshteinDistance(std::string spalte, std::string zeile) const {
   return levenshteinDistance(zeile, spalte);
 }
 
@@ -36,8 +36,8 @@ void restoreCards::writeListToFile(const CardList& listToWrite, const std::strin
 
 void restoreCards::restoreIndividualCards() {
   // Applies the single-precision test d < n * L_TOLERANCE, with d the
-  // distance of computeLevenshteinDistance(name, reference), to the
-  // references in list order; see matching/firstMatch.h.
+  // distance of computeLevenshteinDistance(name, reference) (the name as
+  // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
   repairCards(cardList, referenceList, Precision::Single, repairedCards, [this](const std::string& str) {
     status.printLine("repaired card named: " + str);

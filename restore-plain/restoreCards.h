@@ -22,7 +22,8 @@ class restoreCards {
   bool restore();
 
  private:
-  int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
+  // The card's name comes as spalte, the reference name as zeile.
+  int computeLevenshteinDistance(std::string spalte, std::string zeile) const;
   void readScrambled();
   void readReference();
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);

@@ -16,6 +16,14 @@
 #                         the echo file is still written
 #   output-dir-echo       the echo file name is a directory: reported, exit 1,
 #                         "repairedCards.txt" is still written
+#   output-read-only      "repairedCards.txt" is a read-only file and the
+#                         program runs as an unprivileged user (dropped to
+#                         nobody when run as root): reported, exit 1, the file
+#                         keeps its contents and mode, the echo file is written
+#   output-symlink        both output names are symbolic links, one to an
+#                         existing older file and one to a file not there yet:
+#                         the links stay, the files behind them get the new
+#                         contents, exit 0
 #   file-size-limit       ulimit -f with SIGXFSZ ignored cuts the echo file
 #                         short: the older echo file stays byte for byte, both
 #                         outputs keep their permission bits, exit 1
@@ -80,6 +88,45 @@ case $what in
     [[ $taken == repairedCards.txt ]] || check_file repairedCards.txt "$want/repaired" "$run/repairedCards.txt"
     [[ $taken == "$echo_file" ]] || check_file "$echo_file" "$want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  output-read-only)
+    small_fixture
+    printf 'an older repairedCards.txt, not to be written\n' >"$run/repairedCards.txt"
+    chmod 444 "$run/repairedCards.txt"
+    cp "$run/repairedCards.txt" "$want/old-repaired"
+    if [[ $(id -u) == 0 ]]; then
+      # Root may write any file: run as nobody, in a directory nobody may
+      # write, with inputs nobody may read.
+      command -v setpriv >/dev/null || skip "no setpriv to run as an unprivileged user"
+      chmod 755 "$work"
+      chmod 777 "$run"
+      chmod 644 "$run/scrambled.txt" "$run/reference.txt"
+      command=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "${command[@]}")
+    fi
+    run_program
+    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_file "repairedCards.txt (the older one)" "$want/old-repaired" "$run/repairedCards.txt"
+    check_mode repairedCards.txt 444
+    check_file "$echo_file" "$want/echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    ;;
+
+  output-symlink)
+    small_fixture
+    printf 'an older repairedCards.txt\n' >"$run/repaired-target.txt"
+    chmod 640 "$run/repaired-target.txt"
+    ln -s repaired-target.txt "$run/repairedCards.txt"
+    ln -s echo-target.txt "$run/$echo_file"
+    run_program
+    check_run 0
+    for link in repairedCards.txt "$echo_file"; do
+      [[ -L $run/$link ]] || fail "$link is no longer a symbolic link"
+    done
+    check_file "repaired-target.txt (behind repairedCards.txt)" "$want/repaired" "$run/repaired-target.txt"
+    check_file "echo-target.txt (behind $echo_file)" "$want/echo" "$run/echo-target.txt"
+    check_mode repaired-target.txt 640
+    check_names scrambled.txt reference.txt repairedCards.txt "$echo_file" repaired-target.txt echo-target.txt
     ;;
 
   file-size-limit)
