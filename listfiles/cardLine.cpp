@@ -2,38 +2,38 @@
 
 #include <cstddef>
 
-Cards parseCardLine(std::string_view line) {
-  const std::size_t nul = line.find('\0');
-  if (nul != std::string_view::npos) line = line.substr(0, nul);
+Cards parseCardLine(std::string_view singleLine) {
+  const std::size_t nul = singleLine.find('\0');
+  if (nul != std::string_view::npos) singleLine = singleLine.substr(0, nul);
 
-  std::string_view fields[5];
+  std::string_view cardInfoArr[5];
   int found = 0;
   std::size_t pos = 0;
-  while (pos < line.size()) {
-    if (line[pos] == '|') {
+  while (pos < singleLine.size()) {
+    if (singleLine[pos] == '|') {
       ++pos;
       continue;
     }
-    std::size_t end = line.find('|', pos);
-    if (end == std::string_view::npos) end = line.size();
+    std::size_t end = singleLine.find('|', pos);
+    if (end == std::string_view::npos) end = singleLine.size();
     if (found < 4) {
-      fields[found++] = line.substr(pos, end - pos);
+      cardInfoArr[found++] = singleLine.substr(pos, end - pos);
       pos = end;
       continue;
     }
     // Fifth field: it runs to the end of the last field on the line.
-    std::size_t last = line.find_last_not_of('|');
-    fields[found++] = line.substr(pos, last + 1 - pos);
+    std::size_t last = singleLine.find_last_not_of('|');
+    cardInfoArr[found++] = singleLine.substr(pos, last + 1 - pos);
     break;
   }
 
-  Cards card;
-  card.setName(std::string(fields[0]));
-  card.setMana(std::string(fields[1]));
-  card.setCmc(std::string(fields[2]));
-  card.setType(std::string(fields[3]));
-  card.setCount(std::string(fields[4]));
-  return card;
+  Cards newCard;
+  newCard.setName(std::string(cardInfoArr[0]));
+  newCard.setMana(std::string(cardInfoArr[1]));
+  newCard.setCmc(std::string(cardInfoArr[2]));
+  newCard.setType(std::string(cardInfoArr[3]));
+  newCard.setCount(std::string(cardInfoArr[4]));
+  return newCard;
 }
 
 void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd) {

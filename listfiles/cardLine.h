@@ -15,7 +15,7 @@
 // fields keeps fields one to four as usual, and count takes everything from
 // the first byte of the fifth field to the last byte of the last field, "|"
 // included, so no byte of the line is lost.
-Cards parseCardLine(std::string_view line);
+Cards parseCardLine(std::string_view singleLine);
 
 // Appends the written form of `card` to `out`: five fields joined by four
 // "|", followed by `lineEnd`.

@@ -57,31 +57,32 @@ std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& st
   std::size_t lines = 0;
   forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view) { ++lines; });
   cards.reserve(cards.size() + lines);
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) { cards.push_back(parseCardLine(line)); });
+  forEachLine(text, platform::readsCrLfAsLineEnd(),
+              [&](std::string_view singleLine) { cards.push_back(parseCardLine(singleLine)); });
   return lines;
 }
 
 void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view line) { names.emplace_back(line); });
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view singleLine) { names.emplace_back(singleLine); });
 }
 
 bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {
-  ReplacementFile out(path);
-  int err = out.open();
+  ReplacementFile cardWrite(path);
+  int err = cardWrite.open();
   const std::string_view lineEnd = platform::lineEnd();
   std::string buffer;
   constexpr std::size_t kFlushAt = 1 << 16;
   for (std::size_t i = 0; err == 0 && i < cards.size(); ++i) {
     appendCardLine(buffer, cards[i], lineEnd);
     if (buffer.size() >= kFlushAt) {
-      err = out.write(buffer);
+      err = cardWrite.write(buffer);
       buffer.clear();
     }
   }
-  if (err == 0) err = out.write(buffer);
-  if (err == 0) err = out.commit();
+  if (err == 0) err = cardWrite.write(buffer);
+  if (err == 0) err = cardWrite.commit();
   if (err != 0) {
     status.fail("cannot write", path, err);
     return false;
