@@ -7,7 +7,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +88,38 @@ inline bool writeWhole(const char* path, const std::string& text) {
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 && ok;
   return std::fclose(f) == 0 && ok;
+}
+
+// The card list of a peer that matches only a prefix of it (the full-table
+// program and the edlib scan): the cards split, their echo, and how many
+// cards to match (PREFIX, the first argument; all by default).
+struct PrefixRun {
+  std::string cardText;
+  std::vector<CardFields> cards;
+  std::string echo;
+  std::size_t prefix = 0;
+};
+
+inline PrefixRun readPrefixRun(int argc, char** argv) {
+  PrefixRun run;
+  run.cardText = readWhole("scrambled.txt");
+  for (const std::string_view line : splitLines(run.cardText)) {
+    run.cards.push_back(splitCard(line));
+    appendCard(run.cards.back(), run.echo);
+  }
+  run.prefix = run.cards.size();
+  if (argc > 1) run.prefix = std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), run.prefix);
+  return run;
+}
+
+// Writes both output files and reports "cards=N prefix=P match_seconds=S"
+// on standard error, S being the time since `start`.
+inline void finishPrefixRun(const PrefixRun& run, const std::string& repaired,
+                            std::chrono::steady_clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  writeWhole("repairedCards.txt", repaired);
+  writeWhole("scrambledList.txt", run.echo);
+  std::cerr << "cards=" << run.cards.size() << " prefix=" << run.prefix << " match_seconds=" << seconds << "\n";
 }
 
 #endif

@@ -10,31 +10,18 @@
 
 #include <edlib.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-
 #include "benchFiles.h"
 #include "matching/tolerance.h"
 
 int main(int argc, char** argv) {
-  const std::string cardText = readWhole("scrambled.txt");
+  const PrefixRun run = readPrefixRun(argc, argv);
   const std::string referenceText = readWhole("reference.txt");
   const std::vector<std::string_view> referenceList = splitLines(referenceText);
-  std::vector<CardFields> cardList;
-  std::vector<std::string_view> names;
-  std::string echo;
-  for (const std::string_view line : splitLines(cardText)) {
-    cardList.push_back(splitCard(line));
-    appendCard(cardList.back(), echo);
-    names.push_back(cardList.back().field[0]);
-  }
-  const std::size_t prefix = argc > 1 ? std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), names.size()) : names.size();
 
   const auto start = std::chrono::steady_clock::now();
   std::string repaired;
-  for (std::size_t c = 0; c < prefix; ++c) {
-    const std::string_view name = names[c];
+  for (std::size_t c = 0; c < run.prefix; ++c) {
+    const std::string_view name = run.cards[c].field[0];
     const std::int64_t k = largestPassingDistance(name.size(), Precision::Single);
     if (k < 0) continue;
     for (const std::string_view str : referenceList) {
@@ -49,14 +36,11 @@ int main(int argc, char** argv) {
       }
       if (d >= 0 && d <= k) {
         std::cout << "Repaired card: " << str << std::endl;
-        appendCard(cardList[c], repaired, &str);
+        appendCard(run.cards[c], repaired, &str);
         break;
       }
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  writeWhole("repairedCards.txt", repaired);
-  writeWhole("scrambledList.txt", echo);
-  std::cerr << "cards=" << names.size() << " prefix=" << prefix << " match_seconds=" << seconds << "\n";
+  finishPrefixRun(run, repaired, start);
   return 0;
 }

@@ -34,7 +34,8 @@ struct Tally {
 };
 
 void printRow(const char* label, const Tally& tally) {
-  std::printf("| %s | %zu | %.1f | %.2f |\n", label, tally.names, tally.us / 1000, tally.names ? tally.us / static_cast<double>(tally.names) : 0.0);
+  const double each = tally.names != 0 ? tally.us / static_cast<double>(tally.names) : 0.0;
+  std::printf("| %s | %zu | %.1f | %.2f |\n", label, tally.names, tally.us / 1000, each);
 }
 
 }  // namespace

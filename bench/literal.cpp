@@ -11,10 +11,6 @@
 // "cards=N prefix=P match_seconds=S", from which the time for all N cards is
 // estimated by scaling S by N / P.
 
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-
 #include "benchFiles.h"
 
 namespace {
@@ -43,39 +39,27 @@ int computeLevenshteinDistance(std::string zeile, std::string spalte) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string cardText = readWhole("scrambled.txt");
+  const PrefixRun run = readPrefixRun(argc, argv);
   const std::string referenceText = readWhole("reference.txt");
   std::vector<std::string> referenceList;
   for (const std::string_view line : splitLines(referenceText)) referenceList.emplace_back(line);
-  std::vector<CardFields> cardList;
-  std::vector<std::string> names;
-  std::string echo;
-  for (const std::string_view line : splitLines(cardText)) {
-    cardList.push_back(splitCard(line));
-    appendCard(cardList.back(), echo);
-    names.emplace_back(cardList.back().field[0]);
-  }
-  const std::size_t prefix = argc > 1 ? std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), names.size()) : names.size();
 
   const volatile float L_TOLERANCE = 0.2675F;
   const auto start = std::chrono::steady_clock::now();
   std::string repaired;
-  for (std::size_t c = 0; c < prefix; ++c) {
-    const std::string name = names[c];
+  for (std::size_t c = 0; c < run.prefix; ++c) {
+    const std::string name(run.cards[c].field[0]);
     for (const std::string& str : referenceList) {
       const int l_dist = computeLevenshteinDistance(name, str);
       const volatile float product = static_cast<float>(name.size()) * L_TOLERANCE;
       if (static_cast<float>(l_dist) < product) {
         std::cout << "Repaired card: " << str << std::endl;
         const std::string_view newName = str;
-        appendCard(cardList[c], repaired, &newName);
+        appendCard(run.cards[c], repaired, &newName);
         break;
       }
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  writeWhole("repairedCards.txt", repaired);
-  writeWhole("scrambledList.txt", echo);
-  std::cerr << "cards=" << names.size() << " prefix=" << prefix << " match_seconds=" << seconds << "\n";
+  finishPrefixRun(run, repaired, start);
   return 0;
 }

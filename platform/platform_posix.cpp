@@ -34,9 +34,10 @@ int resolveDestination(const std::string& path, std::string& target) {
   target = path;
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  std::vector<char> buffer;
   for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
     if (hops == 40) return ELOOP;
-    std::vector<char> buffer(PATH_MAX);
+    buffer.resize(PATH_MAX);
     const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
     if (length < 0) return errno;
     if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;

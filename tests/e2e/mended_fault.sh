@@ -96,8 +96,8 @@ case $what in
     chmod 444 "$run/repairedCards.txt"
     cp "$run/repairedCards.txt" "$want/old-repaired"
     if [[ $(id -u) == 0 ]]; then
-      # Root may write any file: run as nobody, in a directory nobody may
-      # write, with inputs nobody may read.
+      # Root may write any file: run as the user nobody instead, in a
+      # directory and with inputs that this user can write and read.
       command -v setpriv >/dev/null || skip "no setpriv to run as an unprivileged user"
       chmod 755 "$work"
       chmod 777 "$run"
