@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
     ++length.names;
   }
 
-  std::printf("Preparing %zu references: %.2f ms; %zu card names (%zu distinct): %.2f ms (best of %d; checksum %zu).\n\n",
-              references.size(), bestPrepare / 1000, cards.size(), asked.size(), bestQueries / 1000, runs, checksum);
+  std::printf(
+      "Preparing %zu references: %.2f ms; %zu card names (%zu distinct): %.2f ms (best of %d; checksum %zu).\n\n",
+      references.size(), bestPrepare / 1000, cards.size(), asked.size(), bestQueries / 1000, runs, checksum);
   std::printf("| distinct card names | count | ms | us each |\n|---|---:|---:|---:|\n");
   printRow("identical to a reference name", identical);
   printRow("repaired, not identical", repaired);

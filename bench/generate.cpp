@@ -30,9 +30,9 @@ std::mt19937_64 rng;
 std::size_t below(std::size_t n) { return static_cast<std::size_t>(rng() % n); }
 bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
-const char* const kOnsets[] = {"b", "br", "c", "ch", "cr", "d", "dr", "f", "fl", "g", "gl", "gr", "h", "j", "k",
-                               "l", "m", "n", "p", "pr", "r", "s", "sh", "sk", "sl", "st", "t", "th", "tr", "v",
-                               "w", "wr", "z", "", "", ""};
+const char* const kOnsets[] = {"b",  "br", "c", "ch", "cr", "d", "dr", "f",  "fl", "g", "gl", "gr",
+                               "h",  "j",  "k", "l",  "m",  "n", "p",  "pr", "r",  "s", "sh", "sk",
+                               "sl", "st", "t", "th", "tr", "v", "w",  "wr", "z",  "",  "",   ""};
 const char* const kVowels[] = {"a", "e", "i", "o", "u", "ae", "ai", "ea", "ee", "ia", "io", "oo", "ou", "y"};
 const char* const kCodas[] = {"", "", "", "n", "r", "l", "s", "th", "nd", "rn", "st", "x", "k", "m", "ck", "ld", "rd"};
 
@@ -118,10 +118,18 @@ std::string typo(std::string s) {
 
 std::string otherFields() {
   static const char* const kColours[] = {"{W}", "{U}", "{B}", "{R}", "{G}"};
-  static const char* const kTypes[] = {"Creature — Elf Warrior", "Creature — Human Wizard", "Instant", "Sorcery",
-                                       "Enchantment", "Artifact", "Creature — Dragon", "Land",
-                                       "Legendary Creature — Vampire Noble", "Artifact — Equipment",
-                                       "Enchantment — Aura", "Creature — Zombie"};
+  static const char* const kTypes[] = {"Creature — Elf Warrior",
+                                       "Creature — Human Wizard",
+                                       "Instant",
+                                       "Sorcery",
+                                       "Enchantment",
+                                       "Artifact",
+                                       "Creature — Dragon",
+                                       "Land",
+                                       "Legendary Creature — Vampire Noble",
+                                       "Artifact — Equipment",
+                                       "Enchantment — Aura",
+                                       "Creature — Zombie"};
   std::string mana;
   int cmc = 0;
   const std::size_t generic = below(5);
@@ -160,7 +168,8 @@ int longPair(std::size_t length, std::size_t edits) {
       default: card.erase(at, 1); break;
     }
   }
-  return writeFile("scrambled.txt", card + "|{1}|1|Instant|1\n") && writeFile("reference.txt", reference + "\n") ? 0 : 1;
+  return writeFile("scrambled.txt", card + "|{1}|1|Instant|1\n") && writeFile("reference.txt", reference + "\n") ? 0
+                                                                                                                 : 1;
 }
 
 }  // namespace
@@ -183,7 +192,8 @@ int main(int argc, char** argv) {
   std::unordered_set<std::string> known;
   std::string referenceText;
   while (references.size() < referenceCount) {
-    std::string name = !references.empty() && chance(0.005) ? references[below(references.size())] : makeName(vocabulary);
+    std::string name =
+        !references.empty() && chance(0.005) ? references[below(references.size())] : makeName(vocabulary);
     if (known.count(name) != 0 && !chance(0.005)) continue;  // keep duplicates few
     known.insert(name);
     referenceText += name + "\n";

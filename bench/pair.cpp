@@ -36,12 +36,13 @@ int main() {
   int theirs = 0;
   const double oursMs = perCall([&] { ours = boundedDistance(name, ref, bound); });
   const double edlibMs = perCall([&] {
-    EdlibAlignResult r = edlibAlign(name.data(), static_cast<int>(name.size()), ref.data(), static_cast<int>(ref.size()),
-                                    edlibNewAlignConfig(static_cast<int>(bound), EDLIB_MODE_NW, EDLIB_TASK_DISTANCE, nullptr, 0));
+    EdlibAlignResult r =
+        edlibAlign(name.data(), static_cast<int>(name.size()), ref.data(), static_cast<int>(ref.size()),
+                   edlibNewAlignConfig(static_cast<int>(bound), EDLIB_MODE_NW, EDLIB_TASK_DISTANCE, nullptr, 0));
     theirs = r.editDistance;
     edlibFreeAlignResult(r);
   });
-  std::printf("bytes=%zu bound=%zu distance=%zu edlib_distance=%d ours_ms=%.4f edlib_ms=%.4f\n", name.size(), bound, ours,
-              theirs, oursMs, edlibMs);
+  std::printf("bytes=%zu bound=%zu distance=%zu edlib_distance=%d ours_ms=%.4f edlib_ms=%.4f\n", name.size(), bound,
+              ours, theirs, oursMs, edlibMs);
   return ours == static_cast<std::size_t>(theirs) ? 0 : 1;
 }

@@ -28,8 +28,8 @@ void expectFields(const Fields& expected, const Cards& card) {
 TEST(Cards, DefaultRecordIsEmpty) { expectFields({"", "", "", "", ""}, Cards()); }
 
 TEST(Cards, EachSetterKeepsExactBytesAndTouchesOnlyItsField) {
-  const std::string values[] = {"Emberclaw Drake", "a|b", "text\r", "", "  07 ", std::string("x\0y", 3),
-                                "\xc3\xa9\xff"};
+  const std::string values[] = {"Emberclaw Drake",      "a|b",         "text\r", "", "  07 ",
+                                std::string("x\0y", 3), "\xc3\xa9\xff"};
   for (const std::string& v : values) {
     Cards card;
     card.setName("N");

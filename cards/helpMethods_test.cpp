@@ -9,9 +9,8 @@ TEST(EndsWith, ComparesTrailingBytesExactly) {
     bool expected;
   };
   const Case cases[] = {
-      {"scrambled.txt", ".txt", true},  {".txt", ".txt", true},          {"txt", ".txt", false},
-      {"scrambled.TXT", ".txt", false}, {"list.txt.bak", ".txt", false}, {"anything", "", true},
-      {"", "", true},                   {"", ".txt", false},
+      {"scrambled.txt", ".txt", true}, {".txt", ".txt", true}, {"txt", ".txt", false}, {"scrambled.TXT", ".txt", false},
+      {"list.txt.bak", ".txt", false}, {"anything", "", true}, {"", "", true},         {"", ".txt", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, endsWith(c.str, c.suffix)) << c.str << " / " << c.suffix;
 }

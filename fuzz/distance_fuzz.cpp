@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Any bound: mostly near the distance, sometimes any value at all.
   const bool anyBound = in.ConsumeBool();
-  const std::size_t bound = anyBound ? in.ConsumeIntegral<std::size_t>() : in.ConsumeIntegralInRange<std::size_t>(0, 300);
+  const std::size_t bound =
+      anyBound ? in.ConsumeIntegral<std::size_t>() : in.ConsumeIntegralInRange<std::size_t>(0, 300);
   const std::string a = in.ConsumeRandomLengthString(4096);
   const std::string b = in.ConsumeRemainingBytesAsString();
   const int expected = plainmodel::fullTableDistance(a, b);

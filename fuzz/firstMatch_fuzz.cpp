@@ -34,8 +34,10 @@ std::string edited(FuzzedDataProvider& in, std::string base) {
     if (kind == 0) {
       base.insert(base.begin() + static_cast<std::ptrdiff_t>(at), byte);
     } else if (at < base.size()) {
-      if (kind == 1) base.erase(at, 1);
-      else base[at] = byte;
+      if (kind == 1)
+        base.erase(at, 1);
+      else
+        base[at] = byte;
     }
   }
   return base;
@@ -75,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < referenceCount; ++i) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
       case 0: references.push_back(filler(static_cast<unsigned>(i))); break;
-      case 1: references.push_back(edited(in, names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)])); break;
+      case 1:
+        references.push_back(edited(in, names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)]));
+        break;
       case 2: references.push_back(in.ConsumeRandomLengthString(300)); break;
       default: references.emplace_back(); break;
     }

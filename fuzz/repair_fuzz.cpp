@@ -7,8 +7,8 @@
 // console output must be exactly what the plain model of that program gives
 // (single precision and its console lines for cardrestore, double precision
 // and silence for cardrestore-onepass), with no failure reported.
-#include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
 #include <cerrno>

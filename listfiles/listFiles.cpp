@@ -65,7 +65,8 @@ std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& st
 void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view singleLine) { names.emplace_back(singleLine); });
+  forEachLine(text, platform::readsCrLfAsLineEnd(),
+              [&](std::string_view singleLine) { names.emplace_back(singleLine); });
 }
 
 bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {

@@ -61,7 +61,8 @@ TEST(ForEachLine, LineRule) {
       {"a\n\r\n", true, {"a", ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, linesOf(c.text, c.crLfIsLineEnd)) << testing::PrintToString(c.text) << " crlf=" << c.crLfIsLineEnd;
+    EXPECT_EQ(c.expected, linesOf(c.text, c.crLfIsLineEnd))
+        << testing::PrintToString(c.text) << " crlf=" << c.crLfIsLineEnd;
   }
 }
 

@@ -81,12 +81,12 @@
 
 namespace {
 
-constexpr std::size_t kIndexedLength = 255;  // positions and lengths fit a byte
-constexpr std::size_t kShortLength = 10;     // 2-byte grams are kept for references up to this length
-constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
+constexpr std::size_t kIndexedLength = 255;                // positions and lengths fit a byte
+constexpr std::size_t kShortLength = 10;                   // 2-byte grams are kept for references up to this length
+constexpr std::size_t kCachedLength = 4096;                // longer names are not remembered
 constexpr std::size_t kMaxIndexed = std::size_t{1} << 24;  // reference indices fit 24 bits
-constexpr std::uint32_t kNoAnswer = 0xfffffffe;  // a remembered `none`
-constexpr std::uint32_t kNoGram = 0xffffffff;    // no gram has this key or id
+constexpr std::uint32_t kNoAnswer = 0xfffffffe;            // a remembered `none`
+constexpr std::uint32_t kNoGram = 0xffffffff;              // no gram has this key or id
 
 inline std::uint32_t gramAt(const char* s, std::size_t length) {
   std::uint32_t v = 0;
@@ -163,7 +163,8 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references_, 
   firstExact.reserve(references.size());
   for (std::size_t i = 0; i < references.size(); ++i) {
     const std::size_t length = references[i].size();
-    lengths.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max())));
+    lengths.push_back(
+        static_cast<std::uint32_t>(std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max())));
     // Keeps the first of equal names. A name too long for the table only
     // loses the shortcut.
     if (NameTable::fits(references[i], i)) firstExact.insert(references[i], NameTable::hashOf(references[i]), i);
@@ -292,7 +293,8 @@ void FirstMatchFinder::buildIndex() {
     const std::uint32_t id = idsKept ? idOfEntry[t++] : gramId(key);
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];
-      for (std::size_t length = lastLength[id] + 1u; length <= m; ++length) directory[gram.row + length - gram.shortest] = next[id];
+      for (std::size_t length = lastLength[id] + 1u; length <= m; ++length)
+        directory[gram.row + length - gram.shortest] = next[id];
       lastLength[id] = static_cast<std::uint16_t>(m);
     }
     entries[next[id]++] = i << 8 | static_cast<std::uint32_t>(q);
@@ -307,8 +309,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
   if (references.empty()) return none;
   if (name.size() > kCachedLength) return search(name);
   const std::uint64_t hash = NameTable::hashOf(name);
-  if (const std::uint32_t* known = answers.find(name, hash))
-    return *known == kNoAnswer ? none : *known;
+  if (const std::uint32_t* known = answers.find(name, hash)) return *known == kNoAnswer ? none : *known;
   const std::size_t answer = search(name);
   if (answer == none || NameTable::fits(name, answer))
     answers.insert(answerNames.keep(name), hash, answer == none ? kNoAnswer : answer);
@@ -323,9 +324,8 @@ std::size_t FirstMatchFinder::search(std::string_view name) {
   const std::size_t limit = exact == nullptr ? references.size() : *exact;
   if (bound == 0 || limit == 0) return limit == references.size() ? none : limit;
 
-  const std::size_t found = !grams.empty() && name.size() + bound <= kIndexedLength
-                                ? searchIndex(name, bound, limit)
-                                : scanAll(name, bound, limit);
+  const std::size_t found = !grams.empty() && name.size() + bound <= kIndexedLength ? searchIndex(name, bound, limit)
+                                                                                    : scanAll(name, bound, limit);
   return found == references.size() ? none : found;
 }
 
@@ -409,7 +409,8 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
     const std::size_t gramStart = rarest(end, length);
     if (idAt[gramStart] == kNoGram) continue;  // no reference holds the piece
     const std::size_t window = 2 * std::min(j - 1, bound - (j - 1)) + 1;
-    cut[cutCount++] = Piece{end, length, gramStart, countAt[gramStart] * window, static_cast<std::int64_t>(j - 1), idAt[gramStart]};
+    cut[cutCount++] =
+        Piece{end, length, gramStart, countAt[gramStart] * window, static_cast<std::int64_t>(j - 1), idAt[gramStart]};
   }
 
   pattern.reset(name);
@@ -435,7 +436,8 @@ std::size_t FirstMatchFinder::searchIndex(std::string_view name, std::size_t bou
     const std::int64_t i = piece.left;
     const auto o = static_cast<std::int64_t>(piece.gramStart - piece.start);
     const std::uint32_t* row = directory.data() + gram.row - gram.shortest;
-    for (std::int64_t m = std::max<std::int64_t>(mLow, gram.shortest); m <= std::min<std::int64_t>(mHigh, gram.longest); ++m) {
+    for (std::int64_t m = std::max<std::int64_t>(mLow, gram.shortest); m <= std::min<std::int64_t>(mHigh, gram.longest);
+         ++m) {
       const std::int64_t low = std::max({p - i, p + m - nn - k + i, std::int64_t{0}});
       const std::int64_t high = std::min({p + i, p + m - nn + k - i, m - static_cast<std::int64_t>(piece.length)});
       if (low > high) continue;

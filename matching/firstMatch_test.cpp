@@ -31,10 +31,16 @@ class Names {
     for (; edits > 0; --edits) {
       const std::size_t at = s.empty() ? 0 : rng() % s.size();
       switch (rng() % 4) {
-        case 0: if (!s.empty()) s[at] = byte(); break;
+        case 0:
+          if (!s.empty()) s[at] = byte();
+          break;
         case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), byte()); break;
-        case 2: if (!s.empty()) s.erase(at, 1); break;
-        default: if (at + 1 < s.size()) std::swap(s[at], s[at + 1]); break;
+        case 2:
+          if (!s.empty()) s.erase(at, 1);
+          break;
+        default:
+          if (at + 1 < s.size()) std::swap(s[at], s[at + 1]);
+          break;
       }
     }
     return s;
@@ -75,12 +81,12 @@ TEST(FirstMatch, CasesOfTheRule) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {"Lantern", 0},       // the first passing reference wins over a later identical one
-      {"lantern", 1},       // 2 edits from 'Lanterns', 1 from 'Lantern'
+      {"Lantern", 0},  // the first passing reference wins over a later identical one
+      {"lantern", 1},  // 2 edits from 'Lanterns', 1 from 'Lantern'
       {"Latnern", FirstMatchFinder::none},
-      {"Sotne Bridge", 3},  // swapped neighbours cost 2, 12 bytes allow 3
+      {"Sotne Bridge", 3},           // swapped neighbours cost 2, 12 bytes allow 3
       {"", FirstMatchFinder::none},  // not even the empty reference
-      {"ab", 4},            // short names pass only identical references
+      {"ab", 4},                     // short names pass only identical references
       {"ac", FirstMatchFinder::none},
   };
   FirstMatchFinder finder(refs, Precision::Single);
@@ -128,7 +134,8 @@ TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
       }
       for (std::size_t i = 0; i < 120; ++i) {
         const std::string& base = refs[names.below(refs.size())];
-        const auto k = static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+        const auto k =
+            static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
         queries.push_back(names.edited(base, k + names.below(3) - (k > 0 ? 1 : 0)));
       }
       for (std::size_t n = 0; n <= 60; ++n) queries.push_back(names.random(n));
@@ -140,7 +147,8 @@ TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
       refs.push_back(names.edited(refs.back(), 2));
       refs.push_back(names.edited(refs.back(), 3));
       queries.push_back(refs.back());
-      expectSameAsFullTable(refs, queries, "alphabet " + std::to_string(alphabet) + ", " + std::to_string(listSize) + " references");
+      expectSameAsFullTable(refs, queries,
+                            "alphabet " + std::to_string(alphabet) + ", " + std::to_string(listSize) + " references");
     }
   }
 }
@@ -177,7 +185,8 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
   }
   auto name = [&] {
     std::string s = words[names.below(words.size())];
-    for (std::size_t extra = names.below(5); extra > 0; --extra) s += (names.below(8) == 0 ? " of " : " ") + words[names.below(words.size())];
+    for (std::size_t extra = names.below(5); extra > 0; --extra)
+      s += (names.below(8) == 0 ? " of " : " ") + words[names.below(words.size())];
     return s;
   };
   std::vector<std::string> refs;
@@ -185,7 +194,8 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
   std::vector<std::string> queries;
   for (int i = 0; i < 250; ++i) {
     const std::string& base = refs[names.below(refs.size())];
-    const auto k = static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+    const auto k =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
     queries.push_back(i % 10 == 0 ? name() : names.edited(base, names.below(k + 2)));
   }
   expectSameAsFullTable(refs, queries, "word-like names");

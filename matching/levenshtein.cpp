@@ -78,14 +78,14 @@ inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
 #ifdef LEVENSHTEIN_SSE2
   const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
   const auto* p = reinterpret_cast<const __m128i*>(block);
-  const auto m0 = static_cast<std::uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), cc))));
-  const auto m1 = static_cast<std::uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), cc))));
-  const auto m2 = static_cast<std::uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), cc))));
-  const auto m3 = static_cast<std::uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), cc))));
+  const auto m0 =
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), cc))));
+  const auto m1 =
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), cc))));
+  const auto m2 =
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), cc))));
+  const auto m3 =
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), cc))));
   return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
 #else
   std::uint64_t mask = 0;

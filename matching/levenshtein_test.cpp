@@ -110,14 +110,19 @@ TEST(Levenshtein, BoundedDistanceIsExactUpToTheBoundAndBoundPlusOneAbove) {
       for (std::size_t e = rng() % 12; e > 0; --e) {
         const std::size_t at = b.empty() ? 0 : rng() % b.size();
         switch (rng() % 3) {
-          case 0: if (!b.empty()) b[at] = static_cast<char>(0x7e + rng() % 3); break;
+          case 0:
+            if (!b.empty()) b[at] = static_cast<char>(0x7e + rng() % 3);
+            break;
           case 1: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(rng() % 256)); break;
-          default: if (!b.empty()) b.erase(at, 1); break;
+          default:
+            if (!b.empty()) b.erase(at, 1);
+            break;
         }
       }
     }
     const auto d = static_cast<std::size_t>(fullTableDistance(a, b));
-    for (const std::size_t bound : {std::size_t{0}, d == 0 ? 0 : d - 1, d, d + 1, d / 2, std::size_t{64}, std::size_t{300}}) {
+    for (const std::size_t bound :
+         {std::size_t{0}, d == 0 ? 0 : d - 1, d, d + 1, d / 2, std::size_t{64}, std::size_t{300}}) {
       const std::size_t expected = d <= bound ? d : bound + 1;
       ASSERT_EQ(expected, boundedDistance(a, b, bound)) << "round " << round << " bound " << bound;
       ASSERT_EQ(expected, boundedDistance(b, a, bound)) << "round " << round << " bound " << bound;

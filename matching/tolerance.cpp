@@ -31,7 +31,7 @@ std::int64_t largestPassingDistance(std::size_t nameLength, Precision precision)
   // search with the literal test finds D, however far the rounding of large
   // d moves it from the integer part of the exact product.
   const long double product = precision == Precision::Single ? static_cast<long double>(singleProduct(nameLength))
-                                                              : static_cast<long double>(doubleProduct(nameLength));
+                                                             : static_cast<long double>(doubleProduct(nameLength));
   std::int64_t passing = -1;                                             // passes (or is -1)
   std::int64_t failing = static_cast<std::int64_t>(std::ceil(product));  // fails
   if (failing < 0) failing = 0;

@@ -23,7 +23,7 @@ TEST(Tolerance, LargestPassingDistanceForShortNames) {
     std::int64_t largest;
   };
   const Range ranges[] = {
-      {0, 0, -1},  {1, 3, 0},   {4, 7, 1},   {8, 11, 2},  {12, 14, 3},  {15, 18, 4},
+      {0, 0, -1},  {1, 3, 0},   {4, 7, 1},   {8, 11, 2},  {12, 14, 3}, {15, 18, 4},
       {19, 22, 5}, {23, 26, 6}, {27, 29, 7}, {30, 33, 8}, {34, 37, 9}, {38, 41, 10},
   };
   for (const Range& r : ranges) {
@@ -45,14 +45,14 @@ TEST(Tolerance, BelowFourHundredBytesIsTheIntegerPartInBothPrecisions) {
 
 TEST(Tolerance, ProductsNextToAWholeNumber) {
   const Threshold cases[] = {
-      {71, 18, 18},    // 18.9925: just below 19
-      {86, 23, 23},    // 23.005: just above 23
-      {157, 41, 41},   // 41.9975
-      {243, 65, 65},   // 65.0025
-      {314, 83, 83},   // 83.995
-      {329, 88, 88},   // 88.0075
-      {399, 106, 106}, // 106.7325
-      {400, 107, 106}, // exactly 107: the single product lies above it, the double one on it
+      {71, 18, 18},     // 18.9925: just below 19
+      {86, 23, 23},     // 23.005: just above 23
+      {157, 41, 41},    // 41.9975
+      {243, 65, 65},    // 65.0025
+      {314, 83, 83},    // 83.995
+      {329, 88, 88},    // 88.0075
+      {399, 106, 106},  // 106.7325
+      {400, 107, 106},  // exactly 107: the single product lies above it, the double one on it
       {401, 107, 107},
       {800, 214, 213},
       {2000, 534, 534},  // exactly 535, and the single product rounds to 535 as well

@@ -41,9 +41,14 @@ TEST(GetLDistance, IsTheByteLevenshteinDistanceInEitherOrder) {
     int distance;
   };
   const Case cases[] = {
-      {"", "", 0},          {"", "abc", 3},        {"Saturday", "Sunday", 3},
-      {"ab", "ba", 2},      {"a", "A", 1},         {"Caf\xC3\xA9", "Cafe", 2},
-      {"Lantern", "Lantern\r", 1}, {"\x80\xFF", "\x80\xFF", 0},
+      {"", "", 0},
+      {"", "abc", 3},
+      {"Saturday", "Sunday", 3},
+      {"ab", "ba", 2},
+      {"a", "A", 1},
+      {"Caf\xC3\xA9", "Cafe", 2},
+      {"Lantern", "Lantern\r", 1},
+      {"\x80\xFF", "\x80\xFF", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.distance, get_l_distance(c.a, c.b)) << c.a << " / " << c.b;

@@ -1,5 +1,3 @@
-#include "platform/platform.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <climits>
 #include <csignal>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -39,7 +39,6 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairCards(cardList, referenceList, Precision::Single, repairedCards, [this](const std::string& str) {
-    status.printLine("repaired card named: " + str);
-  });
+  repairCards(cardList, referenceList, Precision::Single, repairedCards,
+              [this](const std::string& str) { status.printLine("repaired card named: " + str); });
 }

@@ -1,10 +1,9 @@
 // The ".txt" precondition of the constructor is part of the delivered
 // program, so the assertion stays active even where the build defines NDEBUG.
 #undef NDEBUG
-#include <cassert>
-
 #include "restore/restoreCards.h"
 
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -38,9 +37,7 @@ int restoreCards::computeLevenshteinDistance(std::string zeile, std::string spal
   return levenshteinDistance(zeile, spalte);
 }
 
-void restoreCards::readScrambled() {
-  totalCardsAmount += static_cast<int>(readCardList(fileName, cardList, status));
-}
+void restoreCards::readScrambled() { totalCardsAmount += static_cast<int>(readCardList(fileName, cardList, status)); }
 
 void restoreCards::readReference() { readReferenceList(referenceFileName, referenceList, status); }
 

@@ -96,9 +96,8 @@ TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
   EXPECT_EQ("scrambled cards: 0\nrepaired cards: 0\n", run.out);
   const std::string missing = std::strerror(ENOENT);
   const std::string directory = std::strerror(EISDIR);
-  EXPECT_EQ("cardrestore: cannot open scrambled.txt: " + missing + "\n" +
-                "cardrestore: cannot open reference.txt: " + missing + "\n" +
-                "cardrestore: cannot write repairedCards.txt: " + directory + "\n" +
+  EXPECT_EQ("cardrestore: cannot open scrambled.txt: " + missing + "\n" + "cardrestore: cannot open reference.txt: " +
+                missing + "\n" + "cardrestore: cannot write repairedCards.txt: " + directory + "\n" +
                 "cardrestore: cannot write scrambledList.txt: " + directory + "\n",
             run.err);
 }

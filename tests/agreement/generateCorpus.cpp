@@ -159,8 +159,8 @@ int longNameCorpus(Draw& draw) {
   static const std::size_t kLengths[] = {399, 400, 401, 799, 800, 801, 1200, 1600, 2400, 2800};
   std::string cardText, referenceText, expectSingle, expectDouble;
   for (int i = 0; i < 150; ++i) {
-    const std::size_t length = draw.chance(60) ? kLengths[draw.below(sizeof kLengths / sizeof *kLengths)]
-                                               : 399 + draw.below(2602);
+    const std::size_t length =
+        draw.chance(60) ? kLengths[draw.below(sizeof kLengths / sizeof *kLengths)] : 399 + draw.below(2602);
     std::string name;
     for (std::size_t j = 0; j < length; ++j) name += static_cast<char>('a' + draw.below(26));
     // Replacing k bytes by "#", which the name lacks, puts the reference at
@@ -176,8 +176,8 @@ int longNameCorpus(Draw& draw) {
       reference[at] = '#';
       ++k;
     }
-    const std::string rest = "|" + std::to_string(length) + "|" + std::to_string(distance) + "|Long|" +
-                             std::to_string(i);
+    const std::string rest =
+        "|" + std::to_string(length) + "|" + std::to_string(distance) + "|Long|" + std::to_string(i);
     cardText += name + rest + "\n";
     referenceText += reference + "\n";
     if (passesSingle(length, distance)) expectSingle += reference + rest + "\n";
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
       const std::size_t limit = base.size() * 2675 / 10000;
       const std::size_t edits = draw.chance(50) ? limit + draw.below(2) : draw.below(4);
       std::string name = typo(base, edits, draw);
-      if (name.size() > 398) name.resize(398);  // a CR from the line end may follow
+      if (name.size() > 398) name.resize(398);     // a CR from the line end may follow
       name.erase(0, name.find_first_not_of('|'));  // a leading "|" would move the fields
       line = cardLine(name, draw);
     }

@@ -122,7 +122,7 @@ std::string randomBytes(std::mt19937& draw, std::size_t size, const std::string&
 }
 
 const std::vector<std::string> kNames = {"Lantern", "Stone Bridge", "Gravel Warden", "Ashen Colossus of the Long Night",
-                                         "Mire", "Café Noir", "Sea of Clouds"};
+                                         "Mire",    "Café Noir",    "Sea of Clouds"};
 
 // `name` with `edits` random single-byte edits.
 std::string misspelt(std::mt19937& draw, std::string name, int edits) {
@@ -225,7 +225,8 @@ TEST_F(LargeInput, MillionLineCardList) {
   for (const std::string& name : kNames) reference += name + "\n";
   std::vector<std::string> kinds;
   for (const std::string& name : kNames) {
-    for (int edits = 0; edits < 5; ++edits) kinds.push_back(misspelt(draw, name, edits) + "|1|2|Creature|" + std::to_string(edits));
+    for (int edits = 0; edits < 5; ++edits)
+      kinds.push_back(misspelt(draw, name, edits) + "|1|2|Creature|" + std::to_string(edits));
   }
   kinds.emplace_back("");
   kinds.emplace_back("Unheard Of|3|4|Sorcery|1");

@@ -114,7 +114,8 @@ long long firstMatch(std::string_view name, const std::vector<std::string>& refe
 
 Program programNamed(std::string_view name) {
   if (name == "cardrestore") return {"cardrestore", "scrambledList.txt", "Repaired card: ", true, true};
-  if (name == "cardrestore-plain") return {"cardrestore-plain", "scrambledList.txt", "repaired card named: ", false, true};
+  if (name == "cardrestore-plain")
+    return {"cardrestore-plain", "scrambledList.txt", "repaired card named: ", false, true};
   if (name == "cardrestore-onepass") return {"cardrestore-onepass", "cardOutput.txt", "", false, false};
   throw std::invalid_argument("unknown program " + std::string(name));
 }

@@ -12,8 +12,8 @@ ScratchDir::ScratchDir() : previous(fs::current_path()) {
   static std::atomic<unsigned> counter{0};
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = fs::temp_directory_path() /
-                         ("cardrestore-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+    fs::path candidate =
+        fs::temp_directory_path() / ("cardrestore-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
     if (fs::create_directory(candidate)) {
       dir = candidate;
       break;
