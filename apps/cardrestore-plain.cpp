@@ -1,4 +1,4 @@
-#include "listfiles/runStatus.h"
+#include "run/runStatus.h"
 #include "restore-plain/restoreCards.h"
 
 int main() {

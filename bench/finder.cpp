@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "listfiles/listFiles.h"
-#include "listfiles/runStatus.h"
+#include "run/runStatus.h"
 #include "matching/firstMatch.h"
 
 namespace {

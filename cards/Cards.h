@@ -2,6 +2,7 @@
 #define CARDS_CARDS_H
 
 #include <string>
+#include <vector>
 
 // One card of a card list: the five text fields of a card line, in line
 // order. Every field is a byte string that is carried as read; nothing is
@@ -34,5 +35,11 @@ class Cards {
   std::string type;
   std::string count;
 };
+
+// A card list: cards in file order, duplicates allowed.
+using CardList = std::vector<Cards>;
+// A reference list: names in file order, empty lines and duplicates
+// included.
+using ReferenceList = std::vector<std::string>;
 
 #endif

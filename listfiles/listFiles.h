@@ -4,13 +4,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cards/Cards.h"
-#include "listfiles/runStatus.h"
-
-using CardList = std::vector<Cards>;
-using ReferenceList = std::vector<std::string>;
+#include "run/runStatus.h"
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
 // leaves `bytes` empty; a read error keeps what was read before it. Either is

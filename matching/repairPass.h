@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "listfiles/listFiles.h"
+#include "cards/Cards.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 

@@ -1,4 +1,4 @@
-#include "listfiles/runStatus.h"
+#include "run/runStatus.h"
 #include "onepass/onepass.h"
 
 int main() { return runProgram("cardrestore-onepass", runOnePass); }

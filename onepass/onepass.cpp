@@ -3,7 +3,7 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
-#include "listfiles/runStatus.h"
+#include "run/runStatus.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "matching/tolerance.h"

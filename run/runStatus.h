@@ -1,5 +1,5 @@
-#ifndef LISTFILES_RUNSTATUS_H
-#define LISTFILES_RUNSTATUS_H
+#ifndef RUN_RUNSTATUS_H
+#define RUN_RUNSTATUS_H
 
 #include <functional>
 #include <string>
