@@ -2,13 +2,13 @@
 
 #include <utility>
 
-void Cards::setName(std::string name_) { name = std::move(name_); }
+void Cards::setName(std::string value) { name = std::move(value); }
 std::string Cards::getName() const { return name; }
-void Cards::setMana(std::string mana_) { mana = std::move(mana_); }
+void Cards::setMana(std::string value) { mana = std::move(value); }
 std::string Cards::getMana() const { return mana; }
-void Cards::setCount(std::string count_) { count = std::move(count_); }
+void Cards::setCount(std::string value) { count = std::move(value); }
 std::string Cards::getCount() const { return count; }
-void Cards::setCmc(std::string cmc_) { cmc = std::move(cmc_); }
+void Cards::setCmc(std::string value) { cmc = std::move(value); }
 std::string Cards::getCmc() const { return cmc; }
-void Cards::setType(std::string type_) { type = std::move(type_); }
+void Cards::setType(std::string value) { type = std::move(value); }
 std::string Cards::getType() const { return type; }

@@ -9,15 +9,15 @@
 // parsed, trimmed or validated.
 class Cards {
  public:
-  void setName(std::string name);
+  void setName(std::string value);
   std::string getName() const;
-  void setMana(std::string mana);
+  void setMana(std::string value);
   std::string getMana() const;
-  void setCount(std::string count);
+  void setCount(std::string value);
   std::string getCount() const;
-  void setCmc(std::string cmc);
+  void setCmc(std::string value);
   std::string getCmc() const;
-  void setType(std::string type);
+  void setType(std::string value);
   std::string getType() const;
 
   // Read-only views for the writer and the matcher, which would otherwise
