@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the .zip of the Windows cross tree TREE and checks it: one folder
+# with the three programs, stripped, and README.txt and LICENSE.txt, which
+# are README.md and LICENSE with CR LF line ends; unpacked, its programs run
+# under wine in a wine prefix of their own.
+#
+#   check_zip.sh SOURCE_DIR TREE VERSION CPACK
+source "$(dirname "$0")/package_lib.sh"
+src=$1 tree=$2 version=$3 cpack=$4
+need unzip=unzip x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64
+
+# The prefix's wine server is stopped before the scratch directory goes.
+prefix=$scratch/wineprefix
+stop_wine() {
+  local server
+  for server in wineserver wineserver64 /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
+    if command -v "$server" >/dev/null 2>&1; then
+      WINEPREFIX=$prefix "$server" -k 2>/dev/null
+      return
+    fi
+  done
+}
+trap 'stop_wine; rm -rf "$scratch"' EXIT
+
+make_package "$cpack" "$tree/CPackConfig.cmake" ZIP
+top=cardrestore-$version-win64
+[[ ${package##*/} == "$top.zip" ]] || fail "the package is named ${package##*/}, not $top.zip"
+
+unzip -Z1 "$package" | grep -v '/$' >"$scratch/files" || fail "unzip -Z1 failed"
+check_list "the file list" "$scratch/files" \
+  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt
+
+unzip -q "$package" -d "$scratch/root" || { echo "--- unzip failed"; exit 1; }
+dir=$scratch/root/$top
+for p in cardrestore cardrestore-plain cardrestore-onepass; do
+  [[ -f $dir/$p.exe ]] || continue
+  x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
+done
+for pair in README.md=README.txt LICENSE=LICENSE.txt; do
+  sed 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" || fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
+done
+
+check_programs "$src" "$dir" "$version" .exe --crlf -- "$src/cmake/wine-run.sh" "$prefix"
+
+exit $failed
