@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "listfiles/listFiles.h"
-#include "run/runStatus.h"
 #include "matching/firstMatch.h"
+#include "run/runStatus.h"
 
 namespace {
 
