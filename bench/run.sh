@@ -203,7 +203,7 @@ body() {
   main=$(workload main 10000 30000 1)
   echo "### 10,000 cards x 30,000 references ($(thousands "$(kib "$main")") KiB of input)"
   echo
-  programTable "$main" 40 400
+  programTable "$main" 400 400
 
   echo "### The matching engine alone (10,000 x 30,000, in-process, warm caches)"
   echo
@@ -213,7 +213,7 @@ body() {
   big=$(workload big 100000 30000 2)
   echo "### 100,000 cards x 30,000 references ($(thousands "$(kib "$big")") KiB of input)"
   echo
-  programTable "$big" 40 400
+  programTable "$big" 400 400
 
   # --- One pair of long names
   echo "### One pair of long names, about 100 edits apart (one card, one reference)"
