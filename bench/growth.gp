@@ -7,7 +7,7 @@ set terminal pngcairo size 1400,1000 font "DejaVu Sans,12" linewidth 1.5
 set output out
 set logscale xy
 set grid
-set key top left opaque
+set key opaque
 set format x "%.0s%c"
 set style data linespoints
 set xrange [600:500000]
@@ -19,6 +19,7 @@ set style line 5 lc rgb "#555555" pt 6 ps 1.2 dt 3
 set multiplot layout 2,2 title "Whole-program runs: medians of wall time and peak resident memory" font ",15"
 
 set title "Time against the number of cards (30,000 references)"
+set key top left
 set xlabel "cards"
 set ylabel "seconds"
 plot data index 0 using 1:2 title "cardrestore" ls 1, \
@@ -28,6 +29,7 @@ plot data index 0 using 1:2 title "cardrestore" ls 1, \
      '' index 0 using 1:6 title "I/O floor (read, split, echo)" ls 5
 
 set title "Time against the number of references (10,000 cards)"
+set key bottom right
 set xlabel "references"
 plot data index 1 using 1:2 title "cardrestore" ls 1, \
      '' index 1 using 1:3 title "cardrestore-plain" ls 2, \
@@ -36,6 +38,7 @@ plot data index 1 using 1:2 title "cardrestore" ls 1, \
      '' index 1 using 1:6 title "I/O floor (read, split, echo)" ls 5
 
 set title "Peak memory against the number of cards (30,000 references)"
+set key top left
 set xlabel "cards"
 set ylabel "MiB"
 plot data index 0 using 1:7 title "cardrestore" ls 1, \
