@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "listfiles/listFiles.h"
-#include "run/runStatus.h"
 #include "matching/firstMatch.h"
+#include "run/runStatus.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
   std::map<std::size_t, Tally> byLength;  // by length / 10
   FirstMatchFinder finder(references, Precision::Single);
   for (const Cards& card : cards) {
-    const std::string name(card.nameRef());
+    // The name is asked where it lives, in the card list: the finder may
+    // still look at the last name it was given when it is asked the next.
+    const std::string& name = card.nameRef();
     if (!asked.insert(name).second) continue;
     const Clock::time_point start = Clock::now();
     const std::size_t match = finder.find(name);

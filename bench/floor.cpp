@@ -1,19 +1,26 @@
-// The I/O floor: reads both input files, splits the card lines and the
-// reference lines, and writes the echo file "scrambledList.txt" (and an
-// empty "repairedCards.txt"), as fast as that can be done. With --sync both
-// files are also flushed to disk (fsync) before the program ends, as the
-// real programs do.
+// The I/O floor: reads both input files, splits every card line by the
+// card-line rule and writes it back at once into the echo
+// "scrambledList.txt" (one write; an empty "repairedCards.txt" too), and
+// splits the reference file into lines. No record is kept, no temporary
+// file, no console line. With --sync both files are also flushed to disk
+// (fsync) before they are closed.
+//
+//   cardbench-floor [--sync]
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "benchFiles.h"
+#include "listfiles/cardLine.h"
+#include "listfiles/listFiles.h"
 
 namespace {
 
-bool writeSynced(const char* path, const std::string& text, bool sync) {
+bool writeWhole(const char* path, const std::string& text, bool sync) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;
@@ -30,16 +37,20 @@ bool writeSynced(const char* path, const std::string& text, bool sync) {
 
 int main(int argc, char** argv) {
   const bool sync = argc > 1 && std::strcmp(argv[1], "--sync") == 0;
-  const std::string cards = readWhole("scrambled.txt");
-  const std::string references = readWhole("reference.txt");
-  const std::vector<std::string_view> referenceLines = splitLines(references);
+  RunStatus status("cardbench-floor");
+  std::string cards;
+  std::string references;
+  readFileBytes("scrambled.txt", cards, status);
+  readFileBytes("reference.txt", references, status);
+  std::vector<std::string_view> referenceLines;
+  forEachLine(references, false, [&](std::string_view line) { referenceLines.push_back(line); });
   std::string echo;
   echo.reserve(cards.size() + cards.size() / 8 + 64);
-  std::size_t count = 0;
-  for (const std::string_view line : splitLines(cards)) {
-    appendEcho(line, echo);
-    ++count;
-  }
-  const bool ok = writeSynced("repairedCards.txt", std::string(), sync) && writeSynced("scrambledList.txt", echo, sync);
-  return ok && count + referenceLines.size() > 0 ? 0 : 1;
+  std::size_t cardLines = 0;
+  forEachLine(cards, false, [&](std::string_view line) {
+    appendCardLine(echo, parseCardLine(line), "\n");
+    ++cardLines;
+  });
+  const bool ok = writeWhole("repairedCards.txt", std::string(), sync) && writeWhole("scrambledList.txt", echo, sync);
+  return ok && status.ok() && cardLines + referenceLines.size() > 0 ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 // typing errors (substitution by a neighbouring key, insertion, deletion,
 // swapped neighbours). Other fields are realistic costs, types and counts.
 // --long-pair writes one card and one reference of LENGTH bytes, EDITS edits
-// apart.
+// apart. Both files are written by the programs' own list-file code.
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,11 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "cards/Cards.h"
+#include "listfiles/listFiles.h"
+#include "listfiles/replacementFile.h"
+#include "run/runStatus.h"
 
 namespace {
 
@@ -116,7 +121,8 @@ std::string typo(std::string s) {
   return s;
 }
 
-std::string otherFields() {
+// A card named `name` with realistic other fields.
+Cards makeCard(std::string name) {
   static const char* const kColours[] = {"{W}", "{U}", "{B}", "{R}", "{G}"};
   static const char* const kTypes[] = {"Creature — Elf Warrior",
                                        "Creature — Human Wizard",
@@ -143,14 +149,28 @@ std::string otherFields() {
     mana += chance(0.8) ? colour : kColours[below(5)];
     ++cmc;
   }
-  return mana + "|" + std::to_string(cmc) + "|" + kTypes[below(std::size(kTypes))] + "|" + std::to_string(1 + below(4));
+  const std::size_t count = 1 + below(4);
+  const char* type = kTypes[below(std::size(kTypes))];
+  Cards card;
+  card.setName(std::move(name));
+  card.setMana(mana);
+  card.setCmc(std::to_string(cmc));
+  card.setType(type);
+  card.setCount(std::to_string(count));
+  return card;
 }
 
-bool writeFile(const char* path, const std::string& text) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+RunStatus status("cardbench-generate");
+
+// Writes the reference list, one name per line.
+void writeReferences(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  ReplacementFile file("reference.txt");
+  int err = file.open();
+  if (err == 0) err = file.write(text);
+  if (err == 0) err = file.commit();
+  if (err != 0) status.fail("cannot write", "reference.txt", err);
 }
 
 int longPair(std::size_t length, std::size_t edits) {
@@ -168,8 +188,15 @@ int longPair(std::size_t length, std::size_t edits) {
       default: card.erase(at, 1); break;
     }
   }
-  return writeFile("scrambled.txt", card + "|{1}|1|Instant|1\n") && writeFile("reference.txt", reference + "\n") ? 0
-                                                                                                                 : 1;
+  Cards pair;
+  pair.setName(card);
+  pair.setMana("{1}");
+  pair.setCmc("1");
+  pair.setType("Instant");
+  pair.setCount("1");
+  writeCardList("scrambled.txt", CardList{pair}, status);
+  writeReferences({reference});
+  return status.exitStatus();
 }
 
 }  // namespace
@@ -190,17 +217,15 @@ int main(int argc, char** argv) {
   Vocabulary vocabulary;
   std::vector<std::string> references;
   std::unordered_set<std::string> known;
-  std::string referenceText;
   while (references.size() < referenceCount) {
     std::string name =
         !references.empty() && chance(0.005) ? references[below(references.size())] : makeName(vocabulary);
     if (known.count(name) != 0 && !chance(0.005)) continue;  // keep duplicates few
     known.insert(name);
-    referenceText += name + "\n";
     references.push_back(std::move(name));
   }
 
-  std::string cardText;
+  CardList cards;
   std::vector<std::string> cardNames;
   for (std::size_t i = 0; i < cardCount; ++i) {
     std::string name;
@@ -215,8 +240,10 @@ int main(int argc, char** argv) {
       std::discrete_distribution<int> typos(std::begin(kTypos), std::end(kTypos));
       for (int t = typos(rng); t > 0; --t) name = typo(name);
     }
-    cardText += name + "|" + otherFields() + "\n";
+    cards.push_back(makeCard(name));
     cardNames.push_back(std::move(name));
   }
-  return writeFile("reference.txt", referenceText) && writeFile("scrambled.txt", cardText) ? 0 : 1;
+  writeReferences(references);
+  writeCardList("scrambled.txt", cards, status);
+  return status.exitStatus();
 }

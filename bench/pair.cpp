@@ -7,19 +7,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
-#include "benchFiles.h"
+#include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
 
 int main() {
-  const std::string cardText = readWhole("scrambled.txt");
-  const std::string referenceText = readWhole("reference.txt");
-  const std::vector<std::string_view> cards = splitLines(cardText);
-  const std::vector<std::string_view> refs = splitLines(referenceText);
+  RunStatus status("cardbench-pair");
+  CardList cards;
+  ReferenceList refs;
+  readCardList("scrambled.txt", cards, status);
+  readReferenceList("reference.txt", refs, status);
   if (cards.empty() || refs.empty()) return 1;
-  const std::string_view name = splitCard(cards[0]).field[0];
-  const std::string_view ref = refs[0];
+  const std::string& name = cards[0].nameRef();
+  const std::string& ref = refs[0];
   const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), Precision::Single));
   auto perCall = [](auto&& call) {
     int reps = 0;

@@ -1,27 +1,52 @@
 #!/usr/bin/env bash
 # Runs the benchmark: whole programs side by side on generated workloads,
-# medians of several runs, peak memory; prints Markdown tables.
+# medians of several runs, peak memory. Prints Markdown tables, writes the
+# growth figures to bench/growth.dat, draws them into bench/growth.png
+# (gnuplot, bench/growth.gp) and puts the tables into bench/README.md
+# between its "run.sh results" markers (not with BENCH_NO_README=1).
 #
 #   bash bench/run.sh [BUILD_DIR] [RUNS]
 #
-# BUILD_DIR is a Release build configured with -DCARDRESTORE_BUILD_BENCH=ON
-# (default build/h-bench); RUNS the runs per median (default 5). Workloads
-# are written under ${BENCH_WORK:-/tmp/cardbench}.
+# BUILD_DIR (default build/h-bench) is configured as a Release build with
+# -DCARDRESTORE_BUILD_BENCH=ON and built first; RUNS is the runs per median
+# (default 7). The timed runs are pinned with taskset to the cores of
+# BENCH_CPUS (default 8,9; empty: not pinned). Workloads are written under
+# ${BENCH_WORK:-/tmp/cardbench}; every program and floor is timed there, on
+# the same file system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build/h-bench}")
-runs=${2:-5}
+root=$PWD
+buildDir=${1:-build/h-bench}
+runs=${2:-7}
+
+if [[ -z ${CARDBENCH_PINNED:-} ]]; then
+  cmake -S . -B "$buildDir" -DCMAKE_BUILD_TYPE=Release -DCARDRESTORE_BUILD_BENCH=ON -DCARDRESTORE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$buildDir" -j4 >/dev/null
+  cpus=${BENCH_CPUS-8,9}
+  if [[ -n $cpus ]] && command -v taskset >/dev/null; then
+    CARDBENCH_PINNED=$cpus exec taskset -c "$cpus" bash "$0" "$buildDir" "$runs"
+  fi
+  export CARDBENCH_PINNED=none
+fi
+
+build=$(realpath "$buildDir")
 work=${BENCH_WORK:-/tmp/cardbench}
 mkdir -p "$work"
+work=$(realpath "$work")
 
 gen=$build/bench/cardbench-generate
 timer=$build/bench/cardbench-time
 floor=$build/bench/cardbench-floor
+fullfloor=$build/bench/cardbench-fullfloor
 literal=$build/bench/cardbench-literal
 edlib=$build/bench/cardbench-edlib
 cr=$build/apps/cardrestore
 plain=$build/apps/cardrestore-plain
 onepass=$build/onepass/cardrestore-onepass
+[[ -x $edlib ]] || {
+  echo "cardbench-edlib was not built: install edlib (apt-get install libedlib-dev) and run again" >&2
+  exit 1
+}
 
 # workload DIR ARGS...: generates the files once per argument set.
 workload() {
@@ -41,149 +66,243 @@ timed() {
   (cd "$dir" && "$timer" "$runs" "$@" 2>/dev/null)
 }
 
-# estimate DIR PROGRAM PREFIX -> "estimated_seconds" for all cards, from a
-# run on the first PREFIX cards: the program's wall time plus its matching
-# time scaled by (cards / prefix - 1).
+# estimate DIR PROGRAM PREFIX -> "estimated_seconds peak_kib" for all cards,
+# from one run on the first PREFIX cards: its wall time plus its matching
+# time scaled by (cards / prefix - 1). The peak is that of the prefix run.
 estimate() {
-  local dir=$1 program=$2 prefix=$3 start end info
-  start=$(date +%s.%N)
-  info=$(cd "$dir" && "$program" "$prefix" 2>&1 >/dev/null)
-  end=$(date +%s.%N)
-  echo "$info" | awk -v start="$start" -v end="$end" '{
-    wall = end - start
-    for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-    printf "%.1f\n", wall + v["match_seconds"] * (v["cards"] / v["prefix"] - 1) }'
+  local dir=$1 program=$2 prefix=$3
+  (cd "$dir" && "$timer" 1 "$program" "$prefix" 2>&1) | awk '
+    /cards=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }; next }
+    NF == 2 { wall = $1; rss = $2 }
+    END { printf "%.1f %d\n", wall + v["match_seconds"] * (v["cards"] / v["prefix"] - 1), rss }'
+}
+
+# fullFloorReady DIR: writes the answers of the full I/O floor (not timed)
+# and checks that the floor's standard output and both files are byte for
+# byte cardrestore's; prints "yes" or "NO".
+fullFloorReady() {
+  local dir=$1
+  (
+    cd "$dir"
+    "$fullfloor" --answers answers.txt
+    "$cr" >cr.stdout && cp repairedCards.txt cr.repaired && cp scrambledList.txt cr.echo
+    rm -f repairedCards.txt scrambledList.txt
+    "$fullfloor" answers.txt >fullfloor.stdout
+    if cmp -s cr.stdout fullfloor.stdout && cmp -s cr.repaired repairedCards.txt && cmp -s cr.echo scrambledList.txt; then
+      echo yes
+    else
+      echo NO
+    fi
+  )
 }
 
 kib() { du -k "$1/scrambled.txt" "$1/reference.txt" | awk '{s += $1} END {print s}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf(a / b >= 100 ? "%.0f" : "%.1f", a / b) }'; }
+mib() { echo $((($1 + 512) / 1024)); }
+thousands() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 
-echo "# cardrestore benchmark"
-echo
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); build: $build ($(grep CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)); $runs runs per median."
-echo
+# programTable DIR LITERAL_PREFIX EDLIB_PREFIX: every program and both floors
+# on one workload, side by side.
+programTable() {
+  local dir=$1 literalPrefix=$2 edlibPrefix=$3 identical same
+  identical=$(fullFloorReady "$dir")
+  (cd "$dir" && "$plain" >/dev/null && cp repairedCards.txt plain.repaired &&
+    "$onepass" && cp repairedCards.txt onepass.repaired)
+  same=same
+  cmp -s "$dir/cr.repaired" "$dir/plain.repaired" && cmp -s "$dir/cr.repaired" "$dir/onepass.repaired" || same=DIFFERENT
+  # The prefixes' repair lines are cardrestore's first lines.
+  (cd "$dir" && "$literal" "$literalPrefix" 2>/dev/null >literal.out && "$edlib" "$edlibPrefix" 2>/dev/null >edlib.out)
+  local prefixOk=agree
+  cmp -s "$dir/literal.out" <(grep '^Repaired card: ' "$dir/cr.stdout" | head -n "$(wc -l <"$dir/literal.out")") ||
+    prefixOk=DIFFER
+  cmp -s "$dir/edlib.out" <(grep '^Repaired card: ' "$dir/cr.stdout" | head -n "$(wc -l <"$dir/edlib.out")") ||
+    prefixOk=DIFFER
 
-# --- Identity: the fast programs against the full-table algorithm on a small
-# workload in full, and against each other on the large ones.
-small=$(workload small 400 3000 7)
-(cd "$small" && "$literal" >literal.out 2>/dev/null && cp repairedCards.txt literal.repaired &&
-  "$edlib" >edlib.out 2>/dev/null && cp repairedCards.txt edlib.repaired &&
-  "$cr" >cr.out && cp repairedCards.txt cr.repaired)
-if cmp -s "$small/literal.repaired" "$small/cr.repaired" && cmp -s "$small/edlib.repaired" "$small/cr.repaired" &&
-  diff -q <(grep '^Repaired card: ' "$small/cr.out") "$small/literal.out" >/dev/null; then
-  echo "Identity: 400 cards x 3,000 references: cardrestore, the full-table algorithm and the edlib scan write the same repairedCards.txt and repair lines."
-else
-  echo "Identity: MISMATCH on the small workload ($small)"
-fi
-echo
+  local tFull mFull tFloor mFloor tSync mSync tCr mCr tPlain mPlain tOne mOne tLit mLit tEd mEd
+  read -r tFull mFull < <(timed "$dir" "$fullfloor" answers.txt)
+  read -r tFloor mFloor < <(timed "$dir" "$floor")
+  read -r tSync mSync < <(timed "$dir" "$floor" --sync)
+  read -r tCr mCr < <(timed "$dir" "$cr")
+  read -r tPlain mPlain < <(timed "$dir" "$plain")
+  read -r tOne mOne < <(timed "$dir" "$onepass")
+  read -r tLit mLit < <(estimate "$dir" "$literal" "$literalPrefix")
+  read -r tEd mEd < <(estimate "$dir" "$edlib" "$edlibPrefix")
+  row() { echo "| $1 | $2 | $(mib "$3") | $(ratio "$2" "$tFull") | $(ratio "$2" "$tFloor") | $(ratio "$2" "$tCr") |"; }
+  echo "| program | median s | peak MiB | ÷ full I/O floor | ÷ I/O floor | ÷ cardrestore |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  row "full-table algorithm (estimated from the first $literalPrefix cards)" "$tLit" "$mLit"
+  row "edlib scan (estimated from the first $(thousands "$edlibPrefix") cards)" "$tEd" "$mEd"
+  row "cardrestore" "$tCr" "$mCr"
+  row "cardrestore-plain" "$tPlain" "$mPlain"
+  row "cardrestore-onepass" "$tOne" "$mOne"
+  row "full I/O floor" "$tFull" "$mFull"
+  row "I/O floor (read, split, echo)" "$tFloor" "$mFloor"
+  row "I/O floor with fsync" "$tSync" "$mSync"
+  echo
+  echo "Full I/O floor's standard output and files byte for byte cardrestore's: $identical. repairedCards.txt of the three programs: $same. Repair lines of the estimated prefixes and cardrestore's first lines: $prefixOk. The peak of an estimated row is that of its prefix run."
+  echo
+  # For the summary at the end.
+  summary+=("$tLit $tEd $tCr $tFull $tFloor")
+}
 
-# --- 10,000 x 30,000
-main=$(workload main 10000 30000 1)
-(cd "$main" && "$cr" >cr.out && cp repairedCards.txt cr.repaired && "$plain" >/dev/null && cp repairedCards.txt plain.repaired &&
-  "$onepass" && cp repairedCards.txt onepass.repaired && "$floor" && cmp -s scrambledList.txt "$main/scrambled.txt") ||
-  echo "(the floor's echo differs from the input)"
-same="same"
-cmp -s "$main/cr.repaired" "$main/plain.repaired" && cmp -s "$main/cr.repaired" "$main/onepass.repaired" || same="DIFFERENT"
-literalPrefix=40
-edlibPrefix=400
-# The prefixes' repair lines agree with cardrestore's first lines.
-(cd "$main" && "$literal" $literalPrefix 2>/dev/null >literal.out && "$edlib" $edlibPrefix 2>/dev/null >edlib.out)
-prefixOk="agree"
-cmp -s "$main/literal.out" <(grep '^Repaired card: ' "$main/cr.out" | head -n "$(wc -l <"$main/literal.out")") || prefixOk="DIFFER"
-cmp -s "$main/edlib.out" <(grep '^Repaired card: ' "$main/cr.out" | head -n "$(wc -l <"$main/edlib.out")") || prefixOk="DIFFER"
-
-read -r tFloor mFloor < <(timed "$main" "$floor")
-read -r tFloorSync mFloorSync < <(timed "$main" "$floor" --sync)
-read -r tCr mCr < <(timed "$main" "$cr")
-read -r tPlain mPlain < <(timed "$main" "$plain")
-read -r tOne mOne < <(timed "$main" "$onepass")
-tLiteral=$(estimate "$main" "$literal" $literalPrefix)
-tEdlib=$(estimate "$main" "$edlib" $edlibPrefix)
-echo "## 10,000 cards x 30,000 references ($(kib "$main") KiB of input)"
-echo
-echo "| program | median s | peak MiB | cardrestore faster by |"
-echo "|---|---:|---:|---:|"
-echo "| full-table algorithm (estimated from the first $literalPrefix cards) | $tLiteral | | $(ratio "$tLiteral" "$tCr")x |"
-echo "| edlib scan (estimated from the first $edlibPrefix cards) | $tEdlib | | $(ratio "$tEdlib" "$tCr")x |"
-echo "| cardrestore | $tCr | $((mCr / 1024)) | 1x |"
-echo "| cardrestore-plain | $tPlain | $((mPlain / 1024)) | |"
-echo "| cardrestore-onepass | $tOne | $((mOne / 1024)) | |"
-echo "| I/O floor | $tFloor | $((mFloor / 1024)) | cardrestore is $(ratio "$tCr" "$tFloor")x the floor |"
-echo "| I/O floor with fsync | $tFloorSync | $((mFloorSync / 1024)) | cardrestore is $(ratio "$tCr" "$tFloorSync")x this floor |"
-echo
-echo "repairedCards.txt of the three programs: $same; repair lines of the estimated prefixes and cardrestore's: $prefixOk."
-echo
-
-# --- The matching engine alone, on the same workload
-echo "## The matching engine alone (10,000 x 30,000, in-process, warm caches)"
-echo
-(cd "$main" && "$build/bench/cardbench-finder" 15)
-echo
-
-# --- 100,000 x 30,000
-big=$(workload big 100000 30000 2)
-read -r tFloor mFloor < <(timed "$big" "$floor")
-read -r tFloorSync mFloorSync < <(timed "$big" "$floor" --sync)
-read -r tCr mCr < <(timed "$big" "$cr")
-read -r tOne mOne < <(timed "$big" "$onepass")
-echo "## 100,000 cards x 30,000 references ($(kib "$big") KiB of input)"
-echo
-echo "| program | median s | peak MiB | x floor | x floor with fsync |"
-echo "|---|---:|---:|---:|---:|"
-echo "| cardrestore | $tCr | $((mCr / 1024)) | $(ratio "$tCr" "$tFloor") | $(ratio "$tCr" "$tFloorSync") |"
-echo "| cardrestore-onepass | $tOne | $((mOne / 1024)) | $(ratio "$tOne" "$tFloor") | $(ratio "$tOne" "$tFloorSync") |"
-echo "| I/O floor | $tFloor | $((mFloor / 1024)) | 1 | |"
-echo "| I/O floor with fsync | $tFloorSync | $((mFloorSync / 1024)) | | 1 |"
-echo
-
-# --- One pair of long names
-echo "## One pair of long names, about 100 edits apart (whole programs, one card, one reference)"
-echo
-echo "| bytes | cardrestore s | edlib scan s | edlib / cardrestore | same result | one bounded distance: ours ms | edlib ms | edlib / ours |"
-echo "|---:|---:|---:|---:|---|---:|---:|---:|"
-for length in 5000 20000 50000 1000000; do
-  dir=$(workload "long$length" --long-pair "$length" 100 3)
-  (cd "$dir" && "$cr" >/dev/null && cp repairedCards.txt cr.repaired && "$edlib" >/dev/null 2>&1 && cp repairedCards.txt edlib.repaired)
-  ok=yes
-  cmp -s "$dir/cr.repaired" "$dir/edlib.repaired" && [[ -s $dir/cr.repaired ]] || ok=no
-  read -r tCr _ < <(timed "$dir" "$cr")
-  if ((length >= 1000000)); then  # edlib needs seconds here: one run
-    read -r tEd _ < <(cd "$dir" && "$timer" 1 "$edlib" 2>/dev/null)
+# growthTable VARIABLE FIXED SEED VALUES...: the three programs and both
+# floors on workloads where one count varies; appends to growth.dat.
+growthTable() {
+  local what=$1 fixed=$2 seed=$3 identical=yes
+  shift 3
+  if [[ $what == cards ]]; then
+    echo "### Growth with the number of cards ($(thousands "$fixed") references)"
   else
-    read -r tEd _ < <(timed "$dir" "$edlib")
+    echo "### Growth with the number of references ($(thousands "$fixed") cards)"
   fi
-  pair=$(cd "$dir" && "$build/bench/cardbench-pair")
-  ours=$(echo "$pair" | sed 's/.*ours_ms=\([0-9.]*\).*/\1/')
-  theirs=$(echo "$pair" | sed 's/.*edlib_ms=\([0-9.]*\).*/\1/')
-  echo "| $length | $tCr | $tEd | $(ratio "$tEd" "$tCr") | $ok | $ours | $theirs | $(ratio "$theirs" "$ours") |"
-done
-echo
+  echo
+  echo "| $what | cardrestore s | cardrestore-plain s | cardrestore-onepass s | full I/O floor s | I/O floor s | cardrestore peak MiB | full floor peak MiB | cardrestore ÷ full floor | cardrestore ÷ floor |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  printf '\n\n# %s cr plain onepass fullfloor floor cr_mib fullfloor_mib floor_mib\n' "$what" >>"$data"
+  local n dir t m tp tPlain tOne tFull mFull tFloor mFloor
+  for n in "$@"; do
+    if [[ $what == cards ]]; then dir=$(workload "cards$n" "$n" "$fixed" "$seed"); else dir=$(workload "refs$n" "$fixed" "$n" "$seed"); fi
+    [[ $(fullFloorReady "$dir") == yes ]] || identical=NO
+    read -r t m < <(timed "$dir" "$cr")
+    read -r tPlain _ < <(timed "$dir" "$plain")
+    read -r tOne _ < <(timed "$dir" "$onepass")
+    read -r tFull mFull < <(timed "$dir" "$fullfloor" answers.txt)
+    read -r tFloor mFloor < <(timed "$dir" "$floor")
+    echo "| $(thousands "$n") | $t | $tPlain | $tOne | $tFull | $tFloor | $(mib "$m") | $(mib "$mFull") | $(ratio "$t" "$tFull") | $(ratio "$t" "$tFloor") |"
+    echo "$n $t $tPlain $tOne $tFull $tFloor $(mib "$m") $(mib "$mFull") $(mib "$mFloor")" >>"$data"
+  done
+  echo
+  echo "Full I/O floor's standard output and files byte for byte cardrestore's on every workload: $identical."
+  echo
+}
 
-read -r tTiny _ < <(timed "$(workload tiny 1 1 9)" "$cr")
-read -r tTinyEd _ < <(timed "$work/tiny" "$edlib")
-echo
-echo "Whole-program times of one card against one short reference, i.e. start-up and output alone: cardrestore $tTiny s, edlib scan $tTinyEd s (both flush their two output files to disk; cardrestore writes each to a temporary file first and renames it)."
-echo
+body() {
+  local compiler flags
+  compiler=$(grep '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)
+  flags=$(grep '^CMAKE_CXX_FLAGS_RELEASE:' "$build/CMakeCache.txt" | cut -d= -f2)
+  echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/MemTotal/ {printf "%d GiB", $2 / 1048576}' /proc/meminfo); pinned to cores $CARDBENCH_PINNED (taskset); $("$compiler" --version | head -n 1), \`$flags\` (Release); workloads and all timed runs in $work ($(df -T "$work" | awk 'NR == 2 {print $2}')); $runs runs per median; $(date -u '+%-d %B %Y, %H:%M UTC'); commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/README.md' ':!bench/growth.dat' ':!bench/growth.png' 2>/dev/null || echo ' with changes')."
+  echo
+  echo "The full I/O floor is cardrestore without the matching (its answers read from a file prepared beforehand): both lists read into records, one flushed repair line per repaired card, both files replaced through a flushed temporary file, the statistics lines. The I/O floor reads, splits and echoes the card list in one write, with no records kept and no temporary file."
+  echo
 
-# --- Growth
-echo "## Growth with the number of cards (30,000 references)"
-echo
-echo "| cards | cardrestore s | peak MiB | floor s | x floor |"
-echo "|---:|---:|---:|---:|---:|"
-for cards in 1000 3000 10000 30000 100000 300000; do
-  dir=$(workload "cards$cards" "$cards" 30000 5)
-  read -r t m < <(timed "$dir" "$cr")
-  read -r f _ < <(timed "$dir" "$floor")
-  echo "| $cards | $t | $((m / 1024)) | $f | $(ratio "$t" "$f") |"
-done
-echo
-echo "## Growth with the number of references (10,000 cards)"
-echo
-echo "| references | cardrestore s | peak MiB | floor s | x floor |"
-echo "|---:|---:|---:|---:|---:|"
-for refs in 1000 3000 10000 30000 100000 300000; do
-  dir=$(workload "refs$refs" 10000 "$refs" 6)
-  read -r t m < <(timed "$dir" "$cr")
-  read -r f _ < <(timed "$dir" "$floor")
-  echo "| $refs | $t | $((m / 1024)) | $f | $(ratio "$t" "$f") |"
-done
+  # --- Identity on a small workload, in full.
+  local small
+  small=$(workload small 400 3000 7)
+  local smallOk=yes
+  [[ $(fullFloorReady "$small") == yes ]] || smallOk=NO
+  (cd "$small" && "$fullfloor" --answers answers.plain --plain && cmp -s answers.txt answers.plain &&
+    "$literal" >literal.out 2>/dev/null && cmp -s repairedCards.txt cr.repaired &&
+    grep '^Repaired card: ' cr.stdout | cmp -s - literal.out &&
+    "$edlib" >edlib.out 2>/dev/null && cmp -s repairedCards.txt cr.repaired &&
+    grep '^Repaired card: ' cr.stdout | cmp -s - edlib.out) || smallOk=NO
+  echo "Identity on 400 cards x 3,000 references, in full: the full-table program, the edlib scan and cardrestore write the same repairedCards.txt and repair lines, the plain model and the matching engine give the same answers, the full I/O floor writes what cardrestore writes: $smallOk."
+  echo
+
+  summary=()
+  local main big
+  main=$(workload main 10000 30000 1)
+  echo "### 10,000 cards x 30,000 references ($(thousands "$(kib "$main")") KiB of input)"
+  echo
+  programTable "$main" 400 400
+
+  echo "### The matching engine alone (10,000 x 30,000, in-process, warm caches)"
+  echo
+  (cd "$main" && "$build/bench/cardbench-finder" 15)
+  echo
+
+  big=$(workload big 100000 30000 2)
+  echo "### 100,000 cards x 30,000 references ($(thousands "$(kib "$big")") KiB of input)"
+  echo
+  programTable "$big" 400 400
+
+  # --- One pair of long names
+  echo "### One pair of long names, about 100 edits apart (one card, one reference)"
+  echo
+  echo "| bytes | cardrestore s | cardrestore-plain s | cardrestore-onepass s | edlib scan s | full I/O floor s | I/O floor s | edlib ÷ cardrestore | cardrestore ÷ full floor | same result |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+  local length dir ok t tPlain tOne tEd tFull tFloor pair
+  local pairRows=()
+  for length in 5000 20000 50000 1000000; do
+    dir=$(workload "long$length" --long-pair "$length" 100 3)
+    ok=$(fullFloorReady "$dir")
+    (cd "$dir" && "$edlib" >/dev/null 2>&1 && cmp -s repairedCards.txt cr.repaired && [[ -s cr.repaired ]]) || ok=NO
+    read -r t _ < <(timed "$dir" "$cr")
+    read -r tPlain _ < <(timed "$dir" "$plain")
+    read -r tOne _ < <(timed "$dir" "$onepass")
+    if ((length >= 1000000)); then # edlib needs seconds here: one run
+      read -r tEd _ < <(cd "$dir" && "$timer" 1 "$edlib" 2>/dev/null)
+    else
+      read -r tEd _ < <(timed "$dir" "$edlib")
+    fi
+    read -r tFull _ < <(timed "$dir" "$fullfloor" answers.txt)
+    read -r tFloor _ < <(timed "$dir" "$floor")
+    echo "| $(thousands "$length") | $t | $tPlain | $tOne | $tEd | $tFull | $tFloor | $(ratio "$tEd" "$t") | $(ratio "$t" "$tFull") | $ok |"
+    pair=$(cd "$dir" && "$build/bench/cardbench-pair")
+    pairRows+=("$length $(echo "$pair" | sed 's/.*ours_ms=\([0-9.]*\).*/\1/') $(echo "$pair" | sed 's/.*edlib_ms=\([0-9.]*\).*/\1/')")
+  done
+  echo
+  echo "One bounded distance of the same pairs, in-process (\`cardbench-pair\`, each repeated for 0.5 s):"
+  echo
+  echo "| bytes | ours ms | edlib ms | edlib ÷ ours |"
+  echo "|---:|---:|---:|---:|"
+  local rowText ours theirs
+  for rowText in "${pairRows[@]}"; do
+    read -r length ours theirs <<<"$rowText"
+    echo "| $(thousands "$length") | $ours | $theirs | $(ratio "$theirs" "$ours") |"
+  done
+  echo
+
+  local tiny tTiny tTinyEd tTinyFull
+  tiny=$(workload tiny 1 1 9)
+  fullFloorReady "$tiny" >/dev/null
+  read -r tTiny _ < <(timed "$tiny" "$cr")
+  read -r tTinyEd _ < <(timed "$tiny" "$edlib")
+  read -r tTinyFull _ < <(timed "$tiny" "$fullfloor" answers.txt)
+  echo "Start-up and output alone (one card, one short reference): cardrestore $tTiny s, edlib scan $tTinyEd s, full I/O floor $tTinyFull s."
+  echo
+
+  # --- Growth
+  : >"$data"
+  echo "# Figures of bench/run.sh, $(date -u '+%Y-%m-%d'); seconds are medians of $runs runs" >>"$data"
+  growthTable cards 30000 5 1000 3000 10000 30000 100000 300000
+  growthTable references 10000 6 1000 3000 10000 30000 100000 300000
+  echo "![Time and peak memory against the number of cards and of references](growth.png)"
+  echo
+
+  # --- Against the targets
+  local lit10 ed10 cr10 full10 floor10 lit100 ed100 cr100 full100 floor100
+  read -r lit10 ed10 cr10 full10 floor10 <<<"${summary[0]}"
+  read -r lit100 ed100 cr100 full100 floor100 <<<"${summary[1]}"
+  echo "### Against the targets"
+  echo
+  echo "- At least 1,000 times faster than the full-table algorithm and than the edlib scan on 10,000 x 30,000: $(ratio "$lit10" "$cr10")x and $(ratio "$ed10" "$cr10")x."
+  echo "- No slower than edlib on one long pair: see the long-pair table (edlib ÷ cardrestore)."
+  echo "- Within 5 times of the floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x the full I/O floor, $(ratio "$cr10" "$floor10")x the I/O floor."
+  echo "- Within 10 times of the floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x the full I/O floor, $(ratio "$cr100" "$floor100")x the I/O floor."
+  echo
+  echo "The whole run of run.sh took $SECONDS s."
+}
+
+data=$root/bench/growth.dat
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+body | tee "$results"
+
+if command -v gnuplot >/dev/null; then
+  gnuplot -e "data='$data'; out='$root/bench/growth.png'" "$root/bench/growth.gp"
+else
+  echo "gnuplot not found (apt-get install gnuplot-nox): bench/growth.png not drawn" >&2
+fi
+
+if [[ -z ${BENCH_NO_README:-} ]]; then
+  readme=$root/bench/README.md
+  awk -v results="$results" '
+    /<!-- run.sh results: end -->/ { skip = 0 }
+    !skip { print }
+    /<!-- run.sh results: begin -->/ {
+      print ""
+      while ((getline line < results) > 0) print line
+      print ""
+      skip = 1
+    }' "$readme" >"$readme.new" && mv "$readme.new" "$readme"
+fi
