@@ -1,5 +1,6 @@
 #include "run/runStatus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,16 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   line += ": ";
   line += reasonFor(err);
   printError(line);
+}
+
+void RunStatus::noteInput(std::string_view file, bool complete) {
+  const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
+  if (complete && known != incompleteInputs.end()) incompleteInputs.erase(known);
+  if (!complete && known == incompleteInputs.end()) incompleteInputs.emplace_back(file);
+}
+
+bool RunStatus::inputComplete(std::string_view file) const {
+  return std::find(incompleteInputs.begin(), incompleteInputs.end(), file) == incompleteInputs.end();
 }
 
 void RunStatus::printLine(std::string_view text) {
