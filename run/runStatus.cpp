@@ -68,6 +68,7 @@ void RunStatus::printLine(std::string_view text) {
 int runProgram(const char* program, const std::function<int()>& body) {
   standardOutputClosed = platform::protectStandardStreams();
   platform::ignoreWriteSignals();
+  platform::removeTemporariesOnInterrupt();
   try {
     return body();
   } catch (const std::bad_alloc&) {
