@@ -40,8 +40,12 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
 
 void RunStatus::noteInput(std::string_view file, bool complete) {
   const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
-  if (complete && known != incompleteInputs.end()) incompleteInputs.erase(known);
-  if (!complete && known == incompleteInputs.end()) incompleteInputs.emplace_back(file);
+  const bool listed = known != incompleteInputs.end();
+  if (complete && listed) {
+    incompleteInputs.erase(known);
+  } else if (!complete && !listed) {
+    incompleteInputs.emplace_back(file);
+  }
 }
 
 bool RunStatus::inputComplete(std::string_view file) const {
