@@ -14,12 +14,13 @@
 # Faults:
 #   input-missing-scrambled       no card list, the reference list present, no
 #                                 older outputs: none is created
-#   (the other input-* faults find older outputs there: those made from the
-#   broken input stay byte for byte as they were, the others are written)
 #   input-dir-scrambled, input-dir-reference      the input name is a directory
 #   input-unreadable-scrambled, input-unreadable-reference
 #                                 the input is a symbolic link to /proc/self/mem,
 #                                 whose reading fails with EIO even for root
+#                                 (these four find older outputs there: those
+#                                 made from the broken input stay byte for byte
+#                                 as they were, the others are written)
 #   workdir-immutable             chattr +i on the working directory, with older
 #                                 outputs in it, so that nothing can be created
 #   stdout-closed                 the program starts with standard output closed
