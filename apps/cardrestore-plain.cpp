@@ -1,7 +1,13 @@
-#include "run/runStatus.h"
-#include "restore-plain/restoreCards.h"
+#include <iostream>
 
-int main() {
+#include "restore-plain/restoreCards.h"
+#include "run/commandLine.h"
+#include "run/runStatus.h"
+
+int main(int argc, char* argv[]) {
+  if (const auto answered = answerCommandLine(Program::cardrestorePlain, argc, argv, std::cout, std::cerr)) {
+    return *answered;
+  }
   return runProgram("cardrestore-plain", [] {
     restoreCards r("scrambled.txt", "reference.txt");
     return r.restore() ? 0 : 1;

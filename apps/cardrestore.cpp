@@ -1,7 +1,11 @@
-#include "run/runStatus.h"
-#include "restore/restoreCards.h"
+#include <iostream>
 
-int main() {
+#include "restore/restoreCards.h"
+#include "run/commandLine.h"
+#include "run/runStatus.h"
+
+int main(int argc, char* argv[]) {
+  if (const auto answered = answerCommandLine(Program::cardrestore, argc, argv, std::cout, std::cerr)) return *answered;
   return runProgram("cardrestore", [] {
     restoreCards r("scrambled.txt", "reference.txt");
     return r.restore() ? 0 : 1;

@@ -13,6 +13,7 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
   std::FILE* file = platform::openForReading(path);
   if (file == nullptr) {
     status.fail("cannot open", path, errno);
+    status.noteInput(path, false);
     return false;
   }
   char chunk[1 << 16];
@@ -42,8 +43,10 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
   std::fclose(file);
   if (failed) {
     status.fail("cannot read", path, err != 0 ? err : EIO);
+    status.noteInput(path, false);
     return false;
   }
+  status.noteInput(path, true);
   return true;
 }
 

@@ -10,7 +10,8 @@
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
 // leaves `bytes` empty; a read error keeps what was read before it. Either is
-// reported to `status`. Returns true when the whole file was read.
+// reported to `status`, which also notes whether `path` was read completely
+// (RunStatus::inputComplete). Returns true when the whole file was read.
 bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status);
 
 // Calls `onLine` for each line of `text`, in order. A line is the bytes up to

@@ -132,7 +132,20 @@ TEST_F(ListFiles, UnreadableInputReadsAsEmptyAndIsReported) {
     EXPECT_TRUE(names.empty());
     EXPECT_FALSE(run.ok());
     EXPECT_EQ(1, run.exitStatus());
+    EXPECT_FALSE(run.inputComplete(c.path));
+    EXPECT_TRUE(run.inputComplete("another.txt"));
   }
+  // The latest reading counts.
+  RunStatus run("prog");
+  testing::internal::CaptureStderr();
+  ReferenceList names;
+  readReferenceList("later.txt", names, run);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(run.inputComplete("later.txt"));
+  writeFile("later.txt", "Lantern\n");
+  readReferenceList("later.txt", names, run);
+  EXPECT_TRUE(run.inputComplete("later.txt"));
+  EXPECT_EQ(ReferenceList{"Lantern"}, names);
 }
 
 TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/scratchDir.h"
 
 #ifndef _WIN32
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #endif
 
 namespace fs = std::filesystem;
@@ -24,17 +27,31 @@ namespace {
 
 const std::string oldBytes = "old line one\nold line two, which is longer than the new contents\n";
 
-int replaceWith(const std::string& path, const std::string& bytes) {
-  ReplacementFile file(path);
-  int err = file.open();
-  if (err == 0) err = file.write(bytes);
-  if (err == 0) err = file.commit();
-  return err;
+using Temporary = ReplacementFile::Temporary;
+
+// Every behaviour holds for either kind of temporary file: the unnamed one
+// where the file system allows it, and the named one that is used elsewhere.
+class ReplacementFileOfKind : public testing::TestWithParam<Temporary> {
+ protected:
+  int replaceWith(const std::string& path, const std::string& bytes) const {
+    ReplacementFile file(path, GetParam());
+    int err = file.open();
+    if (err == 0) err = file.write(bytes);
+    if (err == 0) err = file.commit();
+    return err;
+  }
+};
+
+std::string kindName(const testing::TestParamInfo<Temporary>& kind) {
+  return kind.param == Temporary::named ? "named" : "unnamedWherePossible";
 }
 
 }  // namespace
 
-TEST(ReplacementFile, ReplacesTheWholeFileAndLeavesNothingElse) {
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplacementFileOfKind,
+                         testing::Values(Temporary::unnamedWherePossible, Temporary::named), kindName);
+
+TEST_P(ReplacementFileOfKind, ReplacesTheWholeFileAndLeavesNothingElse) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
   EXPECT_EQ(0, replaceWith("list.txt", "new\n"));
@@ -46,7 +63,7 @@ TEST(ReplacementFile, ReplacesTheWholeFileAndLeavesNothingElse) {
 }
 
 #ifndef _WIN32
-TEST(ReplacementFile, KeepsThePermissionBitsOfTheOldFile) {
+TEST_P(ReplacementFileOfKind, KeepsThePermissionBitsOfTheOldFile) {
   ScratchDir dir;
   std::vector<fs::perms> modes = {fs::perms(0640), fs::perms(0755), fs::perms(0600)};
   if (geteuid() == 0) modes.push_back(fs::perms(0444));  // root may write a read-only file
@@ -65,7 +82,7 @@ TEST(ReplacementFile, KeepsThePermissionBitsOfTheOldFile) {
 // Writing a read-only file fails for its owner too, and a replacement must
 // not get round that by renaming over it. (Root may write it: the end-to-end
 // tests check this case as an unprivileged user.)
-TEST(ReplacementFile, ReadOnlyFileIsNotReplaced) {
+TEST_P(ReplacementFileOfKind, ReadOnlyFileIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
@@ -79,7 +96,7 @@ TEST(ReplacementFile, ReadOnlyFileIsNotReplaced) {
 // gets the new contents, as a plain write through the name would give: an
 // existing file, a file not there yet, a file in another directory, and a
 // link to a link.
-TEST(ReplacementFile, ReplacesTheFileBehindASymbolicLink) {
+TEST_P(ReplacementFileOfKind, ReplacesTheFileBehindASymbolicLink) {
   ScratchDir dir;
   fs::create_directory("elsewhere");
   writeFile("target.txt", oldBytes);
@@ -109,14 +126,14 @@ TEST(ReplacementFile, ReplacesTheFileBehindASymbolicLink) {
 }
 #endif
 
-TEST(ReplacementFile, FailureLeavesTheOldFileAsItWas) {
+TEST_P(ReplacementFileOfKind, FailureLeavesTheOldFileAsItWas) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
   fs::create_directory("taken.txt");
   writeFile("taken.txt/inside", "x");
 
   {  // Abandoned before commit.
-    ReplacementFile file("list.txt");
+    ReplacementFile file("list.txt", GetParam());
     ASSERT_EQ(0, file.open());
     EXPECT_EQ(0, file.write("partial"));
   }
@@ -131,7 +148,7 @@ TEST(ReplacementFile, FailureLeavesTheOldFileAsItWas) {
 }
 
 #ifndef _WIN32
-TEST(ReplacementFile, WriteCutShortLeavesTheOldFileAsItWas) {
+TEST_P(ReplacementFileOfKind, WriteCutShortLeavesTheOldFileAsItWas) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
   // In a child, so that the file-size limit binds only there.
@@ -141,7 +158,7 @@ TEST(ReplacementFile, WriteCutShortLeavesTheOldFileAsItWas) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    ReplacementFile file("list.txt");
+    ReplacementFile file("list.txt", GetParam());
     int err = file.open();
     for (int i = 0; err == 0 && i < 100; ++i) err = file.write(std::string(100, 'x'));
     if (err == 0) err = file.commit();
@@ -151,6 +168,132 @@ TEST(ReplacementFile, WriteCutShortLeavesTheOldFileAsItWas) {
   ASSERT_EQ(child, waitpid(child, &wstatus, 0));
   ASSERT_TRUE(WIFEXITED(wstatus));
   EXPECT_EQ(0, WEXITSTATUS(wstatus)) << "the write did not fail with EFBIG";
+  EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn("."));
+}
+#endif
+
+// Until commit() the new contents are in a file of their own: without a name
+// where the file system allows it, else under a temporary name beside the
+// destination. Either way the destination keeps its old bytes meanwhile.
+TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
+  ScratchDir dir;
+  writeFile("list.txt", oldBytes);
+  ReplacementFile file("list.txt", GetParam());
+  ASSERT_EQ(0, file.open());
+  ASSERT_EQ(0, file.write("new\n"));
+  const auto files = filesIn(".");
+  EXPECT_EQ(oldBytes, readFile("list.txt"));
+  if (file.unnamed()) {
+    EXPECT_EQ(1U, files.size());
+  } else {
+#ifdef __linux__
+    // Linux file systems without O_TMPFILE are rare; /tmp is not one of them.
+    EXPECT_EQ(Temporary::named, GetParam()) << "no unnamed file in " << dir.path();
+#endif
+    ASSERT_EQ(2U, files.size());
+    EXPECT_EQ(0U, std::next(files.begin())->first.rfind("list.txt.tmp", 0));
+  }
+  EXPECT_EQ(0, file.commit());
+  EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", "new\n"}}), filesIn("."));
+}
+
+#ifndef _WIN32
+namespace {
+
+// A child process that holds a replacement of "list.txt" open, half
+// written, and waits; `before` runs in it first.
+struct WaitingChild {
+  pid_t pid = -1;
+  int ready = -1;  // readable once the child has opened and written
+
+  template <typename Before>
+  WaitingChild(Temporary kind, Before before) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeEnds[0]);
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+      before();
+      platform::removeTemporariesOnInterrupt();
+      ReplacementFile file("list.txt", kind);
+      if (file.open() != 0 || file.write("partial new contents") != 0) ::_exit(3);
+      std::fflush(nullptr);
+      if (::write(pipeEnds[1], "r", 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    }
+    ::close(pipeEnds[1]);
+    ready = pipeEnds[0];
+  }
+  ~WaitingChild() {
+    if (ready >= 0) ::close(ready);
+  }
+
+  bool waitUntilReady() const {
+    char byte = 0;
+    return ::read(ready, &byte, 1) == 1;
+  }
+  // How the child ended: the signal that ended it, or -1.
+  int endingSignal() const {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+};
+
+}  // namespace
+
+// An interrupt while the new contents are being written removes the
+// temporary file and ends the process by that very signal; the old file is
+// untouched. A signal that was ignored from the start stays ignored.
+TEST_P(ReplacementFileOfKind, InterruptLeavesTheOldFileAndNoTemporaryFile) {
+  ScratchDir dir;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    writeFile("list.txt", oldBytes);
+    WaitingChild child(GetParam(), [] {});
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.waitUntilReady());
+    ::kill(child.pid, signal);
+    EXPECT_EQ(signal, child.endingSignal());
+    EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn(".")) << strsignal(signal);
+  }
+
+  WaitingChild nohup(GetParam(), [] { std::signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(nohup.waitUntilReady());
+  ::kill(nohup.pid, SIGHUP);
+  ::kill(nohup.pid, SIGTERM);
+  EXPECT_EQ(SIGTERM, nohup.endingSignal());
+  EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn("."));
+}
+
+// An interrupt that comes while interrupts are held takes effect when they
+// are released, and still removes the temporary file.
+TEST(InterruptsHeld, AnInterruptWaitsForTheRelease) {
+  ScratchDir dir;
+  writeFile("list.txt", oldBytes);
+  int pipeEnds[2];
+  ASSERT_EQ(0, ::pipe(pipeEnds));
+  const pid_t child = ::fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    platform::removeTemporariesOnInterrupt();
+    ReplacementFile file("list.txt", Temporary::named);
+    if (file.open() != 0) ::_exit(3);
+    {
+      platform::InterruptsHeld held;
+      ::raise(SIGTERM);
+      if (::write(pipeEnds[1], "h", 1) != 1) ::_exit(5);  // still running
+    }
+    ::_exit(4);
+  }
+  ::close(pipeEnds[1]);
+  char byte = 0;
+  EXPECT_EQ(1, ::read(pipeEnds[0], &byte, 1));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn("."));
 }
 #endif

@@ -1,4 +1,12 @@
-#include "run/runStatus.h"
-#include "onepass/onepass.h"
+#include <iostream>
 
-int main() { return runProgram("cardrestore-onepass", runOnePass); }
+#include "onepass/onepass.h"
+#include "run/commandLine.h"
+#include "run/runStatus.h"
+
+int main(int argc, char* argv[]) {
+  if (const auto answered = answerCommandLine(Program::cardrestoreOnepass, argc, argv, std::cout, std::cerr)) {
+    return *answered;
+  }
+  return runProgram("cardrestore-onepass", runOnePass);
+}

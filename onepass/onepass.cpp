@@ -3,10 +3,10 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
-#include "run/runStatus.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "matching/tolerance.h"
+#include "run/runStatus.h"
 
 namespace {
 
@@ -27,8 +27,10 @@ int runOnePass() {
   readCardList("scrambled.txt", cardList, status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
-  // file is even opened.
-  writeCardList("cardOutput.txt", cardList, status);
+  // file is even opened. Each output replaces the file there only when every
+  // input it is made from was read completely.
+  const bool cardsComplete = status.inputComplete("scrambled.txt");
+  if (cardsComplete) writeCardList("cardOutput.txt", cardList, status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
   ReferenceList referenceNames;
@@ -41,7 +43,7 @@ int runOnePass() {
   repairCards(cardList, referenceNames, Precision::Double, repairedCards, [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
-  writeCardList("repairedCards.txt", repairedCards, status);
+  if (cardsComplete && status.inputComplete("reference.txt")) writeCardList("repairedCards.txt", repairedCards, status);
 
   // 8. Exit status 0, or 1 after any failure.
   return status.exitStatus();

@@ -11,7 +11,8 @@ int get_l_distance(std::string zeile, std::string spalte);
 // its exit status. The four files are used one after the other, each
 // completely before the next is opened: "scrambled.txt" is read,
 // "cardOutput.txt" (the card list as read) is written, "reference.txt" is
-// read, and "repairedCards.txt" is written. The tolerance test is computed
+// read, and "repairedCards.txt" is written; an output is written only when
+// every input it is made from was read completely. The tolerance test is computed
 // in double precision. Nothing goes to standard output; each failure is one
 // line "cardrestore-onepass: ..." on standard error and makes the status 1.
 int runOnePass();

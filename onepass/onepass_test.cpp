@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratchDir.h"
 
@@ -74,18 +75,52 @@ TEST(OnePass, IsSilentWhenNothingFails) {
 TEST(OnePass, ReportsEachFailureOnceAndGoesOn) {
   ScratchDir dir;
   writeFile("scrambled.txt", "Lantern|1\n");
+  writeFile("reference.txt", "Lantern\n");
   std::filesystem::create_directory("cardOutput.txt");
 
   const Outcome run = runInCurrentDirectory();
 
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
-  EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
   EXPECT_EQ(0U, run.err.rfind("cardrestore-onepass: cannot write cardOutput.txt: ", 0)) << run.err;
-  EXPECT_NE(std::string::npos,
-            run.err.find("\ncardrestore-onepass: cannot open reference.txt: No such file or directory\n"))
-      << run.err;
-  EXPECT_EQ("", readFile("repairedCards.txt"));
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+  EXPECT_EQ("Lantern|1|||\n", readFile("repairedCards.txt"));
+}
+
+// "cardOutput.txt" is made from the card list, "repairedCards.txt" from both
+// inputs: each is written only when those were read completely, and is
+// otherwise left as it was, or not created.
+TEST(OnePass, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
+  using Files = std::map<std::string, std::string>;
+  const std::string cards = "Latnern|1|2|Artifact|3\n";
+  struct Case {
+    bool cardsRead, namesRead, olderOutputs;
+  };
+  const Case cases[] = {
+      {false, true, true}, {true, false, true}, {false, false, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Files want;
+    if (c.cardsRead) want["scrambled.txt"] = cards;
+    if (c.namesRead) want["reference.txt"] = "Lantern\n";
+    // An input that cannot be read is a directory.
+    if (!c.cardsRead) std::filesystem::create_directory("scrambled.txt");
+    if (!c.namesRead) std::filesystem::create_directory("reference.txt");
+    if (c.olderOutputs) {
+      want["repairedCards.txt"] = "older repaired cards\n";
+      want["cardOutput.txt"] = "older echo\n";
+    }
+    for (const auto& [name, bytes] : want) writeFile(name, bytes);
+    if (c.cardsRead) want["cardOutput.txt"] = cards;
+
+    const Outcome run = runInCurrentDirectory();
+
+    const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
+    EXPECT_EQ(1, run.status) << where;
+    const int failures = (c.cardsRead ? 0 : 1) + (c.namesRead ? 0 : 1);
+    EXPECT_EQ(failures, std::count(run.err.begin(), run.err.end(), '\n')) << where << run.err;
+    EXPECT_EQ(want, filesIn(".")) << where;
+  }
 }
 
 // A name of 400 bytes: 400 * 0.2675 is exactly 107 in double precision, so

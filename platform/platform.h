@@ -32,6 +32,17 @@ std::FILE* createNewFile(const std::string& path);
 // followed.
 int resolveDestination(const std::string& path, std::string& target);
 
+// Creates a file without a name in `directory`, open for binary writing,
+// where the system and the file system allow it (O_TMPFILE on Linux): until
+// linkUnnamedFile() names it, it disappears with the process however that
+// ends. nullptr with errno set where it cannot be made, ENOTSUP where the
+// platform has no such files.
+std::FILE* createUnnamedFile(const std::string& directory);
+
+// Gives the unnamed file `file` the name `path`, which must not exist yet.
+// Returns 0 or an errno value (EEXIST when the name is taken).
+int linkUnnamedFile(std::FILE* file, const std::string& path);
+
 // Gives the new file `file` the permission bits of the existing file
 // `existing`, if there is one. Returns 0 or an errno value.
 int copyPermissions(std::FILE* file, const std::string& existing);
@@ -45,6 +56,44 @@ int replaceFile(const std::string& from, const std::string& to);
 
 // Removes `path`, ignoring failure.
 void removeFile(const std::string& path);
+
+// Flushes `directory` to stable storage, so that a file renamed into it
+// stays there through a power cut. A directory that cannot be opened, or a
+// file system that cannot flush one, counts as done. Returns 0 or an errno
+// value.
+int syncDirectory(const std::string& directory);
+
+// Interrupts are SIGINT, SIGTERM and SIGHUP on POSIX, and Ctrl-C, Ctrl-Break
+// and closing the console window on Windows. After this call an interrupt
+// first removes every temporary file registered with keepTemporary() and then
+// ends the program as it would have ended it anyway: on POSIX the signal is
+// raised again with its default action, so that the program ends by that
+// signal; on Windows it ends as by Ctrl-C (exit code STATUS_CONTROL_C_EXIT).
+// A signal that the program was started with ignored (nohup) stays ignored.
+void removeTemporariesOnInterrupt();
+
+// Holds interrupts back (a nesting count, on the thread that runs the
+// program): one that comes meanwhile takes effect when the count drops to
+// zero again. The steps that create, rename or remove a temporary file and
+// register or forget it run held, so that an interrupt finds each of them
+// done or not begun, never half done.
+void holdInterrupts();
+void releaseInterrupts();
+
+class InterruptsHeld {
+ public:
+  InterruptsHeld() { holdInterrupts(); }
+  ~InterruptsHeld() { releaseInterrupts(); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// Registers the temporary file `path`, open as `file`, for removal by an
+// interrupt, and returns its registration, or -1 when no more can be
+// registered (a few at once can, and the path must fit in PATH_MAX bytes).
+// Call it and forgetTemporary() with interrupts held.
+int keepTemporary(const std::string& path, std::FILE* file);
+void forgetTemporary(int registration);
 
 // Where standard input, output or error is closed at start, puts the null
 // device in its place, so that no file the program opens can take its number

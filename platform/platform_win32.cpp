@@ -10,8 +10,45 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace platform {
+
+namespace {
+
+// The temporary files that an interrupt removes. The console control
+// handler runs on a thread of its own: it takes `interruptLock`, which the
+// program's thread holds while it creates, renames or removes a temporary
+// file and fills or empties its slot, so the handler sees each step done or
+// not begun.
+struct TemporarySlot {
+  bool used = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  char path[PATH_MAX] = {};
+};
+TemporarySlot temporaries[8];
+SRWLOCK interruptLock = SRWLOCK_INIT;
+int holdDepth = 0;
+HANDLE programThread = nullptr;
+
+// Ctrl-C, Ctrl-Break, closing the console window, logging off or shutting
+// down: stop the program's thread, close and delete each temporary file,
+// and end the process as Ctrl-C ends it. The lock is never given back, so
+// no new temporary file can appear meanwhile.
+BOOL WINAPI onConsoleEvent(DWORD) {
+  ::AcquireSRWLockExclusive(&interruptLock);
+  if (programThread != nullptr) ::SuspendThread(programThread);
+  for (TemporarySlot& slot : temporaries) {
+    if (!slot.used) continue;
+    ::CloseHandle(slot.handle);
+    ::DeleteFileA(slot.path);
+  }
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+}  // namespace
 
 const char* lineEnd() { return "\r\n"; }
 
@@ -31,6 +68,13 @@ std::FILE* createNewFile(const std::string& path) {
   }
   return file;
 }
+
+std::FILE* createUnnamedFile(const std::string&) {
+  errno = ENOTSUP;
+  return nullptr;
+}
+
+int linkUnnamedFile(std::FILE*, const std::string&) { return ENOTSUP; }
 
 int resolveDestination(const std::string& path, std::string& target) {
   target = path;
@@ -61,6 +105,42 @@ int replaceFile(const std::string& from, const std::string& to) {
 }
 
 void removeFile(const std::string& path) { ::_unlink(path.c_str()); }
+
+// MoveFileEx with MOVEFILE_WRITE_THROUGH has flushed the rename already.
+int syncDirectory(const std::string&) { return 0; }
+
+void removeTemporariesOnInterrupt() {
+  if (programThread == nullptr) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &programThread, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+  }
+  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void holdInterrupts() {
+  if (holdDepth++ == 0) ::AcquireSRWLockExclusive(&interruptLock);
+}
+
+void releaseInterrupts() {
+  if (--holdDepth == 0) ::ReleaseSRWLockExclusive(&interruptLock);
+}
+
+int keepTemporary(const std::string& path, std::FILE* file) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(sizeof temporaries / sizeof temporaries[0]); ++i) {
+    TemporarySlot& slot = temporaries[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    slot.used = true;
+    return i;
+  }
+  return -1;
+}
+
+void forgetTemporary(int registration) {
+  if (registration >= 0) temporaries[registration].used = false;
+}
 
 bool protectStandardStreams() { return false; }
 

@@ -49,19 +49,36 @@ TEST(PlainRestoreCards, ReadsFilesOfAnyNameAndPrintsOnlyRepairLines) {
   EXPECT_EQ(4U, run.files.size());
 }
 
-TEST(PlainRestoreCards, ReportsMissingInputsByNameAndStillWritesBothFiles) {
+// An output is written only when every input it is made from was read
+// completely: "scrambledList.txt" from the card list, "repairedCards.txt"
+// from both. Otherwise the file there is left as it was, or not created.
+TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) {
   ScratchDir dir;
-
   Outcome run = restoreWith("no cards here", "no names.txt");
-
   EXPECT_FALSE(run.ok);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(
       "cardrestore-plain: cannot open no cards here: No such file or directory\n"
       "cardrestore-plain: cannot open no names.txt: No such file or directory\n",
       run.err);
-  EXPECT_EQ("", run.files["repairedCards.txt"]);
-  EXPECT_EQ("", run.files["scrambledList.txt"]);
+  EXPECT_TRUE(run.files.empty());
+
+  writeFile("cards", "Lantern|1\n");
+  writeFile("repairedCards.txt", "older\n");
+  run = restoreWith("cards", "no names.txt");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ("cardrestore-plain: cannot open no names.txt: No such file or directory\n", run.err);
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"cards", "Lantern|1\n"}, {"repairedCards.txt", "older\n"}, {"scrambledList.txt", "Lantern|1|||\n"}}),
+            run.files);
+
+  writeFile("names", "Lantern\n");
+  run = restoreWith("no cards here", "names");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ("cardrestore-plain: cannot open no cards here: No such file or directory\n", run.err);
+  EXPECT_EQ("older\n", run.files["repairedCards.txt"]);
+  EXPECT_EQ("Lantern|1|||\n", run.files["scrambledList.txt"]);
+  EXPECT_EQ(4U, run.files.size());
 }
 
 // A failed write is reported and the run goes on: the echo is still written

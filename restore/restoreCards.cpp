@@ -27,8 +27,11 @@ bool restoreCards::restore() {
   readScrambled();
   readReference();
   restoreIndividualCards();
-  writeListToFile(repairedCards, "repairedCards.txt");
-  writeListToFile(cardList, "scrambledList.txt");
+  // An output replaces the file there only when every input it is made from
+  // was read completely; a failed reading leaves it as it was.
+  const bool cardsComplete = status.inputComplete(fileName);
+  if (cardsComplete && status.inputComplete(referenceFileName)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (cardsComplete) writeListToFile(cardList, "scrambledList.txt");
   printRepairStats();
   return status.ok();
 }

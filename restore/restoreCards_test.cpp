@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratchDir.h"
 
@@ -35,6 +37,13 @@ const std::string scrambled =
     "Lantern|{1}|1|Artifact|3\n"
     "Emberclaw Drkae|{3}{R}{R}|5|Creature|1";  // no final line end
 const std::string reference = "Emberclaw Drake\nLanterns\nLantern\n";
+// The card list in written form.
+const std::string echoed =
+    "Emberclaw Drkae|{3}{R}{R}|5|Creature|2\n"
+    "||||\n"
+    "Unlisted Wanderer|{2}|2|Creature|1\n"
+    "Lantern|{1}|1|Artifact|3\n"
+    "Emberclaw Drkae|{3}{R}{R}|5|Creature|1\n";
 
 }  // namespace
 
@@ -62,12 +71,7 @@ TEST(RestoreCards, RepairsToTheFirstPassingReferenceAndCountsEveryLine) {
                     "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n"
                     "Lanterns|{1}|1|Artifact|3\n"
                     "Emberclaw Drake|{3}{R}{R}|5|Creature|1\n"},
-                   {"scrambledList.txt",
-                    "Emberclaw Drkae|{3}{R}{R}|5|Creature|2\n"
-                    "||||\n"
-                    "Unlisted Wanderer|{2}|2|Creature|1\n"
-                    "Lantern|{1}|1|Artifact|3\n"
-                    "Emberclaw Drkae|{3}{R}{R}|5|Creature|1\n"}}),
+                   {"scrambledList.txt", echoed}}),
             filesIn("."));
 }
 
@@ -87,19 +91,53 @@ TEST(RestoreCards, ReadsTheNamedFilesAndWritesTheFixedOutputNames) {
 
 TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
   ScratchDir dir;
-  std::filesystem::create_directory("repairedCards.txt");
+  writeFile("scrambled.txt", scrambled);
   std::filesystem::create_directory("scrambledList.txt");
   restoreCards r("scrambled.txt", "reference.txt");
   const Outcome run = restoreIn(r);
 
   EXPECT_FALSE(run.ok);
-  EXPECT_EQ("scrambled cards: 0\nrepaired cards: 0\n", run.out);
-  const std::string missing = std::strerror(ENOENT);
-  const std::string directory = std::strerror(EISDIR);
-  EXPECT_EQ("cardrestore: cannot open scrambled.txt: " + missing + "\n" + "cardrestore: cannot open reference.txt: " +
-                missing + "\n" + "cardrestore: cannot write repairedCards.txt: " + directory + "\n" +
-                "cardrestore: cannot write scrambledList.txt: " + directory + "\n",
+  EXPECT_EQ("scrambled cards: 5\nrepaired cards: 0\n", run.out);
+  EXPECT_EQ("cardrestore: cannot open reference.txt: " + std::string(std::strerror(ENOENT)) + "\n" +
+                "cardrestore: cannot write scrambledList.txt: " + std::strerror(EISDIR) + "\n",
             run.err);
+  EXPECT_FALSE(std::filesystem::exists("repairedCards.txt"));
+}
+
+// "repairedCards.txt" is made from both inputs, "scrambledList.txt" from the
+// card list: each is written only when those were read completely, and is
+// otherwise left as it was, or not created. The console is as ever.
+TEST(RestoreCards, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
+  struct Case {
+    bool cardsRead, namesRead, olderOutputs;
+  };
+  const Case cases[] = {
+      {false, true, true}, {true, false, true}, {false, false, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Files want;
+    if (c.cardsRead) want["scrambled.txt"] = scrambled;
+    if (c.namesRead) want["reference.txt"] = reference;
+    // A card list that cannot be read is a directory.
+    if (!c.cardsRead) std::filesystem::create_directory("scrambled.txt");
+    if (c.olderOutputs) {
+      want["repairedCards.txt"] = "older repaired cards\n";
+      want["scrambledList.txt"] = "older echo\n";
+    }
+    for (const auto& [name, bytes] : want) writeFile(name, bytes);
+    if (c.cardsRead) want["scrambledList.txt"] = echoed;
+    restoreCards r("scrambled.txt", "reference.txt");
+    const Outcome run = restoreIn(r);
+
+    const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
+    EXPECT_FALSE(run.ok) << where;
+    EXPECT_EQ(c.cardsRead ? "scrambled cards: 5\nrepaired cards: 0\n" : "scrambled cards: 0\nrepaired cards: 0\n",
+              run.out)
+        << where;
+    const int failures = (c.cardsRead ? 0 : 1) + (c.namesRead ? 0 : 1);
+    EXPECT_EQ(failures, std::count(run.err.begin(), run.err.end(), '\n')) << where << run.err;
+    EXPECT_EQ(want, filesIn(".")) << where;
+  }
 }
 
 TEST(RestoreCards, ASecondRestoreReadsAgainAndKeepsCounting) {

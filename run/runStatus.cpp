@@ -1,5 +1,6 @@
 #include "run/runStatus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,20 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   printError(line);
 }
 
+void RunStatus::noteInput(std::string_view file, bool complete) {
+  const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
+  const bool listed = known != incompleteInputs.end();
+  if (complete && listed) {
+    incompleteInputs.erase(known);
+  } else if (!complete && !listed) {
+    incompleteInputs.emplace_back(file);
+  }
+}
+
+bool RunStatus::inputComplete(std::string_view file) const {
+  return std::find(incompleteInputs.begin(), incompleteInputs.end(), file) == incompleteInputs.end();
+}
+
 void RunStatus::printLine(std::string_view text) {
   if (consoleBroken) return;
   if (standardOutputClosed) {
@@ -57,6 +72,7 @@ void RunStatus::printLine(std::string_view text) {
 int runProgram(const char* program, const std::function<int()>& body) {
   standardOutputClosed = platform::protectStandardStreams();
   platform::ignoreWriteSignals();
+  platform::removeTemporariesOnInterrupt();
   try {
     return body();
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The failures of one run. Each failure is reported at once as one line on
 // standard error, "<program>: <what> <file>: <reason>", and makes the run's
@@ -15,6 +16,13 @@ class RunStatus {
   // Reports a failure on `file`; `err` is the errno value behind it (0 when
   // the system gave none).
   void fail(std::string_view what, std::string_view file, int err);
+
+  // Records how the latest reading of the input `file` went: read
+  // completely, or not (the failure itself is reported with fail()).
+  void noteInput(std::string_view file, bool complete);
+  // False when the latest reading of the input `file` failed. An output made
+  // from that input must then leave the file there as it is.
+  bool inputComplete(std::string_view file) const;
 
   // Writes `text` and an end of line to standard output and flushes it. The
   // first write that fails is reported; after it standard output is left
@@ -29,12 +37,15 @@ class RunStatus {
   std::string name;
   int failures = 0;
   bool consoleBroken = false;
+  std::vector<std::string> incompleteInputs;
 };
 
 // Runs `body`, the whole of one program's `main`, and returns its exit
 // status. An exception that escapes it (exhausted memory, for one) is
 // reported on standard error as "<program>: <reason>" and gives status 1.
-// Output files are only ever replaced whole, so none is left half-written.
+// Output files are only ever replaced whole, so none is left half-written,
+// and an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows) ends the
+// program as it would have, after removing its temporary file.
 int runProgram(const char* program, const std::function<int()>& body);
 
 #endif

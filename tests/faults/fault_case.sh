@@ -12,11 +12,15 @@
 # byte for byte and that no other file (no temporary file) is left.
 #
 # Faults:
-#   input-missing-scrambled       no card list, the reference list present
+#   input-missing-scrambled       no card list, the reference list present, no
+#                                 older outputs: none is created
 #   input-dir-scrambled, input-dir-reference      the input name is a directory
 #   input-unreadable-scrambled, input-unreadable-reference
 #                                 the input is a symbolic link to /proc/self/mem,
 #                                 whose reading fails with EIO even for root
+#                                 (these four find older outputs there: those
+#                                 made from the broken input stay byte for byte
+#                                 as they were, the others are written)
 #   workdir-immutable             chattr +i on the working directory, with older
 #                                 outputs in it, so that nothing can be created
 #   stdout-closed                 the program starts with standard output closed
@@ -76,8 +80,16 @@ break_input() {
   esac
 }
 
+# older_outputs: both outputs exist with older contents, kept in want/.
+older_outputs() {
+  printf 'an older complete version\n' >"$run/repairedCards.txt"
+  printf 'another older version\n' >"$run/$echo_file"
+  cp "$run/repairedCards.txt" "$work/want/old-repaired"
+  cp "$run/$echo_file" "$work/want/old-echo"
+}
+
 case $fault in
-  input-missing-scrambled | input-dir-scrambled | input-unreadable-scrambled)
+  input-missing-scrambled)
     small_fixture
     break_input scrambled.txt
     run_program
@@ -86,19 +98,29 @@ case $fault in
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 0 >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
-    : >"$work/want/empty"
-    check_file repairedCards.txt "$work/want/empty" "$run/repairedCards.txt"
-    check_file "$echo_file" "$work/want/empty" "$run/$echo_file"
-    if [[ $fault == input-missing-* ]]; then
-      check_names reference.txt "${outputs[@]}"
-    else
-      check_names scrambled.txt reference.txt "${outputs[@]}"
-    fi
+    check_names reference.txt
+    check_inputs_unchanged
+    ;;
+
+  input-dir-scrambled | input-unreadable-scrambled)
+    small_fixture
+    older_outputs
+    break_input scrambled.txt
+    run_program
+    check_status $? 1
+    want_stderr "$message"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 0 >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
+    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
     ;;
 
   input-dir-reference | input-unreadable-reference)
     small_fixture
+    older_outputs
     break_input reference.txt
     run_program
     check_status $? 1
@@ -106,8 +128,7 @@ case $fault in
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 3 >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
-    : >"$work/want/empty"
-    check_file repairedCards.txt "$work/want/empty" "$run/repairedCards.txt"
+    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
     check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
@@ -115,10 +136,7 @@ case $fault in
 
   workdir-immutable)
     small_fixture
-    printf 'an older complete version\n' >"$run/repairedCards.txt"
-    printf 'another older version\n' >"$run/$echo_file"
-    cp "$run/repairedCards.txt" "$work/want/old-repaired"
-    cp "$run/$echo_file" "$work/want/old-echo"
+    older_outputs
     chattr +i "$run" 2>/dev/null || skip "chattr +i is not supported here (needs root and a file system that has it)"
     if touch "$run/probe" 2>/dev/null; then
       rm -f "$run/probe"
@@ -214,10 +232,7 @@ case $fault in
     printf 'Lantern\n' >"$run/reference.txt"
     cp "$run/scrambled.txt" "$work/scrambled.orig"
     cp "$run/reference.txt" "$work/reference.orig"
-    printf 'an older complete version\n' >"$run/repairedCards.txt"
-    printf 'another older version\n' >"$run/$echo_file"
-    cp "$run/repairedCards.txt" "$work/want/old-repaired"
-    cp "$run/$echo_file" "$work/want/old-echo"
+    older_outputs
     names=()
     for ((i = 0; i < 300; i++)); do names+=(Lantern); done
     console_text 300 "${names[@]}" >"$work/want/stdout"

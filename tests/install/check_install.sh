@@ -32,10 +32,11 @@ for program in cardrestore cardrestore-plain cardrestore-onepass; do
     continue
   fi
   grep -q "^\.TH ${program^^} 1 " "$page" || fail "$program.1 has no title line for $program(1)"
-  for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
     grep -qx "\.SH $section" "$page" || fail "$program.1 has no $section section"
   done
   grep -q "^$program \\\\- " "$page" || fail "$program.1 does not name $program in NAME"
+  grep -q '@[A-Z_]*@' "$page" && fail "$program.1 holds an unreplaced @VARIABLE@"
   # FILES: every fixed name, and no other program's echo file.
   listed=$(sed -n '/^\.SH FILES/,/^\.SH /p' "$page")
   for name in ${files[$program]}; do
