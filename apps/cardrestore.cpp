@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "restore/restoreCards.h"
-#include "run/commandLine.h"
-#include "run/runStatus.h"
+#include "runner/commandLine.h"
+#include "runner/runStatus.h"
 
 int main(int argc, char* argv[]) {
   if (const auto answered = answerCommandLine(Program::cardrestore, argc, argv, std::cout, std::cerr)) return *answered;

@@ -17,7 +17,7 @@
 
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 
 struct PrefixRun {
   explicit PrefixRun(const char* program) : status(program) {}

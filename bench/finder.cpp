@@ -18,7 +18,7 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
 #include "matching/firstMatch.h"
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 #include "tests/model/plainModel.h"
 
 namespace {

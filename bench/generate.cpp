@@ -26,7 +26,7 @@
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 
 namespace {
 

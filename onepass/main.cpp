@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "onepass/onepass.h"
-#include "run/commandLine.h"
-#include "run/runStatus.h"
+#include "runner/commandLine.h"
+#include "runner/runStatus.h"
 
 int main(int argc, char* argv[]) {
   if (const auto answered = answerCommandLine(Program::cardrestoreOnepass, argc, argv, std::cout, std::cerr)) {

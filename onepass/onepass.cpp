@@ -6,7 +6,7 @@
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "matching/tolerance.h"
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef RUN_RUNSTATUS_H
-#define RUN_RUNSTATUS_H
+#ifndef RUNNER_RUNSTATUS_H
+#define RUNNER_RUNSTATUS_H
 
 #include <functional>
 #include <string>

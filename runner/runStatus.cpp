@@ -1,4 +1,4 @@
-#include "run/runStatus.h"
+#include "runner/runStatus.h"
 
 #include <algorithm>
 #include <cerrno>

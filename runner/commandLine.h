@@ -1,5 +1,5 @@
-#ifndef RUN_COMMANDLINE_H
-#define RUN_COMMANDLINE_H
+#ifndef RUNNER_COMMANDLINE_H
+#define RUNNER_COMMANDLINE_H
 
 #include <optional>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "run/commandLine.h"
+#include "runner/commandLine.h"
 
 #include <gtest/gtest.h>
 
