@@ -56,7 +56,7 @@ for p in "${programs[@]}"; do
   file "$root/usr/bin/$p" | grep -q ', stripped' || fail "usr/bin/$p is not stripped: $(file -b "$root/usr/bin/$p")"
 done
 
-check_docs "$src" "$root/usr/share"
+check_docs "$src" "$build" "$root/usr/share"
 
 check_programs "$src" "$root/usr/bin" "$version" "" --
 

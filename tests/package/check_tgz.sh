@@ -24,7 +24,7 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   [[ -f $scratch/root/$top/bin/$p ]] || continue
   file "$scratch/root/$top/bin/$p" | grep -q ', stripped' || fail "bin/$p is not stripped"
 done
-check_docs "$src" "$scratch/root/$top/share"
+check_docs "$src" "$build" "$scratch/root/$top/share"
 check_programs "$src" "$scratch/root/$top/bin" "$version" "" --
 
 exit $failed

@@ -47,15 +47,16 @@ check_list() {
   differences=$(diff <(printf '%s\n' "$@" | sort) <(sort "$actual")) || fail "$what differs (< expected, > found):"$'\n'"$differences"
 }
 
-# check_docs SOURCE_DIR SHARE_DIR: SHARE_DIR holds the man pages of the
-# source, gzipped as Debian keeps them (-9, no file name, no time stamp),
-# and doc/cardrestore/ the texts README.md and LICENSE as in the source.
+# check_docs SOURCE_DIR BUILD_DIR SHARE_DIR: SHARE_DIR holds the man pages
+# that BUILD_DIR made from man/*.1.in, gzipped as Debian keeps them (-9, no
+# file name, no time stamp), and doc/cardrestore/ the texts README.md and
+# LICENSE as in the source.
 check_docs() {
-  local src=$1 share=$2 program page
+  local src=$1 build=$2 share=$3 program page
   for program in cardrestore cardrestore-plain cardrestore-onepass; do
     page=$share/man/man1/$program.1.gz
     [[ -f $page ]] || continue
-    gzip -dc "$page" | cmp -s - "$src/man/$program.1" || fail "$program.1.gz is not man/$program.1"
+    gzip -dc "$page" | cmp -s - "$build/man/$program.1" || fail "$program.1.gz is not the built man/$program.1"
     # Header bytes: flags (bit 3: a file name follows), time stamp, then 2
     # for the best compression.
     [[ $(od -An -tu1 -j3 -N7 "$page" | tr -s ' ') == " 0 0 0 0 0 2 3" ]] ||
