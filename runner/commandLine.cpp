@@ -35,6 +35,8 @@ const char* whatItDoes(Program program) {
   return "";
 }
 
+// Windows programs also take the DOS-style "/?" and point to the README
+// that comes with them, as there are no man pages there.
 #ifdef _WIN32
 constexpr bool kSlashQuestionMark = true;
 #else
@@ -62,9 +64,8 @@ std::string makeUsage(Program program) {
       "\n"
       "Exit status: 0 when nothing failed, 1 when a failure was reported on\n"
       "standard error, 2 for an unexpected argument.\n"
-      "\n"
-      "More: man " +
-      name + "\n";
+      "\n";
+  text += kSlashQuestionMark ? "More: README.txt beside the program\n" : "More: man " + name + "\n";
   return text;
 }
 

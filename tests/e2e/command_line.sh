@@ -84,7 +84,11 @@ call --help --help
 cp "$work/stdout" "$want/usage"
 head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[--help | --version\]" ||
   fail "--help: the first line is not the usage line: $(head -n 1 "$want/usage")"
-grep -q "^More: man $program.\?$" "$want/usage" || fail "--help does not point to man $program"
+if [[ $windows == 1 ]]; then
+  grep -q "^More: README.txt" "$want/usage" || fail "--help does not point to README.txt"
+else
+  grep -q "^More: man $program$" "$want/usage" || fail "--help does not point to man $program"
+fi
 for help in "${helps[@]}"; do
   call "$help" "$help"
   expect "$help" 0 "$want/usage" "$want/empty"
