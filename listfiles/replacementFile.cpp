@@ -19,7 +19,7 @@ std::string directoryOf(const std::string& path) {
 // another run in the same directory, say) is passed over for the next.
 class TemporaryNames {
  public:
-  explicit TemporaryNames(const std::string& target_) : target(target_), draw(std::random_device()()) {}
+  explicit TemporaryNames(const std::string& file) : target(file), draw(std::random_device()()) {}
   std::string next() { return target + ".tmp" + std::to_string(draw() % 1000000); }
   static constexpr int kAttempts = 100;
 
@@ -30,8 +30,8 @@ class TemporaryNames {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string destination_, Temporary kind_)
-    : destination(std::move(destination_)), kind(kind_) {}
+ReplacementFile::ReplacementFile(std::string destinationName, Temporary temporaryKind)
+    : destination(std::move(destinationName)), kind(temporaryKind) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
 

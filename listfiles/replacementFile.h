@@ -30,7 +30,7 @@ class ReplacementFile {
     named,                 // always a named temporary file
   };
 
-  explicit ReplacementFile(std::string destination, Temporary kind = Temporary::unnamedWherePossible);
+  explicit ReplacementFile(std::string destinationName, Temporary temporaryKind = Temporary::unnamedWherePossible);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
