@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::string repaired;
   for (std::size_t c = 0; c < run.prefix; ++c) {
     const std::string_view name = run.cards[c].field[0];
-    const std::int64_t k = largestPassingDistance(name.size(), Precision::Single);
+    const std::int64_t k = largestPassingDistance(name.size(), 0.2675F);
     if (k < 0) continue;
     for (const std::string_view str : referenceList) {
       // With an empty side the distance is the other length.

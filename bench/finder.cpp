@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "listfiles/listFiles.h"
-#include "run/runStatus.h"
 #include "matching/firstMatch.h"
+#include "run/runStatus.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder(references, Precision::Single);
+    FirstMatchFinder finder(references, 0.2675F);
     const Clock::time_point prepared = Clock::now();
     for (const Cards& card : cards) checksum += finder.find(card.nameRef());
     const Clock::time_point done = Clock::now();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   std::unordered_set<std::string> asked;
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10
-  FirstMatchFinder finder(references, Precision::Single);
+  FirstMatchFinder finder(references, 0.2675F);
   for (const Cards& card : cards) {
     const std::string name(card.nameRef());
     if (!asked.insert(name).second) continue;
