@@ -30,33 +30,55 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
   cut.clear();
   const std::size_t pieces = k + 1;
   const std::size_t longest = g + 2;
-  // cover[j * (n + 1) + p]: the least cost of covering the first p bytes
-  // with j pieces; step: the length of the last of them.
+  if (g * pieces > n || longest * pieces < n) return false;
+  // rarestOf[(length - g) * n + start]: the count of the rarest gram of the
+  // piece of `length` bytes at `start`.
+  std::vector<std::uint64_t>& rarestOf = scratch.rarest;
+  rarestOf.resize(3 * n);
+  for (std::size_t start = 0; start + g <= n; ++start) {
+    std::uint64_t least = countAt[start];
+    rarestOf[start] = least;
+    for (std::size_t length = g + 1; length <= longest && start + length <= n; ++length) {
+      least = std::min<std::uint64_t>(least, countAt[start + length - g]);
+      rarestOf[(length - g) * n + start] = least;
+    }
+  }
+  // cover[p]: the least cost of covering the first p bytes with the pieces
+  // so far (j of them; row j - 1 in `before`); step[j * (n + 1) + p]: the
+  // length of the last of them. Only p in [g * j, longest * j] is reachable.
   constexpr std::uint64_t kUnreachable = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint64_t>& cover = scratch.cover;
   std::vector<std::uint8_t>& step = scratch.step;
-  cover.assign((pieces + 1) * (n + 1), kUnreachable);
-  step.assign((pieces + 1) * (n + 1), 0);
-  cover[0] = 0;
+  cover.assign(2 * (n + 1), kUnreachable);
+  step.resize((pieces + 1) * (n + 1));
+  std::uint64_t* before = cover.data();
+  std::uint64_t* now = cover.data() + n + 1;
+  before[0] = 0;
   for (std::size_t j = 1; j <= pieces; ++j) {
     const std::uint64_t width = windowWidth(j - 1, k);
-    for (std::size_t p = g * j; p <= std::min(n, longest * j); ++p) {
+    const std::size_t from = g * j;
+    const std::size_t to = std::min(n, longest * j);
+    for (std::size_t p = from; p <= to; ++p) {
       std::uint64_t best = kUnreachable;
       std::uint8_t bestLength = 0;
       for (std::size_t length = g; length <= longest && length <= p; ++length) {
-        const std::uint64_t before = cover[(j - 1) * (n + 1) + p - length];
-        if (before == kUnreachable) continue;
-        const std::uint64_t total = before + countAt[rarest(countAt, p - length, length, g)] * width;
+        const std::uint64_t prior = before[p - length];
+        if (prior == kUnreachable) continue;
+        const std::uint64_t total = prior + rarestOf[(length - g) * n + p - length] * width;
         if (total < best) {
           best = total;
           bestLength = static_cast<std::uint8_t>(length);
         }
       }
-      cover[j * (n + 1) + p] = best;
+      now[p] = best;
       step[j * (n + 1) + p] = bestLength;
     }
+    // The row of j - 1 pieces, reachable in [g * (j - 1), longest * (j - 1)],
+    // becomes the work row: cleared where it was set.
+    for (std::size_t p = g * (j - 1); p <= std::min(n, longest * (j - 1)); ++p) before[p] = kUnreachable;
+    std::swap(before, now);
   }
-  if (cover[pieces * (n + 1) + n] == kUnreachable) return false;
+  if (before[n] == kUnreachable) return false;
   cut.resize(pieces);
   std::size_t end = n;
   for (std::size_t j = pieces; j >= 1; --j) {

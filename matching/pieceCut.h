@@ -46,6 +46,7 @@ std::size_t cutGramLength(std::size_t n, std::size_t k, std::size_t twoByteIndex
 
 // Work space of chooseCut, kept between calls.
 struct CutScratch {
+  std::vector<std::uint64_t> rarest;
   std::vector<std::uint64_t> cover;
   std::vector<std::uint8_t> step;
 };
