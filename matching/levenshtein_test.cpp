@@ -145,3 +145,18 @@ TEST(Levenshtein, MillionByteNearCopiesAreQuick) {
   EXPECT_EQ(100u, boundedDistance(a, b, 100));
   EXPECT_EQ(100u, boundedDistance(a, b, 99));
 }
+
+TEST(Levenshtein, APatternResetAfterItsBytesChanged) {
+  // The bytes of the previous pattern are gone (here overwritten) when the
+  // next one is set: the masks of the old one must still be cleared.
+  std::string name = "abcdefgh";
+  LevenshteinPattern pattern(name);
+  EXPECT_EQ(0u, pattern.bounded("abcdefgh", 3));
+  name = "zzzzzzzz";  // the same buffer, other bytes
+  const std::string next = "qrstuvwx";
+  pattern.reset(next);
+  EXPECT_EQ(4u, pattern.bounded("abcdefgh", 3));
+  EXPECT_EQ(0u, pattern.bounded("qrstuvwx", 3));
+  EXPECT_EQ(static_cast<std::size_t>(plainmodel::fullTableDistance("qrstuvwx", "qrsbcdwx")),
+            pattern.bounded("qrsbcdwx", 8));
+}
