@@ -94,18 +94,17 @@ class FirstMatchFinder::Search {
   const std::vector<std::string>& references;
   const Tolerance tolerance;
 
-  // Length of each reference (saturated at UINT32_MAX), and for references
-  // of at most GramIndex::kLongest bytes their length as a byte (else 0), a
+  // For references of at most GramIndex::kLongest bytes: their length as a
+  // byte (else 0), a
   // copy of their bytes in one arena and their class counts, so that testing
   // a candidate touches little memory.
-  std::vector<std::uint32_t> lengths;
   std::vector<std::uint8_t> shortLengths;
   std::vector<std::uint32_t> arenaStart;
   std::string arena;
   std::vector<PackedClassCounts> classCounts;
   GramIndex index;
   // First index of each distinct reference name.
-  NameTable firstExact;
+  FirstIndexTable firstExact;
   // Answers of earlier queries, by card name (names kept in answerNames).
   NameTable answers;
   ByteStore answerNames;
@@ -135,17 +134,7 @@ FirstMatchFinder::~FirstMatchFinder() = default;
 std::size_t FirstMatchFinder::find(std::string_view name) { return search->find(name); }
 
 FirstMatchFinder::Search::Search(const std::vector<std::string>& references_, Tolerance tolerance_)
-    : references(references_), tolerance(tolerance_) {
-  lengths.reserve(references.size());
-  firstExact.reserve(references.size());
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    const std::size_t length = references[i].size();
-    lengths.push_back(
-        static_cast<std::uint32_t>(std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max())));
-    // Keeps the first of equal names. A name too long for the table only
-    // loses the shortcut.
-    if (NameTable::fits(references[i], i)) firstExact.insert(references[i], NameTable::hashOf(references[i]), i);
-  }
+    : references(references_), tolerance(tolerance_), firstExact(references_) {
   buildIndex();
   marked.assign(references.size() / 64 + 1, 0);
 }
@@ -202,8 +191,7 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query) {
 // Step 2: the index of the first reference identical to the name, or the
 // list's size.
 std::size_t FirstMatchFinder::Search::firstIdentical(std::string_view query) const {
-  const std::uint32_t* exact = firstExact.find(query, NameTable::hashOf(query));
-  return exact == nullptr ? references.size() : *exact;
+  return firstExact.find(query, NameTable::hashOf(query));
 }
 
 // Steps 3 and 6 for every reference below `limit`, in order: the first
@@ -212,7 +200,7 @@ std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::s
   pattern.reset(query);
   const std::size_t n = query.size();
   for (std::size_t i = 0; i < limit; ++i) {
-    const std::size_t m = lengths[i] == std::numeric_limits<std::uint32_t>::max() ? references[i].size() : lengths[i];
+    const std::size_t m = references[i].size();
     if ((m > n ? m - n : n - m) > k) continue;
     if (pattern.bounded(references[i], k) <= k) return i;
   }

@@ -40,9 +40,9 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   from = std::max<std::size_t>(from, gram.shortest);
   to = std::min<std::size_t>(to, gram.longest);
   if (from > to) return;
-  const std::uint32_t* row = directory.data() + gram.row - gram.shortest;
-  const char* first = reinterpret_cast<const char*>(entries.data() + row[from]);
-  const char* last = reinterpret_cast<const char*>(entries.data() + row[to + 1]);
+  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
+  const char* first = reinterpret_cast<const char*>(entries.get() + row[from]);
+  const char* last = reinterpret_cast<const char*>(entries.get() + row[to + 1]);
   for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
 }
 
@@ -98,8 +98,8 @@ bool GramIndex::build(const IndexedNames& names) {
     placed += gram.total;
     lastLength[id] = static_cast<std::uint16_t>(gram.shortest - 1);  // shortest >= 2
   }
-  directory.resize(rows);
-  entries.resize(placed);
+  directory.reset(new std::uint32_t[rows]);
+  entries.reset(new std::uint32_t[placed]);
   std::size_t t = 0;
   forEachGram([&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
     const std::uint32_t id = idsKept ? idOfEntry[t++] : idOfKey(key);

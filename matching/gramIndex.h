@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,7 @@ class GramIndex {
   void readBelow(std::uint32_t id, std::size_t m, std::size_t limit, Visit&& visit) const {
     const GramInfo& gram = grams[id];
     if (m < gram.shortest || m > gram.longest) return;
-    const std::uint32_t* row = directory.data() + gram.row - gram.shortest;
+    const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
     const auto end = static_cast<std::uint32_t>(limit << 8);
     const std::uint32_t stop = row[m + 1];
     for (std::uint32_t e = row[m]; e < stop; ++e) {
@@ -86,8 +87,10 @@ class GramIndex {
 
   ProbeTable<GramKeys> ids;
   std::vector<GramInfo> grams;
-  std::vector<std::uint32_t> directory;
-  std::vector<std::uint32_t> entries;
+  // Both are written in full by build(), so they are allocated without
+  // being cleared first (each page is touched once).
+  std::unique_ptr<std::uint32_t[]> directory;
+  std::unique_ptr<std::uint32_t[]> entries;
 };
 
 #endif
