@@ -21,14 +21,23 @@ template <typename OnRepair>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnRepair&& onRepair) {
   FirstMatchFinder finder(references, tolerance);
+  // Room for every card: pages that stay unused are never touched, where
+  // growing by doubling would copy the list and hold two of it at once.
+  repaired.reserve(repaired.size() + cards.size());
   for (const Cards& read : cards) {
     const std::size_t match = finder.find(read.nameRef());
     if (match == FirstMatchFinder::none) continue;
     const std::string& str = references[match];
     onRepair(str);
-    Cards card = read;
+    // The other fields as read, the name from the list (the old name is
+    // not copied first).
+    repaired.emplace_back();
+    Cards& card = repaired.back();
     card.setName(str);
-    repaired.push_back(std::move(card));
+    card.setMana(read.manaRef());
+    card.setCmc(read.cmcRef());
+    card.setType(read.typeRef());
+    card.setCount(read.countRef());
   }
 }
 
