@@ -73,17 +73,11 @@ bool GramIndex::build(const IndexedNames& names) {
     }
   };
   ids.reserve(2048);
-  // The id of each entry, kept as 16 bits while ids fit, else looked up again.
-  std::vector<std::uint16_t> idOfEntry;
-  idOfEntry.reserve(entryCount);
-  bool idsKept = true;
   forEachGram([&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
     const std::uint32_t id = addKey(key);
     GramInfo& gram = grams[id];
     if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
     gram.longest = static_cast<std::uint8_t>(m);
-    if (id > 0xffff) idsKept = false;
-    if (idsKept) idOfEntry.push_back(static_cast<std::uint16_t>(id));
   });
   // Rows of the directory and places of the entries.
   std::vector<std::uint32_t> next(grams.size());
@@ -100,9 +94,8 @@ bool GramIndex::build(const IndexedNames& names) {
   }
   directory.reset(new std::uint32_t[rows]);
   entries.reset(new std::uint32_t[placed]);
-  std::size_t t = 0;
   forEachGram([&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
-    const std::uint32_t id = idsKept ? idOfEntry[t++] : idOfKey(key);
+    const std::uint32_t id = idOfKey(key);
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];
       for (std::size_t length = lastLength[id] + 1u; length <= m; ++length)
