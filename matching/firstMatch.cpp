@@ -100,7 +100,7 @@ class FirstMatchFinder::Search {
   // a candidate touches little memory.
   std::vector<std::uint8_t> shortLengths;
   std::vector<std::uint32_t> arenaStart;
-  std::string arena;
+  std::unique_ptr<char[]> arena;
   std::vector<PackedClassCounts> classCounts;
   GramIndex index;
   // First index of each distinct reference name.
@@ -141,26 +141,30 @@ FirstMatchFinder::Search::Search(const std::vector<std::string>& references_, To
 
 void FirstMatchFinder::Search::buildIndex() {
   if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;  // every query scans
-  std::size_t arenaSize = 0;
+  // The arena holds the names in order of length, then index: the order in
+  // which the gram index reads them.
+  std::vector<std::size_t> lengthStart(GramIndex::kLongest + 2, 0);
   for (const std::string& ref : references)
-    if (ref.size() <= GramIndex::kLongest) arenaSize += ref.size();
+    if (ref.size() <= GramIndex::kLongest) lengthStart[ref.size() + 1] += ref.size();
+  for (std::size_t m = 1; m < lengthStart.size(); ++m) lengthStart[m] += lengthStart[m - 1];
+  const std::size_t arenaSize = lengthStart.back();
   if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) return;
-  arenaStart.resize(references.size() + 1);
+  arenaStart.resize(references.size());
   shortLengths.assign(references.size(), 0);
   classCounts.resize(references.size());
-  arena.reserve(arenaSize);
+  arena.reset(new char[arenaSize + 1]);
   for (std::size_t i = 0; i < references.size(); ++i) {
-    arenaStart[i] = static_cast<std::uint32_t>(arena.size());
     const std::string& ref = references[i];
     if (ref.size() > GramIndex::kLongest) continue;
-    arena += ref;
+    arenaStart[i] = static_cast<std::uint32_t>(lengthStart[ref.size()]);
+    lengthStart[ref.size()] += ref.size();
+    std::copy(ref.begin(), ref.end(), arena.get() + arenaStart[i]);
     shortLengths[i] = static_cast<std::uint8_t>(ref.size());
     classCounts[i] = packClassCounts(ref);
   }
-  arenaStart[references.size()] = static_cast<std::uint32_t>(arena.size());
-  // The gram index reads the arena: compact, where the list's own strings
-  // lie scattered.
-  if (!index.build(IndexedNames{arena.data(), arenaStart.data(), shortLengths.data(), references.size()}))
+  // The gram index reads the arena: compact and in its order, where the
+  // list's own strings lie scattered.
+  if (!index.build(IndexedNames{arena.get(), arenaStart.data(), shortLengths.data(), references.size()}))
     index = GramIndex();
 }
 
@@ -337,5 +341,5 @@ std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
 bool FirstMatchFinder::Search::passes(std::size_t ref) const {
   const std::size_t m = shortLengths[ref];
   if (bagBoundExceeds(name.size(), m, ownCounts, classCounts[ref], bound)) return false;
-  return pattern.bounded(std::string_view(arena.data() + arenaStart[ref], m), bound) <= bound;
+  return pattern.bounded(std::string_view(arena.get() + arenaStart[ref], m), bound) <= bound;
 }
