@@ -45,7 +45,9 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
   }
   // cover[p]: the least cost of covering the first p bytes with the pieces
   // so far (j of them; row j - 1 in `before`); step[j * (n + 1) + p]: the
-  // length of the last of them. Only p in [g * j, longest * j] is reachable.
+  // length of the last of them. Only p in [g * j, longest * j] is reachable,
+  // and only p with n - p in [g * (pieces - j), longest * (pieces - j)]
+  // leaves room for the other pieces.
   constexpr std::uint64_t kUnreachable = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint64_t>& cover = scratch.cover;
   std::vector<std::uint8_t>& step = scratch.step;
@@ -54,10 +56,13 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
   std::uint64_t* before = cover.data();
   std::uint64_t* now = cover.data() + n + 1;
   before[0] = 0;
+  std::size_t setFrom = 0;
+  std::size_t setTo = 0;
   for (std::size_t j = 1; j <= pieces; ++j) {
     const std::uint64_t width = windowWidth(j - 1, k);
-    const std::size_t from = g * j;
-    const std::size_t to = std::min(n, longest * j);
+    const std::size_t rest = pieces - j;
+    const std::size_t from = std::max(g * j, n > longest * rest ? n - longest * rest : 0);
+    const std::size_t to = std::min(longest * j, n - g * rest);
     for (std::size_t p = from; p <= to; ++p) {
       std::uint64_t best = kUnreachable;
       std::uint8_t bestLength = 0;
@@ -73,9 +78,10 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
       now[p] = best;
       step[j * (n + 1) + p] = bestLength;
     }
-    // The row of j - 1 pieces, reachable in [g * (j - 1), longest * (j - 1)],
-    // becomes the work row: cleared where it was set.
-    for (std::size_t p = g * (j - 1); p <= std::min(n, longest * (j - 1)); ++p) before[p] = kUnreachable;
+    // The row of j - 1 pieces becomes the work row: cleared where it was set.
+    for (std::size_t p = setFrom; p <= setTo; ++p) before[p] = kUnreachable;
+    setFrom = from;
+    setTo = to;
     std::swap(before, now);
   }
   if (before[n] == kUnreachable) return false;
