@@ -60,9 +60,10 @@
 
 namespace {
 
-constexpr std::size_t kCachedLength = 4096;      // longer names are not remembered
-constexpr std::size_t kFewestIndexed = 64;       // shorter lists are scanned
-constexpr std::uint32_t kNoAnswer = 0xfffffffe;  // a remembered `none`
+constexpr std::size_t kCachedLength = 4096;                   // longer names are not remembered
+constexpr std::size_t kFewestIndexed = 64;                    // shorter lists are scanned
+constexpr std::uint32_t kNoAnswer = 0xfffffffe;               // a remembered `none`
+constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;  // bounds kept for names shorter than this
 
 // A piece of the cut with the id of its gram.
 struct LookedUpPiece {
@@ -78,8 +79,8 @@ class FirstMatchFinder::Search {
   std::size_t find(std::string_view name);
 
  private:
-  std::size_t answer(std::string_view name);
-  std::size_t firstIdentical(std::string_view name) const;
+  std::size_t answer(std::string_view name, std::uint64_t hash);
+  std::size_t firstIdentical(std::string_view name, std::uint64_t hash) const;
   std::size_t scanInOrder(std::string_view name, std::size_t k, std::size_t limit);
   std::size_t searchIndex(std::string_view name, std::size_t k, std::size_t limit);
   bool cutName(std::string_view name, std::size_t k);
@@ -93,6 +94,8 @@ class FirstMatchFinder::Search {
 
   const std::vector<std::string>& references;
   const Tolerance tolerance;
+  // tolerance.largestPassing(n) for the lengths of most names.
+  std::int64_t largestKept[kBoundsKept];
 
   // For references of at most GramIndex::kLongest bytes: their length as a
   // byte (else 0), a
@@ -135,6 +138,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) { return search->find(
 
 FirstMatchFinder::Search::Search(const std::vector<std::string>& references_, Tolerance tolerance_)
     : references(references_), tolerance(tolerance_), firstExact(references_) {
+  for (std::size_t n = 0; n < kBoundsKept; ++n) largestKept[n] = tolerance.largestPassing(n);
   buildIndex();
   marked.assign(references.size() / 64 + 1, 0);
 }
@@ -171,21 +175,22 @@ void FirstMatchFinder::Search::buildIndex() {
 // Step 1, then the rest.
 std::size_t FirstMatchFinder::Search::find(std::string_view query) {
   if (references.empty()) return none;
-  if (query.size() > kCachedLength) return answer(query);
   const std::uint64_t hash = NameTable::hashOf(query);
+  if (query.size() > kCachedLength) return answer(query, hash);
   if (const std::uint32_t* known = answers.find(query, hash)) return *known == kNoAnswer ? none : *known;
-  const std::size_t found = answer(query);
+  const std::size_t found = answer(query, hash);
   if (found == none || NameTable::fits(query, found))
     answers.insert(answerNames.keep(query), hash, found == none ? kNoAnswer : found);
   return found;
 }
 
 // Steps 2 to 6 for a name not remembered.
-std::size_t FirstMatchFinder::Search::answer(std::string_view query) {
-  const std::int64_t largest = tolerance.largestPassing(query.size());
+std::size_t FirstMatchFinder::Search::answer(std::string_view query, std::uint64_t hash) {
+  const std::int64_t largest =
+      query.size() < kBoundsKept ? largestKept[query.size()] : tolerance.largestPassing(query.size());
   if (largest < 0) return none;
   const auto k = static_cast<std::size_t>(largest);
-  const std::size_t limit = firstIdentical(query);
+  const std::size_t limit = firstIdentical(query, hash);
   if (k == 0 || limit == 0) return limit == references.size() ? none : limit;
   const std::size_t found = !index.empty() && query.size() + k <= GramIndex::kLongest ? searchIndex(query, k, limit)
                                                                                       : scanInOrder(query, k, limit);
@@ -194,8 +199,8 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query) {
 
 // Step 2: the index of the first reference identical to the name, or the
 // list's size.
-std::size_t FirstMatchFinder::Search::firstIdentical(std::string_view query) const {
-  return firstExact.find(query, NameTable::hashOf(query));
+std::size_t FirstMatchFinder::Search::firstIdentical(std::string_view query, std::uint64_t hash) const {
+  return firstExact.find(query, hash);
 }
 
 // Steps 3 and 6 for every reference below `limit`, in order: the first
