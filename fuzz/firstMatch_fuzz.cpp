@@ -140,14 +140,14 @@ void checkCut(const GramIndex& index, const std::vector<std::string>& references
 }
 
 // The bag bound of one pair against the plain shared count and distance.
-void checkBagBound(const std::string& name, const std::string& ref) {
+void checkBagBound(const std::string& name, const std::string& ref, const ByteClasses& classes) {
   if (name.size() > 255) return;
   unsigned own[32] = {}, counts[32] = {};
-  for (const char c : name) ++own[static_cast<unsigned char>(c) & 31];
-  for (const char c : ref) ++counts[static_cast<unsigned char>(c) & 31];
+  for (const char c : name) ++own[classes.of[static_cast<unsigned char>(c)]];
+  for (const char c : ref) ++counts[classes.of[static_cast<unsigned char>(c)]];
   unsigned plain = 0;
   for (std::size_t c = 0; c < 32; ++c) plain += counts[c] >= 15 ? own[c] : std::min(own[c], counts[c]);
-  const unsigned shared = sharedBytes(nameClassCounts(name), packClassCounts(ref));
+  const unsigned shared = sharedBytes(nameClassCounts(name, classes), packClassCounts(ref, classes));
   check(shared == plain);
   check(std::max(name.size(), ref.size()) - shared <=
         static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)));
@@ -207,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           checkGram(index, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
     checkCut(index, references, name, precision);
   }
-  for (std::size_t i = 0; i < references.size() && i < 16; ++i) checkBagBound(names[i % names.size()], references[i]);
+  // Classes shared out by the list, as the finder makes them.
+  const ByteClasses classes = balancedClasses(arena.bytes);
+  for (std::size_t i = 0; i < references.size() && i < 16; ++i)
+    checkBagBound(names[i % names.size()], references[i], classes);
   return 0;
 }

@@ -105,6 +105,7 @@ class FirstMatchFinder::Search {
   std::vector<std::uint32_t> arenaStart;
   std::unique_ptr<char[]> arena;
   std::vector<PackedClassCounts> classCounts;
+  ByteClasses classes{};
   GramIndex index;
   // First index of each distinct reference name.
   FirstIndexTable firstExact;
@@ -164,8 +165,11 @@ void FirstMatchFinder::Search::buildIndex() {
     lengthStart[ref.size()] += ref.size();
     std::copy(ref.begin(), ref.end(), arena.get() + arenaStart[i]);
     shortLengths[i] = static_cast<std::uint8_t>(ref.size());
-    classCounts[i] = packClassCounts(ref);
   }
+  // The classes of the bag bound, shared out by the bytes of the list.
+  classes = balancedClasses(std::string_view(arena.get(), arenaSize));
+  for (std::size_t i = 0; i < references.size(); ++i)
+    classCounts[i] = packClassCounts(std::string_view(arena.get() + arenaStart[i], shortLengths[i]), classes);
   // The gram index reads the arena: compact and in its order, where the
   // list's own strings lie scattered.
   if (!index.build(IndexedNames{arena.get(), arenaStart.data(), shortLengths.data(), references.size()}))
@@ -257,7 +261,7 @@ bool FirstMatchFinder::Search::cutName(std::string_view query, std::size_t k) {
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
   for (const LookedUpPiece& piece : pieces) index.prefetch(piece.gram, shortest, longest);
   pattern.reset(query);
-  ownCounts = nameClassCounts(query);  // n <= 255
+  ownCounts = nameClassCounts(query, classes);  // n <= 255
   return true;
 }
 
