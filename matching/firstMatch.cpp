@@ -259,9 +259,10 @@ bool FirstMatchFinder::Search::cutName(std::string_view query, std::size_t k) {
   // per piece: fetch them all ahead.
   const std::size_t shortest = n - k;
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
-  for (const LookedUpPiece& piece : pieces) index.prefetch(piece.gram, shortest, longest);
+  for (const LookedUpPiece& piece : pieces) index.prefetchDirectory(piece.gram, shortest, longest);
   pattern.reset(query);
   ownCounts = nameClassCounts(query, classes);  // n <= 255
+  for (const LookedUpPiece& piece : pieces) index.prefetch(piece.gram, shortest, longest);
   return true;
 }
 

@@ -35,6 +35,16 @@ std::uint32_t GramIndex::addKey(std::uint32_t key) {
 
 std::uint32_t GramIndex::idOf(const char* bytes, std::size_t g) const { return idOfKey(gramKey(bytes, g)); }
 
+void GramIndex::prefetchDirectory(std::uint32_t id, std::size_t from, std::size_t to) const {
+  const GramInfo& gram = grams[id];
+  from = std::max<std::size_t>(from, gram.shortest);
+  to = std::min<std::size_t>(to, gram.longest);
+  if (from > to) return;
+  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
+  speedups::prefetch(row + from);
+  speedups::prefetch(row + to + 1);
+}
+
 void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) const {
   const GramInfo& gram = grams[id];
   from = std::max<std::size_t>(from, gram.shortest);

@@ -63,6 +63,9 @@ class GramIndex {
     }
   }
 
+  // Asks ahead for the directory cells of gram `id` for names of `from` to
+  // `to` bytes, which prefetch() then reads.
+  void prefetchDirectory(std::uint32_t id, std::size_t from, std::size_t to) const;
   // Asks ahead for the entries of gram `id` in names of `from` to `to` bytes
   // (one stretch).
   void prefetch(std::uint32_t id, std::size_t from, std::size_t to) const;
