@@ -98,9 +98,9 @@ class FirstMatchFinder::Search {
   std::int64_t largestKept[kBoundsKept];
 
   // For references of at most GramIndex::kLongest bytes: their length as a
-  // byte (else 0), a
-  // copy of their bytes in one arena and their class counts, so that testing
-  // a candidate touches little memory.
+  // byte (else 0), a copy of their bytes in one arena (by length, then
+  // index) and their class counts, so that testing a candidate touches
+  // little memory.
   std::vector<std::uint8_t> shortLengths;
   std::vector<std::uint32_t> arenaStart;
   std::unique_ptr<char[]> arena;
