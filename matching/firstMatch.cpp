@@ -85,6 +85,7 @@ class FirstMatchFinder::Search {
   std::size_t searchIndex(std::string_view name, std::size_t k, std::size_t limit);
   bool cutName(std::string_view name, std::size_t k);
   std::size_t firstOfCheapestPiece(std::size_t limit);
+  std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);
   bool passes(std::size_t ref) const;
@@ -287,16 +288,25 @@ void FirstMatchFinder::Search::forEachEntry(const LookedUpPiece& looked, std::si
   }
 }
 
+// The candidates of the piece below `upTo` into listed[0, count), sorted
+// within each reference length, a reference more than once where its gram
+// lies in the window more than once; returns the count. (Kept out of the
+// bitmap first: most entries lie outside their window.)
+std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& piece, std::size_t upTo) {
+  if (listed.size() < index.total(piece.gram)) listed.resize(index.total(piece.gram));
+  std::uint32_t* const list = listed.data();
+  std::size_t count = 0;
+  forEachEntry(piece, upTo, [&](std::uint32_t entry, unsigned inWindow) {
+    list[count] = GramIndex::nameOf(entry);
+    count += inWindow;
+  });
+  return count;
+}
+
 // Step 4b (the cheapest piece is pieces[0]): its candidates below `limit`,
 // in index order, through steps 5 and 6; the first that passes, or `limit`.
 std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
-  const LookedUpPiece& cheapest = pieces[0];
-  if (listed.size() < index.total(cheapest.gram)) listed.resize(index.total(cheapest.gram));
-  std::size_t count = 0;
-  forEachEntry(cheapest, limit, [&](std::uint32_t entry, unsigned inWindow) {
-    listed[count] = GramIndex::nameOf(entry);
-    count += inWindow;
-  });
+  const std::size_t count = listCandidates(pieces[0], limit);
   std::sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count));
   for (std::size_t c = 0; c < count; ++c)
     if ((c == 0 || listed[c] != listed[c - 1]) && passes(listed[c])) return listed[c];
@@ -305,11 +315,9 @@ std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
 
 // Step 4c: sets the bit of every candidate of the piece below `upTo`.
 void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::size_t upTo) {
+  const std::size_t count = listCandidates(piece, upTo);
   std::uint64_t* const bits = marked.data();
-  forEachEntry(piece, upTo, [&](std::uint32_t entry, unsigned inWindow) {
-    const std::uint32_t ref = GramIndex::nameOf(entry);
-    bits[ref / 64] |= std::uint64_t{inWindow} << (ref % 64);
-  });
+  for (std::size_t c = 0; c < count; ++c) bits[listed[c] / 64] |= std::uint64_t{1} << (listed[c] % 64);
 }
 
 // Step 4d: the marked candidates below `upTo`, in index order, through steps
