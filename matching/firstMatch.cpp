@@ -125,8 +125,8 @@ class FirstMatchFinder::Search {
   // cheapest piece's candidates, a bit per reference (a marked candidate).
   CutScratch cutScratch;
   std::vector<Piece> cut;
-  std::uint32_t idAt[GramIndex::kLongest];
-  std::uint32_t countAt[GramIndex::kLongest];
+  std::uint32_t idAt[GramIndex::kLongest] = {};
+  std::uint32_t countAt[GramIndex::kLongest] = {};
   std::vector<std::uint32_t> listed;
   std::vector<std::uint64_t> marked;
 };
