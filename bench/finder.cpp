@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder(references, Precision::Single);
+    FirstMatchFinder finder(references, 0.2675F);
     const Clock::time_point prepared = Clock::now();
     for (const Cards& card : cards) checksum += finder.find(card.nameRef());
     const Clock::time_point done = Clock::now();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   std::unordered_set<std::string> asked;
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10
-  FirstMatchFinder finder(references, Precision::Single);
+  FirstMatchFinder finder(references, 0.2675F);
   for (const Cards& card : cards) {
     // The name is asked where it lives, in the card list: the finder may
     // still look at the last name it was given when it is asked the next.

@@ -45,7 +45,7 @@ int prepare(const char* answersPath, bool plain) {
   readCardList("scrambled.txt", cards, status);
   readReferenceList("reference.txt", references, status);
   std::string text;
-  FirstMatchFinder finder(references, Precision::Single);
+  FirstMatchFinder finder(references, 0.2675F);
   for (const Cards& card : cards) {
     std::size_t match = kNone;
     if (plain) {

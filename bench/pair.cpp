@@ -22,7 +22,7 @@ int main() {
   if (cards.empty() || refs.empty()) return 1;
   const std::string& name = cards[0].nameRef();
   const std::string& ref = refs[0];
-  const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), Precision::Single));
+  const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), 0.2675F));
   auto perCall = [](auto&& call) {
     int reps = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -1,13 +1,22 @@
-// Fuzz target: the matching decision against the plain model.
+// Fuzz target: the matching decision against the plain model, and the
+// parts of the finder against plain versions of their own.
 //
 // A reference list (long enough, often, for the finder's index) and several
 // card names, some references made from a name by a few edits so that the
 // tolerance test is often near its boundary:
 // FirstMatchFinder, prepared once, answers every name (one of them twice) with the index of the
 // first reference that the plain scan (full-table distance, literal test, in
-// list order) finds, in both precisions.
+// list order) finds, in both precisions. Then, on the same list and names:
+// the gram index (built over the references as the finder builds it) gives,
+// for every gram of every name, each reference length and a limit, the
+// occurrences that a plain search of every reference finds; the cut of each
+// name is valid (k + 1 pieces end to end, each looked up by its rarest gram)
+// and every reference within k of the name (full table) holds one of its
+// pieces inside that piece's window; the bag bound's shared count is the
+// plain one and the bound never exceeds the full-table distance.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "matching/bagBound.h"
 #include "matching/firstMatch.h"
+#include "matching/gramIndex.h"
+#include "matching/pieceCut.h"
 #include "tests/model/plainModel.h"
 
 namespace {
@@ -51,11 +63,102 @@ std::string filler(unsigned seed) {
   return name;
 }
 
+// The references laid out as the finder lays them out for its index.
+struct Arena {
+  explicit Arena(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      start.push_back(static_cast<std::uint32_t>(bytes.size()));
+      const bool indexed = name.size() <= GramIndex::kLongest;
+      length.push_back(indexed ? static_cast<std::uint8_t>(name.size()) : 0);
+      if (indexed) bytes += name;
+    }
+  }
+  IndexedNames view() const { return IndexedNames{bytes.data(), start.data(), length.data(), start.size()}; }
+  std::string bytes;
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint8_t> length;
+};
+
+// The occurrences of `gram` in every indexed reference below `limit` of m
+// bytes, read from the index, against a plain search of each reference.
+void checkGram(const GramIndex& index, const std::vector<std::string>& references, const std::string& gram,
+               std::size_t m, std::size_t limit) {
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t i = 0; i < limit; ++i) {
+    const std::string& ref = references[i];
+    if (ref.size() != m || m > GramIndex::kLongest || (gram.size() == 2 && m > GramIndex::kShortLength)) continue;
+    for (std::size_t q = ref.find(gram); q != std::string::npos; q = ref.find(gram, q + 1))
+      expected.push_back(i << 8 | static_cast<std::uint32_t>(q));
+  }
+  const std::uint32_t id = index.idOf(gram.data(), gram.size());
+  std::vector<std::uint32_t> read;
+  if (id != GramIndex::kNoGram) index.readBelow(id, m, limit, [&](std::uint32_t entry) { read.push_back(entry); });
+  check(read == expected);
+}
+
+// The cut of `name`, with gram counts from the index: valid, and holding
+// the pigeonhole claim for every reference within k.
+void checkCut(const GramIndex& index, const std::vector<std::string>& references, const std::string& name,
+              Tolerance tolerance) {
+  const std::int64_t largest = tolerance.largestPassing(name.size());
+  if (largest < 1 || name.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest) return;
+  const auto k = static_cast<std::size_t>(largest);
+  const std::size_t n = name.size();
+  const std::size_t g = cutGramLength(n, k, GramIndex::kShortLength);
+  if (g == 0) return;
+  std::vector<std::uint32_t> countAt(n);
+  for (std::size_t p = 0; p + g <= n; ++p) {
+    const std::uint32_t id = index.idOf(name.data() + p, g);
+    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
+  }
+  CutScratch scratch;
+  std::vector<Piece> cut;
+  check(chooseCut(n, k, g, countAt.data(), scratch, cut));
+  check(cut.size() == k + 1);
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const Piece& piece = cut[i];
+    check(piece.start == end && piece.index == i && piece.length >= g && piece.length <= g + 2);
+    check(piece.gramStart >= piece.start && piece.gramStart + g <= piece.start + piece.length);
+    for (std::size_t p = piece.start; p + g <= piece.start + piece.length; ++p)
+      check(countAt[piece.gramStart] <= countAt[p]);
+    end = piece.start + piece.length;
+  }
+  check(end == n);
+  if (n > 64) return;  // the full tables would slow the target down too much
+  for (const std::string& ref : references) {
+    if (ref.size() + k < n || ref.size() > n + k) continue;
+    if (static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)) > k) continue;
+    bool held = false;
+    for (const Piece& piece : cut) {
+      const Window window = pieceWindow(piece, n, k, ref.size());
+      for (std::int64_t q = window.low; q <= window.high && !held; ++q)
+        held = ref.compare(static_cast<std::size_t>(q), piece.length, name, piece.start, piece.length) == 0;
+    }
+    check(held);
+  }
+}
+
+// The bag bound of one pair against the plain shared count and distance.
+void checkBagBound(const std::string& name, const std::string& ref, const ByteClasses& classes) {
+  if (name.size() > 255) return;
+  unsigned own[32] = {}, counts[32] = {};
+  for (const char c : name) ++own[classes.of[static_cast<unsigned char>(c)]];
+  for (const char c : ref) ++counts[classes.of[static_cast<unsigned char>(c)]];
+  unsigned plain = 0;
+  for (std::size_t c = 0; c < 32; ++c) plain += counts[c] >= 15 ? own[c] : std::min(own[c], counts[c]);
+  const unsigned shared = sharedBytes(nameClassCounts(name, classes), packClassCounts(ref, classes));
+  check(shared == plain);
+  check(std::max(name.size(), ref.size()) - shared <=
+        static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const Precision precision = in.ConsumeBool() ? Precision::Single : Precision::Double;
+  const bool single = in.ConsumeBool();
+  const Tolerance precision = single ? Tolerance(0.2675F) : Tolerance(0.2675);
 
   std::vector<std::string> names;
   const int nameCount = in.ConsumeIntegralInRange(1, 8);
@@ -89,9 +192,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   names.push_back(names.front());
   FirstMatchFinder finder(references, precision);
   for (const std::string& name : names) {
-    const long long expected = plainmodel::firstMatch(name, references, precision == Precision::Single);
+    const long long expected = plainmodel::firstMatch(name, references, single);
     const std::size_t found = finder.find(name);
     check(expected < 0 ? found == FirstMatchFinder::none : found == static_cast<std::size_t>(expected));
   }
+
+  const Arena arena(references);
+  GramIndex index;
+  if (!index.build(arena.view())) return 0;
+  for (const std::string& name : names) {
+    for (std::size_t g = 2; g <= 3; ++g)
+      for (std::size_t p = 0; p + g <= name.size() && p < 64; ++p)
+        for (const std::size_t m : {name.size(), name.size() + 1, name.size() - std::min<std::size_t>(name.size(), 2)})
+          checkGram(index, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
+    checkCut(index, references, name, precision);
+  }
+  // Classes shared out by the list, as the finder makes them.
+  const ByteClasses classes = balancedClasses(arena.bytes);
+  for (std::size_t i = 0; i < references.size() && i < 16; ++i)
+    checkBagBound(names[i % names.size()], references[i], classes);
   return 0;
 }

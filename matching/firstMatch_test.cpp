@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fullTable.h"
+#include "tests/model/plainModel.h"
 
 namespace {
 
-constexpr Precision kBoth[] = {Precision::Single, Precision::Double};
+// The factors of the programs: restoreCards::L_TOLERANCE (single precision)
+// and onepass's `tolerance` (double precision).
+constexpr float kSingle = 0.2675F;
+constexpr double kDouble = 0.2675;
 
 // Random names over a small alphabet that straddles 0x80 (or all bytes), and
 // copies of them with a chosen number of edits, so that many pairs lie at
@@ -54,19 +57,16 @@ class Names {
 
 void expectSameAsFullTable(const std::vector<std::string>& references, const std::vector<std::string>& queries,
                            const std::string& what) {
-  FirstMatchFinder single(references, Precision::Single);
-  FirstMatchFinder dbl(references, Precision::Double);
+  FirstMatchFinder single(references, kSingle);
+  FirstMatchFinder dbl(references, kDouble);
   for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
     for (const std::string& q : queries) {
-      std::vector<int> distances;
-      for (const std::string& r : references) distances.push_back(fullTableDistance(q, r));
-      for (const Precision precision : kBoth) {
-        std::size_t expected = FirstMatchFinder::none;
-        for (std::size_t i = 0; i < references.size() && expected == FirstMatchFinder::none; ++i)
-          if (passesTolerance(distances[i], q.size(), precision)) expected = i;
-        FirstMatchFinder& finder = precision == Precision::Single ? single : dbl;
+      for (const bool singlePrecision : {true, false}) {
+        const long long first = plainmodel::firstMatch(q, references, singlePrecision);
+        const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
+        FirstMatchFinder& finder = singlePrecision ? single : dbl;
         ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, "
-                                            << (precision == Precision::Single ? "single" : "double") << " precision";
+                                            << (singlePrecision ? "single" : "double") << " precision";
       }
     }
   }
@@ -89,16 +89,16 @@ TEST(FirstMatch, CasesOfTheRule) {
       {"ab", 4},                     // short names pass only identical references
       {"ac", FirstMatchFinder::none},
   };
-  FirstMatchFinder finder(refs, Precision::Single);
+  FirstMatchFinder finder(refs, kSingle);
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, finder.find(c.name)) << c.name;
-    EXPECT_EQ(c.expected, FirstMatchFinder(refs, Precision::Double).find(c.name)) << c.name;
+    EXPECT_EQ(c.expected, FirstMatchFinder(refs, kDouble).find(c.name)) << c.name;
   }
   EXPECT_EQ(0u, finder.find("Lantern"));
   // A carriage return left on a reference is one more edit.
-  EXPECT_EQ(0u, FirstMatchFinder(std::vector<std::string>{"Lantern\r"}, Precision::Single).find("Lantern"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(std::vector<std::string>{"ab\r"}, Precision::Single).find("ab"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder({}, Precision::Single).find("Lantern"));
+  EXPECT_EQ(0u, FirstMatchFinder(std::vector<std::string>{"Lantern\r"}, kSingle).find("Lantern"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(std::vector<std::string>{"ab\r"}, kSingle).find("ab"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder({}, kSingle).find("Lantern"));
 }
 
 TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
@@ -106,8 +106,8 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   std::vector<std::string> refs(100, std::string(300, 'b'));
   refs.push_back(std::string(293, 'a') + std::string(107, 'b'));  // 107 substitutions
   refs.push_back(std::string(294, 'a') + std::string(106, 'b'));
-  EXPECT_EQ(100u, FirstMatchFinder(refs, Precision::Single).find(name));
-  EXPECT_EQ(101u, FirstMatchFinder(refs, Precision::Double).find(name));
+  EXPECT_EQ(100u, FirstMatchFinder(refs, kSingle).find(name));
+  EXPECT_EQ(101u, FirstMatchFinder(refs, kDouble).find(name));
 }
 
 TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
@@ -135,7 +135,7 @@ TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
       for (std::size_t i = 0; i < 120; ++i) {
         const std::string& base = refs[names.below(refs.size())];
         const auto k =
-            static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+            static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), kSingle)));
         queries.push_back(names.edited(base, k + names.below(3) - (k > 0 ? 1 : 0)));
       }
       for (std::size_t n = 0; n <= 60; ++n) queries.push_back(names.random(n));
@@ -160,11 +160,11 @@ TEST(FirstMatch, SameAsTheFullTableAroundEveryThresholdStep) {
   std::vector<std::string> refs;
   std::vector<std::string> queries;
   for (std::size_t n = 1; n <= 130; ++n) {
-    if (largestPassingDistance(n, Precision::Single) == largestPassingDistance(n - 1, Precision::Single) &&
-        largestPassingDistance(n + 1, Precision::Single) == largestPassingDistance(n, Precision::Single))
+    if (largestPassingDistance(n, kSingle) == largestPassingDistance(n - 1, kSingle) &&
+        largestPassingDistance(n + 1, kSingle) == largestPassingDistance(n, kSingle))
       continue;
     const std::string base = names.random(n);
-    const auto k = static_cast<std::size_t>(largestPassingDistance(n, Precision::Single));
+    const auto k = static_cast<std::size_t>(largestPassingDistance(n, kSingle));
     for (std::size_t extra = 0; extra < 3; ++extra) refs.push_back(names.edited(base, k + extra));
     queries.push_back(base);
   }
@@ -194,8 +194,7 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
   std::vector<std::string> queries;
   for (int i = 0; i < 250; ++i) {
     const std::string& base = refs[names.below(refs.size())];
-    const auto k =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), Precision::Single)));
+    const auto k = static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(base.size(), kSingle)));
     queries.push_back(i % 10 == 0 ? name() : names.edited(base, names.below(k + 2)));
   }
   expectSameAsFullTable(refs, queries, "word-like names");
@@ -215,7 +214,7 @@ TEST(FirstMatch, SameAsTheFullTableWithManyBytesOfOneClass) {
       std::string base;
       while (base.size() < count) base += run;
       base += names.random(names.below(12));
-      const auto k = static_cast<std::size_t>(largestPassingDistance(base.size(), Precision::Single));
+      const auto k = static_cast<std::size_t>(largestPassingDistance(base.size(), kSingle));
       for (std::size_t extra = 0; extra < 2; ++extra) refs.push_back(names.edited(base, k + extra));
       queries.push_back(base);
       queries.push_back(names.edited(base, 1));

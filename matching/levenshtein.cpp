@@ -97,12 +97,17 @@ inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
 }  // namespace
 
 void LevenshteinPattern::reset(std::string_view pattern) {
-  if (pattern_.size() <= kWord)
-    for (const char c : pattern_) peq_[static_cast<unsigned char>(c)] = 0;
+  // Clears the masks of the previous pattern from its own copy of the
+  // bytes: the caller's bytes need not outlive one use.
+  for (std::size_t i = 0; i < setBytes_; ++i) peq_[setByte_[i]] = 0;
+  setBytes_ = 0;
   pattern_ = pattern;
   if (pattern.size() <= kWord) {
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-      peq_[static_cast<unsigned char>(pattern[i])] |= std::uint64_t{1} << i;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const auto c = static_cast<unsigned char>(pattern[i]);
+      peq_[c] |= std::uint64_t{1} << i;
+      setByte_[setBytes_++] = c;
+    }
     return;
   }
   const std::size_t blockCount = (pattern.size() + kWord - 1) / kWord;

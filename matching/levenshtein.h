@@ -19,8 +19,7 @@ int levenshteinDistance(std::string_view zeile, std::string_view spalte);
 std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound);
 
 // One side of many bounded distances: a pattern prepared once (its match
-// masks), then measured against many texts. The pattern's bytes must stay
-// alive and unchanged while the object uses them.
+// masks), then measured against many texts.
 class LevenshteinPattern {
  public:
   LevenshteinPattern() = default;
@@ -29,7 +28,8 @@ class LevenshteinPattern {
   void reset(std::string_view pattern);
 
   // The distance between the pattern and `text` when it is at most `bound`,
-  // otherwise exactly bound + 1.
+  // otherwise exactly bound + 1. The bytes given to reset() must still be
+  // alive and unchanged; a later reset() does not read them.
   std::size_t bounded(std::string_view text, std::size_t bound) const;
 
  private:
@@ -40,6 +40,8 @@ class LevenshteinPattern {
   // Match masks of a pattern of at most 64 bytes: bit i of peq_[c] is set
   // when byte i of the pattern is c.
   std::array<std::uint64_t, 256> peq_{};
+  std::array<unsigned char, 64> setByte_{};  // the bytes whose masks are set
+  std::size_t setBytes_ = 0;
   // Longer patterns: the bytes padded with zeros to whole blocks of 64, and
   // the per-block state of one column (reused between calls).
   std::vector<unsigned char> padded_;

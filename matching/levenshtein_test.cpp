@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fullTable.h"
+#include "tests/model/plainModel.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(Levenshtein, MatchesTheFullTableOnRandomBytes) {
             for (std::size_t k = 0; k < std::max<std::size_t>(1, n / 10) && !b.empty(); ++k)
               b[rng() % b.size()] = static_cast<char>(rng() % 256);
           }
-          const int expected = fullTableDistance(a, b);
+          const int expected = plainmodel::fullTableDistance(a, b);
           ASSERT_EQ(expected, levenshteinDistance(a, b)) << "n=" << n << " m=" << m << " alphabet=" << alphabet;
           ASSERT_EQ(expected, levenshteinDistance(b, a)) << "n=" << n << " m=" << m << " alphabet=" << alphabet;
         }
@@ -81,7 +81,7 @@ TEST(Levenshtein, MatchesTheFullTableOnRandomBytes) {
     const int alphabet = round % 2 == 0 ? 256 : 5;
     const std::string a = randomBytes(rng, length(rng), alphabet);
     const std::string b = randomBytes(rng, length(rng), alphabet);
-    ASSERT_EQ(fullTableDistance(a, b), levenshteinDistance(a, b)) << "round " << round;
+    ASSERT_EQ(plainmodel::fullTableDistance(a, b), levenshteinDistance(a, b)) << "round " << round;
   }
 }
 
@@ -120,7 +120,7 @@ TEST(Levenshtein, BoundedDistanceIsExactUpToTheBoundAndBoundPlusOneAbove) {
         }
       }
     }
-    const auto d = static_cast<std::size_t>(fullTableDistance(a, b));
+    const auto d = static_cast<std::size_t>(plainmodel::fullTableDistance(a, b));
     for (const std::size_t bound :
          {std::size_t{0}, d == 0 ? 0 : d - 1, d, d + 1, d / 2, std::size_t{64}, std::size_t{300}}) {
       const std::size_t expected = d <= bound ? d : bound + 1;
@@ -144,4 +144,19 @@ TEST(Levenshtein, MillionByteNearCopiesAreQuick) {
   EXPECT_EQ(100, levenshteinDistance(b, a));
   EXPECT_EQ(100u, boundedDistance(a, b, 100));
   EXPECT_EQ(100u, boundedDistance(a, b, 99));
+}
+
+TEST(Levenshtein, APatternResetAfterItsBytesChanged) {
+  // The bytes of the previous pattern are gone (here overwritten) when the
+  // next one is set: the masks of the old one must still be cleared.
+  std::string name = "abcdefgh";
+  LevenshteinPattern pattern(name);
+  EXPECT_EQ(0u, pattern.bounded("abcdefgh", 3));
+  name = "zzzzzzzz";  // the same buffer, other bytes
+  const std::string next = "qrstuvwx";
+  pattern.reset(next);
+  EXPECT_EQ(4u, pattern.bounded("abcdefgh", 3));
+  EXPECT_EQ(0u, pattern.bounded("qrstuvwx", 3));
+  EXPECT_EQ(static_cast<std::size_t>(plainmodel::fullTableDistance("qrstuvwx", "qrsbcdwx")),
+            pattern.bounded("qrsbcdwx", 8));
 }

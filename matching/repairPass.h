@@ -11,21 +11,33 @@
 
 // The repair pass shared by the programs: every card of `cards`, in list
 // order, that some reference name passes for is copied, renamed to the first
-// such name in list order and appended to `repaired`. `onRepair(name)` runs
+// such name in list order and appended to `repaired`. `tolerance` is the
+// program's own factor (a float: single precision, a double: double
+// precision) and the test is d < n * tolerance in that precision; the result
+// is what computing the distance to every reference in turn would give. `onRepair(name)` runs
 // first, once per repaired card, with the new name (the programs print their
 // repair line there). `cards` and `references` are not changed.
 template <typename OnRepair>
-void repairCards(const CardList& cards, const ReferenceList& references, Precision precision, CardList& repaired,
+void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnRepair&& onRepair) {
-  FirstMatchFinder finder(references, precision);
+  FirstMatchFinder finder(references, tolerance);
+  // Room for every card: pages that stay unused are never touched, where
+  // growing by doubling would copy the list and hold two of it at once.
+  repaired.reserve(repaired.size() + cards.size());
   for (const Cards& read : cards) {
     const std::size_t match = finder.find(read.nameRef());
     if (match == FirstMatchFinder::none) continue;
     const std::string& str = references[match];
     onRepair(str);
-    Cards card = read;
+    // The other fields as read, the name from the list (the old name is
+    // not copied first).
+    repaired.emplace_back();
+    Cards& card = repaired.back();
     card.setName(str);
-    repaired.push_back(std::move(card));
+    card.setMana(read.manaRef());
+    card.setCmc(read.cmcRef());
+    card.setType(read.typeRef());
+    card.setCount(read.countRef());
   }
 }
 

@@ -4,23 +4,44 @@
 #include <cstddef>
 #include <cstdint>
 
-// The tolerance test: a reference name passes for a card name of n bytes when
-// their edit distance d satisfies d < 0.2675 * n, computed either in single
-// precision (cardrestore, cardrestore-plain) or in double precision
-// (cardrestore-onepass).
-enum class Precision { Single, Double };
+// The tolerance test of one program: a reference name passes for a card name
+// of n bytes when their edit distance d satisfies d < n * factor, with d and
+// n converted to the factor's own type and the product taken in it. The
+// factor is the program's own (restoreCards::L_TOLERANCE, a float, for
+// cardrestore and cardrestore-plain; `tolerance`, a double, for
+// cardrestore-onepass), handed to the repair pass as it is.
+class Tolerance {
+ public:
+  // Implicit on purpose: the programs pass their factor itself.
+  Tolerance(float factor) : single_(true), singleFactor_(factor), doubleFactor_(0) {}    // NOLINT
+  Tolerance(double factor) : single_(false), singleFactor_(0), doubleFactor_(factor) {}  // NOLINT
 
-inline constexpr float kToleranceSingle = 0.2675F;
-inline constexpr double kToleranceDouble = 0.2675;
+  bool singlePrecision() const { return single_; }
 
-// The literal test, exactly as the programs state it: the distance and the
-// length converted to the precision, the length multiplied by the factor in
-// that precision, and the distance strictly below the product.
-bool passesTolerance(std::int64_t distance, std::size_t nameLength, Precision precision);
+  // The literal test: float(d) < float(n) * factor in single precision,
+  // double(d) < double(n) * factor in double precision.
+  bool passes(std::int64_t distance, std::size_t nameLength) const;
 
-// The largest distance that passes the test for a name of `nameLength`
-// bytes, or -1 when none does (an empty name). Derived from the literal
-// test itself, so that d passes exactly when d <= largestPassingDistance.
-std::int64_t largestPassingDistance(std::size_t nameLength, Precision precision);
+  // The largest distance that passes for a name of `nameLength` bytes, or -1
+  // when none does (an empty name). Derived from the literal test itself, so
+  // that d passes exactly when d <= largestPassing(nameLength).
+  std::int64_t largestPassing(std::size_t nameLength) const;
+
+ private:
+  float singleProduct(std::size_t n) const;
+  double doubleProduct(std::size_t n) const;
+
+  bool single_;
+  float singleFactor_;
+  double doubleFactor_;
+};
+
+inline bool passesTolerance(std::int64_t distance, std::size_t nameLength, Tolerance tolerance) {
+  return tolerance.passes(distance, nameLength);
+}
+
+inline std::int64_t largestPassingDistance(std::size_t nameLength, Tolerance tolerance) {
+  return tolerance.largestPassing(nameLength);
+}
 
 #endif

@@ -8,6 +8,11 @@
 
 namespace {
 
+// The factors of the programs: restoreCards::L_TOLERANCE and onepass's
+// `tolerance`.
+constexpr float kSingle = 0.2675F;
+constexpr double kDouble = 0.2675;
+
 struct Threshold {
   std::size_t n;
   std::int64_t single;
@@ -28,8 +33,8 @@ TEST(Tolerance, LargestPassingDistanceForShortNames) {
   };
   for (const Range& r : ranges) {
     for (std::size_t n = r.from; n <= r.to; ++n) {
-      EXPECT_EQ(r.largest, largestPassingDistance(n, Precision::Single)) << "n=" << n;
-      EXPECT_EQ(r.largest, largestPassingDistance(n, Precision::Double)) << "n=" << n;
+      EXPECT_EQ(r.largest, largestPassingDistance(n, kSingle)) << "n=" << n;
+      EXPECT_EQ(r.largest, largestPassingDistance(n, kDouble)) << "n=" << n;
     }
   }
 }
@@ -38,8 +43,8 @@ TEST(Tolerance, BelowFourHundredBytesIsTheIntegerPartInBothPrecisions) {
   // 0.2675 * n = 2675 * n / 10000, which is never a whole number for n < 400.
   for (std::size_t n = 1; n < 400; ++n) {
     const auto expected = static_cast<std::int64_t>(2675 * n / 10000);
-    EXPECT_EQ(expected, largestPassingDistance(n, Precision::Single)) << "n=" << n;
-    EXPECT_EQ(expected, largestPassingDistance(n, Precision::Double)) << "n=" << n;
+    EXPECT_EQ(expected, largestPassingDistance(n, kSingle)) << "n=" << n;
+    EXPECT_EQ(expected, largestPassingDistance(n, kDouble)) << "n=" << n;
   }
 }
 
@@ -61,25 +66,25 @@ TEST(Tolerance, ProductsNextToAWholeNumber) {
       {100000000, 26750001, 26749999},
   };
   for (const Threshold& c : cases) {
-    EXPECT_EQ(c.single, largestPassingDistance(c.n, Precision::Single)) << "n=" << c.n;
-    EXPECT_EQ(c.dbl, largestPassingDistance(c.n, Precision::Double)) << "n=" << c.n;
+    EXPECT_EQ(c.single, largestPassingDistance(c.n, kSingle)) << "n=" << c.n;
+    EXPECT_EQ(c.dbl, largestPassingDistance(c.n, kDouble)) << "n=" << c.n;
   }
 }
 
 TEST(Tolerance, FourHundredBytesAtDistance107) {
-  EXPECT_TRUE(passesTolerance(107, 400, Precision::Single));
-  EXPECT_FALSE(passesTolerance(107, 400, Precision::Double));
-  EXPECT_TRUE(passesTolerance(106, 400, Precision::Double));
-  EXPECT_FALSE(passesTolerance(108, 400, Precision::Single));
+  EXPECT_TRUE(passesTolerance(107, 400, kSingle));
+  EXPECT_FALSE(passesTolerance(107, 400, kDouble));
+  EXPECT_TRUE(passesTolerance(106, 400, kDouble));
+  EXPECT_FALSE(passesTolerance(108, 400, kSingle));
 }
 
 TEST(Tolerance, EmptyNameLetsNothingPass) {
-  EXPECT_FALSE(passesTolerance(0, 0, Precision::Single));
-  EXPECT_FALSE(passesTolerance(0, 0, Precision::Double));
+  EXPECT_FALSE(passesTolerance(0, 0, kSingle));
+  EXPECT_FALSE(passesTolerance(0, 0, kDouble));
 }
 
 TEST(Tolerance, LargestPassingDistanceIsTheBoundaryOfTheLiteralTest) {
-  for (const Precision p : {Precision::Single, Precision::Double}) {
+  for (const Tolerance p : {Tolerance(kSingle), Tolerance(kDouble)}) {
     for (std::size_t n = 1; n <= 5000; ++n) {
       const std::int64_t largest = largestPassingDistance(n, p);
       ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
@@ -98,7 +103,7 @@ TEST(Tolerance, BoundaryHoldsForHugeLengthsWhereConversionsRound) {
     for (const std::size_t n : {p - 1, p, p + 1, p + 12345, p + p / 3, p + p / 2 + 7}) lengths.push_back(n);
   }
   lengths.push_back(std::size_t{1} << 52);
-  for (const Precision p : {Precision::Single, Precision::Double}) {
+  for (const Tolerance p : {Tolerance(kSingle), Tolerance(kDouble)}) {
     for (const std::size_t n : lengths) {
       const std::int64_t largest = largestPassingDistance(n, p);
       ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
@@ -109,4 +114,14 @@ TEST(Tolerance, BoundaryHoldsForHugeLengthsWhereConversionsRound) {
       ASSERT_LT(std::abs(static_cast<double>(largest) - exact), exact * 1e-6 + 2) << "n=" << n;
     }
   }
+}
+
+TEST(Tolerance, TheGivenFactorIsTheOneMultipliedWith) {
+  // Another factor moves the boundary: the test multiplies with the value it
+  // is given, in the precision of its type.
+  EXPECT_EQ(4, largestPassingDistance(10, 0.5F));
+  EXPECT_EQ(4, largestPassingDistance(10, 0.5));
+  EXPECT_EQ(5, largestPassingDistance(10, 0.5000001F));
+  EXPECT_TRUE(Tolerance(0.5F).singlePrecision());
+  EXPECT_FALSE(Tolerance(0.5).singlePrecision());
 }

@@ -5,18 +5,19 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
-#include "matching/tolerance.h"
 #include "runner/runStatus.h"
 
 namespace {
 
 // The tolerance factor of this program, held and multiplied in double
 // precision: a name of n bytes accepts a distance d when d < n * tolerance.
+// The repair pass is given this value and multiplies with it.
 constexpr double tolerance = 0.2675;
-static_assert(tolerance == kToleranceDouble, "the finder's double-precision test uses this factor");
 
 }  // namespace
 
+// The repair pass gives the answer that calling this on every reference, in
+// list order, with the test d < n * tolerance, would give.
 int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDistance(zeile, spalte); }
 
 int runOnePass() {
@@ -40,7 +41,7 @@ int runOnePass() {
   // d < n * tolerance on get_l_distance(name, reference), in double
   // precision; the finder tries the names in list order.
   CardList repairedCards;
-  repairCards(cardList, referenceNames, Precision::Double, repairedCards, [](const std::string&) {});
+  repairCards(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
   if (cardsComplete && status.inputComplete("reference.txt")) writeCardList("repairedCards.txt", repairedCards, status);

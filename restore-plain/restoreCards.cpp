@@ -5,10 +5,9 @@
 
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
-#include "matching/tolerance.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
-    : L_TOLERANCE(kToleranceSingle),
+    : L_TOLERANCE(0.2675F),
       fileName(std::move(cardListName)),
       referenceFileName(std::move(referenceName)),
       status("cardrestore-plain") {}
@@ -25,6 +24,8 @@ bool restoreCards::restore() {
   return status.ok();
 }
 
+// The repair pass gives the answer that calling this on every reference, in
+// list order, with the test d < n * L_TOLERANCE, would give.
 int restoreCards::computeLevenshteinDistance(std::string spalte, std::string zeile) const {
   return levenshteinDistance(zeile, spalte);
 }
@@ -42,6 +43,6 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairCards(cardList, referenceList, Precision::Single, repairedCards,
+  repairCards(cardList, referenceList, L_TOLERANCE, repairedCards,
               [this](const std::string& str) { status.printLine("repaired card named: " + str); });
 }

@@ -29,9 +29,10 @@ class restoreCards {
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
 
-  // The tolerance factor; the finder of the repair pass applies this same
-  // single-precision value (kToleranceSingle).
-  [[maybe_unused]] const float L_TOLERANCE;
+  // The tolerance factor: a card name of n bytes takes a reference name at
+  // distance d when d < n * L_TOLERANCE, in single precision; the repair
+  // pass is given this value and multiplies with it.
+  const float L_TOLERANCE;
   std::string fileName;
   std::string referenceFileName;
   CardList cardList;

@@ -10,10 +10,9 @@
 #include "cards/helpMethods.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
-#include "matching/tolerance.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
-    : L_TOLERANCE(kToleranceSingle),
+    : L_TOLERANCE(0.2675F),
       totalCardsAmount(0),
       repairedCardsAmount(0),
       fileName(std::move(cardListName)),
@@ -36,6 +35,8 @@ bool restoreCards::restore() {
   return status.ok();
 }
 
+// The repair pass gives the answer that calling this on every reference, in
+// list order, with the test d < n * L_TOLERANCE, would give.
 int restoreCards::computeLevenshteinDistance(std::string zeile, std::string spalte) const {
   return levenshteinDistance(zeile, spalte);
 }
@@ -53,7 +54,7 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference), to the
   // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairCards(cardList, referenceList, Precision::Single, repairedCards, [this](const std::string& str) {
+  repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, [this](const std::string& str) {
     status.printLine("Repaired card: " + str);
     ++repairedCardsAmount;
   });

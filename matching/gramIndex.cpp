@@ -1,0 +1,122 @@
+#include "matching/gramIndex.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+inline std::uint32_t bytesAt(const char* s, std::size_t length) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < length; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+  return v;
+}
+
+// 3-byte grams are their bytes (24 bits); 2-byte grams are told apart by bit 24.
+inline std::uint32_t gramKey(const char* s, std::size_t g) {
+  return g == 3 ? bytesAt(s, 3) : bytesAt(s, 2) | (std::uint32_t{1} << 24);
+}
+
+}  // namespace
+
+std::uint32_t GramIndex::idOfKey(std::uint32_t key) const {
+  const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
+  return slot == nullptr ? kNoGram : slot->id;
+}
+
+std::uint32_t GramIndex::addKey(std::uint32_t key) {
+  const auto added = ids.insert(
+      hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; },
+      [&] {
+        return GramKeys::Slot{key, static_cast<std::uint32_t>(grams.size())};
+      });
+  if (added.second) grams.push_back(GramInfo{0, 0, 0, 0});
+  return added.first->id;
+}
+
+std::uint32_t GramIndex::idOf(const char* bytes, std::size_t g) const { return idOfKey(gramKey(bytes, g)); }
+
+void GramIndex::prefetchDirectory(std::uint32_t id, std::size_t from, std::size_t to) const {
+  const GramInfo& gram = grams[id];
+  from = std::max<std::size_t>(from, gram.shortest);
+  to = std::min<std::size_t>(to, gram.longest);
+  if (from > to) return;
+  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
+  speedups::prefetch(row + from);
+  speedups::prefetch(row + to + 1);
+}
+
+void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) const {
+  const GramInfo& gram = grams[id];
+  from = std::max<std::size_t>(from, gram.shortest);
+  to = std::min<std::size_t>(to, gram.longest);
+  if (from > to) return;
+  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
+  const char* first = reinterpret_cast<const char*>(entries.get() + row[from]);
+  const char* last = reinterpret_cast<const char*>(entries.get() + row[to + 1]);
+  for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
+}
+
+bool GramIndex::build(const IndexedNames& names) {
+  std::size_t entryCount = 0;
+  // Indexed names by length, each length in index order.
+  std::vector<std::uint32_t> byLength(kLongest + 2, 0);
+  for (std::size_t i = 0; i < names.count; ++i) {
+    const std::size_t m = names.length[i];
+    ++byLength[m + 1];
+    if (m >= 3) entryCount += m - 2;
+    if (m >= 2 && m <= kShortLength) entryCount += m - 1;
+  }
+  if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
+  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
+  std::vector<std::uint32_t> order(byLength.back());
+  for (std::size_t i = 0; i < names.count; ++i) order[byLength[names.length[i]]++] = static_cast<std::uint32_t>(i);
+
+  // Every gram of every name, names in order of length, then index, so that
+  // every gram's entries come in that order.
+  auto forEachGram = [&](auto&& visit) {
+    for (const std::uint32_t i : order) {
+      const char* name = names.bytes + names.start[i];
+      const std::size_t m = names.length[i];
+      for (std::size_t q = 0; q + 3 <= m; ++q) visit(gramKey(name + q, 3), i, q, m);
+      if (m <= kShortLength)
+        for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramKey(name + q, 2), i, q, m);
+    }
+  };
+  ids.reserve(2048);
+  forEachGram([&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
+    const std::uint32_t id = addKey(key);
+    GramInfo& gram = grams[id];
+    if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
+    gram.longest = static_cast<std::uint8_t>(m);
+  });
+  // Rows of the directory and places of the entries.
+  std::vector<std::uint32_t> next(grams.size());
+  std::vector<std::uint16_t> lastLength(grams.size());
+  std::uint32_t rows = 0;
+  std::uint32_t placed = 0;
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    GramInfo& gram = grams[id];
+    gram.row = rows;
+    rows += gram.longest - gram.shortest + 2u;
+    next[id] = placed;
+    placed += gram.total;
+    lastLength[id] = static_cast<std::uint16_t>(gram.shortest - 1);  // shortest >= 2
+  }
+  directory.reset(new std::uint32_t[rows]);
+  entries.reset(new std::uint32_t[placed]);
+  forEachGram([&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+    const std::uint32_t id = idOfKey(key);
+    if (lastLength[id] != m) {
+      const GramInfo& gram = grams[id];
+      for (std::size_t length = lastLength[id] + 1u; length <= m; ++length)
+        directory[gram.row + length - gram.shortest] = next[id];
+      lastLength[id] = static_cast<std::uint16_t>(m);
+    }
+    entries[next[id]++] = i << 8 | static_cast<std::uint32_t>(q);
+  });
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    const GramInfo& gram = grams[id];
+    directory[gram.row + gram.longest - gram.shortest + 1u] = next[id];
+  }
+  return true;
+}

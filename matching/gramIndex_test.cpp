@@ -1,0 +1,125 @@
+#include "matching/gramIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Names laid out as the finder lays them out: one arena, a start and a
+// length (0: left out) per name.
+struct Arena {
+  explicit Arena(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      start.push_back(static_cast<std::uint32_t>(bytes.size()));
+      const bool indexed = name.size() <= GramIndex::kLongest;
+      length.push_back(indexed ? static_cast<std::uint8_t>(name.size()) : 0);
+      if (indexed) bytes += name;
+    }
+  }
+  IndexedNames view() const { return IndexedNames{bytes.data(), start.data(), length.data(), start.size()}; }
+  std::string bytes;
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint8_t> length;
+};
+
+// The plain version: for each gram (its bytes) and name length, the
+// (name, position) of every occurrence, in name order.
+using Occurrences = std::map<std::pair<std::string, std::size_t>, std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
+
+Occurrences plainIndex(const std::vector<std::string>& names) {
+  Occurrences all;
+  for (std::uint32_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.size() > GramIndex::kLongest) continue;
+    for (std::size_t g = 2; g <= 3; ++g) {
+      if (g == 2 && name.size() > GramIndex::kShortLength) continue;
+      for (std::size_t q = 0; q + g <= name.size(); ++q)
+        all[{name.substr(q, g), name.size()}].emplace_back(i, static_cast<std::uint32_t>(q));
+    }
+  }
+  return all;
+}
+
+void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
+  const Arena arena(names);
+  GramIndex index;
+  ASSERT_TRUE(index.build(arena.view()));
+  const Occurrences plain = plainIndex(names);
+  std::map<std::string, std::uint32_t> totals;
+  for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
+  for (const auto& [gram, total] : totals) {
+    const std::uint32_t id = index.idOf(gram.data(), gram.size());
+    ASSERT_NE(GramIndex::kNoGram, id) << gram;
+    EXPECT_EQ(total, index.total(id)) << gram;
+  }
+  for (const auto& [key, occurrences] : plain) {
+    const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
+    // Below every limit up to the list's end, and one random limit.
+    for (const std::size_t limit : {names.size(), static_cast<std::size_t>(rng() % (names.size() + 1))}) {
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
+      index.readBelow(id, key.second, limit, [&](std::uint32_t entry) {
+        read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
+      });
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+      for (const auto& occurrence : occurrences)
+        if (occurrence.first < limit) expected.push_back(occurrence);
+      ASSERT_EQ(expected, read) << key.first << ", length " << key.second << ", limit " << limit;
+    }
+    // Other lengths hold none of its entries.
+    for (const std::size_t m : {key.second - 1, key.second + 1})
+      if (plain.count({key.first, m}) == 0)
+        index.readBelow(id, m, names.size(), [&](std::uint32_t) { ADD_FAILURE() << key.first << " at " << m; });
+  }
+  // Grams that no name holds.
+  for (int i = 0; i < 200; ++i) {
+    const std::string gram = {static_cast<char>(rng()), static_cast<char>(rng()), static_cast<char>(rng())};
+    const bool held = totals.count(gram) != 0;
+    EXPECT_EQ(held, index.idOf(gram.data(), 3) != GramIndex::kNoGram) << i;
+  }
+}
+
+}  // namespace
+
+TEST(GramIndex, SameAsThePlainIndexOnRandomLists) {
+  // Small alphabets (grams repeated within and across names), all bytes
+  // (NUL and 0xff included), names of 0 to 300 bytes (those past 255 are
+  // left out), 2-byte grams around the 10-byte boundary.
+  std::mt19937 rng(5);
+  for (const int alphabet : {2, 5, 26, 256}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t length = i % 50 == 0 ? rng() % 301 : rng() % 24;
+      std::string name(length, '\0');
+      for (char& c : name) c = static_cast<char>(alphabet == 256 ? rng() % 256 : 'a' + rng() % alphabet);
+      names.push_back(name);
+    }
+    expectSameAsPlain(names, rng);
+  }
+}
+
+TEST(GramIndex, ManyDistinctGrams) {
+  // More than 65,536 distinct grams: ids past 16 bits.
+  std::mt19937 rng(9);
+  std::vector<std::string> names;
+  for (int i = 0; i < 12000; ++i) {
+    std::string name(12, '\0');
+    for (char& c : name) c = static_cast<char>(rng() % 256);
+    names.push_back(name);
+  }
+  expectSameAsPlain(names, rng);
+}
+
+TEST(GramIndex, EmptyAndShortNames) {
+  const std::vector<std::string> names = {"", "a", "ab", "abc", "", "ab"};
+  std::mt19937 rng(1);
+  expectSameAsPlain(names, rng);
+  const Arena none(std::vector<std::string>{"", "x"});
+  GramIndex index;
+  ASSERT_TRUE(index.build(none.view()));
+  EXPECT_TRUE(index.empty());
+}

@@ -1,0 +1,74 @@
+#ifndef MATCHING_SPEEDUPS_H
+#define MATCHING_SPEEDUPS_H
+
+// The engine's few uses of processor-specific instructions, each behind a
+// named helper with a portable version that gives the same result. Nothing
+// else in matching/ includes an intrinsics header.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MATCHING_SSE2 1
+#endif
+
+namespace speedups {
+
+// Asks for the cache line at `address` ahead of its use; no effect on
+// results.
+inline void prefetch(const void* address) {
+#ifdef MATCHING_SSE2
+  _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#elif defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// The index of the lowest set bit of `bits`, which must not be 0.
+inline int lowestSetBit(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int i = 0;
+  for (; (bits & 1) == 0; bits >>= 1) ++i;
+  return i;
+#endif
+}
+
+// Sum over c < 32 of min(own[c], capped(c)), where capped(c) is the 4-bit
+// count of class c in `packed` (the low nibble of packed[c] for c < 16, the
+// high nibble of packed[c - 16] otherwise) and a count of 15 stands for "at
+// least own[c]". `own` and `packed` must be 16-byte aligned.
+inline unsigned sumOfCappedMinimaPortable(const std::uint8_t* own, const std::uint8_t* packed) {
+  unsigned sum = 0;
+  for (std::size_t c = 0; c < 32; ++c) {
+    const unsigned count = c < 16 ? packed[c] & 15U : static_cast<unsigned>(packed[c - 16] >> 4);
+    sum += count == 15 ? own[c] : std::min<unsigned>(own[c], count);
+  }
+  return sum;
+}
+
+inline unsigned sumOfCappedMinima(const std::uint8_t* own, const std::uint8_t* packed) {
+#ifdef MATCHING_SSE2
+  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(packed));
+  const __m128i nibble = _mm_set1_epi8(0x0f);
+  __m128i lo = _mm_and_si128(bytes, nibble);
+  __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+  lo = _mm_or_si128(lo, _mm_cmpeq_epi8(lo, nibble));  // 15 becomes 255
+  hi = _mm_or_si128(hi, _mm_cmpeq_epi8(hi, nibble));
+  lo = _mm_min_epu8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(own)));
+  hi = _mm_min_epu8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(own + 16)));
+  const __m128i sums = _mm_add_epi64(_mm_sad_epu8(lo, _mm_setzero_si128()), _mm_sad_epu8(hi, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#else
+  return sumOfCappedMinimaPortable(own, packed);
+#endif
+}
+
+}  // namespace speedups
+
+#endif
