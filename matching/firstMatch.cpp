@@ -138,8 +138,8 @@ FirstMatchFinder::~FirstMatchFinder() = default;
 
 std::size_t FirstMatchFinder::find(std::string_view name) { return search->find(name); }
 
-FirstMatchFinder::Search::Search(const std::vector<std::string>& references_, Tolerance tolerance_)
-    : references(references_), tolerance(tolerance_), firstExact(references_) {
+FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, Tolerance factor)
+    : references(referenceList), tolerance(factor), firstExact(referenceList) {
   for (std::size_t n = 0; n < kBoundsKept; ++n) largestKept[n] = tolerance.largestPassing(n);
   buildIndex();
   marked.assign(references.size() / 64 + 1, 0);

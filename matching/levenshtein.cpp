@@ -21,7 +21,7 @@
 // Nordic J. Computing 10, 2003 (advanceBlock below; hin/hout are the
 // horizontal differences D[top-1][j] - D[top-1][j-1] entering the block at its
 // top and leaving it at its bottom). Only the value at the bottom row of each
-// block is kept as a number (score_).
+// block is kept as a number (blockScore).
 //
 // Bound t (the caller's largest interesting distance). A cell with D[i][j]
 // <= t lies on no optimal path that leaves the band |i - j| <= t, and a cell
@@ -99,27 +99,27 @@ inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
 void LevenshteinPattern::reset(std::string_view pattern) {
   // Clears the masks of the previous pattern from its own copy of the
   // bytes: the caller's bytes need not outlive one use.
-  for (std::size_t i = 0; i < setBytes_; ++i) peq_[setByte_[i]] = 0;
-  setBytes_ = 0;
-  pattern_ = pattern;
+  for (std::size_t i = 0; i < maskedCount; ++i) matchMasks[maskedBytes[i]] = 0;
+  maskedCount = 0;
+  current = pattern;
   if (pattern.size() <= kWord) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       const auto c = static_cast<unsigned char>(pattern[i]);
-      peq_[c] |= std::uint64_t{1} << i;
-      setByte_[setBytes_++] = c;
+      matchMasks[c] |= std::uint64_t{1} << i;
+      maskedBytes[maskedCount++] = c;
     }
     return;
   }
   const std::size_t blockCount = (pattern.size() + kWord - 1) / kWord;
-  padded_.assign(pattern.begin(), pattern.end());
-  padded_.resize(blockCount * kWord, 0);
-  pv_.resize(blockCount);
-  mv_.resize(blockCount);
-  score_.resize(blockCount);
+  paddedBytes.assign(pattern.begin(), pattern.end());
+  paddedBytes.resize(blockCount * kWord, 0);
+  blockPv.resize(blockCount);
+  blockMv.resize(blockCount);
+  blockScore.resize(blockCount);
 }
 
 std::size_t LevenshteinPattern::bounded(std::string_view text, std::size_t bound) const {
-  const std::size_t n = pattern_.size();
+  const std::size_t n = current.size();
   const std::size_t m = text.size();
   const std::size_t gap = n > m ? n - m : m - n;
   if (gap > bound) return bound + 1;  // the distance is never below the length difference
@@ -140,14 +140,14 @@ std::size_t LevenshteinPattern::bounded(std::string_view text, std::size_t bound
 
 std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bound) const {
   // One block holding all rows; row 0 is D[0][j] = j, so hin is always +1.
-  const std::size_t n = pattern_.size();
+  const std::size_t n = current.size();
   const std::size_t m = text.size();
   const std::uint64_t high = std::uint64_t{1} << (n - 1);
   std::uint64_t pv = ~std::uint64_t{0};
   std::uint64_t mv = 0;
   std::size_t score = n;  // D[n][j]
   for (std::size_t j = 0; j < m; ++j) {
-    const std::uint64_t eq = peq_[static_cast<unsigned char>(text[j])];
+    const std::uint64_t eq = matchMasks[static_cast<unsigned char>(text[j])];
     const std::uint64_t xv = eq | mv;
     const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
     std::uint64_t ph = mv | ~(xh | pv);
@@ -165,9 +165,9 @@ std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bo
 }
 
 std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound) const {
-  const auto n = static_cast<std::int64_t>(pattern_.size());
+  const auto n = static_cast<std::int64_t>(current.size());
   const auto m = static_cast<std::int64_t>(text.size());
-  const auto t = static_cast<std::int64_t>(std::min<std::size_t>(bound, pattern_.size() + text.size()));
+  const auto t = static_cast<std::int64_t>(std::min<std::size_t>(bound, current.size() + text.size()));
   const std::int64_t blockCount = (n + 63) / 64;
   const std::int64_t lastRows = n - (blockCount - 1) * 64;
   const std::uint64_t lastHigh = std::uint64_t{1} << (lastRows - 1);
@@ -177,9 +177,9 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
   // Column 0: D[i][0] = i.
   std::int64_t first = 0;
   std::int64_t last = 0;
-  pv_[0] = ~std::uint64_t{0};
-  mv_[0] = 0;
-  score_[0] = rows(0);
+  blockPv[0] = ~std::uint64_t{0};
+  blockMv[0] = 0;
+  blockScore[0] = rows(0);
   for (std::int64_t j = 1; j <= m; ++j) {
     // Rows that can lie on a path to D[n][m] <= t at this column.
     const std::int64_t lo = std::max({std::int64_t{1}, j - t, j + n - m - t});
@@ -187,23 +187,23 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
     const std::int64_t newLast = (hi - 1) / 64;
     while (last < newLast) {
       ++last;
-      pv_[last] = ~std::uint64_t{0};
-      mv_[last] = 0;
-      score_[last] = score_[last - 1] + rows(last);
+      blockPv[last] = ~std::uint64_t{0};
+      blockMv[last] = 0;
+      blockScore[last] = blockScore[last - 1] + rows(last);
     }
     first = std::max(first, (lo - 1) / 64);
     const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(j - 1)]);
     int hin = 1;
     std::int64_t lowest = t + 1;
     for (std::int64_t b = first; b <= last; ++b) {
-      const std::uint64_t eq = matchMask(padded_.data() + b * 64, c);
-      hin = advanceBlock(pv_[b], mv_[b], eq, hin, b == blockCount - 1 ? lastHigh : fullHigh);
-      score_[b] += hin;
-      lowest = std::min(lowest, score_[b] - (rows(b) - 1));
+      const std::uint64_t eq = matchMask(paddedBytes.data() + b * 64, c);
+      hin = advanceBlock(blockPv[b], blockMv[b], eq, hin, b == blockCount - 1 ? lastHigh : fullHigh);
+      blockScore[b] += hin;
+      lowest = std::min(lowest, blockScore[b] - (rows(b) - 1));
     }
     if (lowest > t) return bound + 1;
   }
-  const std::int64_t result = score_[blockCount - 1];
+  const std::int64_t result = blockScore[blockCount - 1];
   return result > t ? bound + 1 : static_cast<std::size_t>(result);
 }
 

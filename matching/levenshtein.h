@@ -36,17 +36,17 @@ class LevenshteinPattern {
   std::size_t singleWord(std::string_view text, std::size_t bound) const;
   std::size_t blocks(std::string_view text, std::size_t bound) const;
 
-  std::string_view pattern_;
-  // Match masks of a pattern of at most 64 bytes: bit i of peq_[c] is set
+  std::string_view current;
+  // Match masks of a pattern of at most 64 bytes: bit i of matchMasks[c] is set
   // when byte i of the pattern is c.
-  std::array<std::uint64_t, 256> peq_{};
-  std::array<unsigned char, 64> setByte_{};  // the bytes whose masks are set
-  std::size_t setBytes_ = 0;
+  std::array<std::uint64_t, 256> matchMasks{};
+  std::array<unsigned char, 64> maskedBytes{};  // the bytes whose masks are set
+  std::size_t maskedCount = 0;
   // Longer patterns: the bytes padded with zeros to whole blocks of 64, and
   // the per-block state of one column (reused between calls).
-  std::vector<unsigned char> padded_;
-  mutable std::vector<std::uint64_t> pv_, mv_;
-  mutable std::vector<std::int64_t> score_;
+  std::vector<unsigned char> paddedBytes;
+  mutable std::vector<std::uint64_t> blockPv, blockMv;
+  mutable std::vector<std::int64_t> blockScore;
 };
 
 #endif

@@ -124,7 +124,7 @@ class NameTable {
 // which the caller keeps alive and unchanged.
 class FirstIndexTable {
  public:
-  explicit FirstIndexTable(const std::vector<std::string>& names_) : names(names_) {
+  explicit FirstIndexTable(const std::vector<std::string>& nameList) : names(nameList) {
     table.reserve(names.size());
     const std::size_t count = std::min<std::size_t>(names.size(), kEmpty);  // later ones only lose the shortcut
     for (std::size_t i = 0; i < count; ++i) {

@@ -5,17 +5,17 @@
 // The products are kept in the stated precision even where a compiler would
 // otherwise hold them wider (x87).
 float Tolerance::singleProduct(std::size_t n) const {
-  volatile float product = static_cast<float>(n) * singleFactor_;
+  volatile float product = static_cast<float>(n) * singleFactor;
   return product;
 }
 
 double Tolerance::doubleProduct(std::size_t n) const {
-  volatile double product = static_cast<double>(n) * doubleFactor_;
+  volatile double product = static_cast<double>(n) * doubleFactor;
   return product;
 }
 
 bool Tolerance::passes(std::int64_t distance, std::size_t nameLength) const {
-  if (single_) return static_cast<float>(distance) < singleProduct(nameLength);
+  if (isSingle) return static_cast<float>(distance) < singleProduct(nameLength);
   return static_cast<double>(distance) < doubleProduct(nameLength);
 }
 
@@ -26,8 +26,8 @@ std::int64_t Tolerance::largestPassing(std::size_t nameLength) const {
   // as P itself is representable), so D lies in [-1, ceil(P) - 1]. A binary
   // search with the literal test finds D, however far the rounding of large
   // d moves it from the integer part of the exact product.
-  const long double product = single_ ? static_cast<long double>(singleProduct(nameLength))
-                                      : static_cast<long double>(doubleProduct(nameLength));
+  const long double product = isSingle ? static_cast<long double>(singleProduct(nameLength))
+                                       : static_cast<long double>(doubleProduct(nameLength));
   std::int64_t passing = -1;                                                               // passes (or is -1)
   std::int64_t failing = product > 0 ? static_cast<std::int64_t>(std::ceil(product)) : 0;  // fails
   while (failing - passing > 1) {

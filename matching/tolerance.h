@@ -13,10 +13,10 @@
 class Tolerance {
  public:
   // Implicit on purpose: the programs pass their factor itself.
-  Tolerance(float factor) : single_(true), singleFactor_(factor), doubleFactor_(0) {}    // NOLINT
-  Tolerance(double factor) : single_(false), singleFactor_(0), doubleFactor_(factor) {}  // NOLINT
+  Tolerance(float factor) : isSingle(true), singleFactor(factor), doubleFactor(0) {}    // NOLINT
+  Tolerance(double factor) : isSingle(false), singleFactor(0), doubleFactor(factor) {}  // NOLINT
 
-  bool singlePrecision() const { return single_; }
+  bool singlePrecision() const { return isSingle; }
 
   // The literal test: float(d) < float(n) * factor in single precision,
   // double(d) < double(n) * factor in double precision.
@@ -31,9 +31,9 @@ class Tolerance {
   float singleProduct(std::size_t n) const;
   double doubleProduct(std::size_t n) const;
 
-  bool single_;
-  float singleFactor_;
-  double doubleFactor_;
+  bool isSingle;
+  float singleFactor;
+  double doubleFactor;
 };
 
 inline bool passesTolerance(std::int64_t distance, std::size_t nameLength, Tolerance tolerance) {
