@@ -71,21 +71,27 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-int fullTableDistance(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  const std::size_t m = b.size();
-  const std::size_t width = m + 1;
-  std::vector<int> table((n + 1) * width, 0);  // cell (r, s) at r * width + s
-  auto cell = [&](std::size_t r, std::size_t s) -> int& { return table[r * width + s]; };
-  for (std::size_t r = 0; r <= n; ++r) cell(r, 0) = static_cast<int>(r);
-  for (std::size_t s = 0; s <= m; ++s) cell(0, s) = static_cast<int>(s);
-  for (std::size_t r = 1; r <= n; ++r) {
-    for (std::size_t s = 1; s <= m; ++s) {
-      const int c = a[r - 1] == b[s - 1] ? 0 : 1;
-      cell(r, s) = std::min(cell(r - 1, s - 1) + c, std::min(cell(r, s - 1), cell(r - 1, s)) + 1);
+int fullTableDistance(std::string_view zeile, std::string_view spalte) {
+  const std::size_t n = zeile.size();
+  const std::size_t m = spalte.size();
+  std::vector<std::vector<int>> M(n + 1, std::vector<int>(m + 1));
+  for (std::size_t ZEILE = 0; ZEILE <= n; ++ZEILE) {
+    for (std::size_t SPALTE = 0; SPALTE <= m; ++SPALTE) {
+      M[ZEILE][SPALTE] = 0;
+      if (ZEILE == 0) M[ZEILE][SPALTE] = static_cast<int>(SPALTE);
+      if (SPALTE == 0) M[ZEILE][SPALTE] = static_cast<int>(ZEILE);
     }
   }
-  return cell(n, m);
+  for (std::size_t ZEILE = 1; ZEILE <= n; ++ZEILE) {
+    for (std::size_t SPALTE = 1; SPALTE <= m; ++SPALTE) {
+      const int c = zeile[ZEILE - 1] == spalte[SPALTE - 1] ? 0 : 1;
+      const int rep = M[ZEILE - 1][SPALTE - 1] + c;
+      const int ins = M[ZEILE][SPALTE - 1] + 1;
+      const int del = M[ZEILE - 1][SPALTE] + 1;
+      M[ZEILE][SPALTE] = std::min(rep, std::min(ins, del));
+    }
+  }
+  return M[n][m];
 }
 
 bool passes(long long distance, std::size_t nameLength, bool singlePrecision) {

@@ -31,8 +31,11 @@ std::string writeLine(const Record& record, std::string_view lineEnd = "\n");
 // still counts, a final "\n" adds no empty line.
 std::vector<std::string> splitLines(std::string_view text);
 
-// Levenshtein distance over bytes with the whole (n + 1) x (m + 1) table.
-int fullTableDistance(std::string_view a, std::string_view b);
+// Levenshtein distance over bytes by the full-table algorithm: a table M of
+// n + 1 rows of m + 1 cells (n, m the lengths of `zeile` and `spalte`), an
+// initialisation pass over every cell (first row 0..m, first column 0..n,
+// the rest 0), then a fill pass row by row; the result is M[n][m].
+int fullTableDistance(std::string_view zeile, std::string_view spalte);
 
 // d < n * 0.2675, in single (float) or double precision, each conversion
 // and the product rounded to that precision.
