@@ -101,6 +101,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf(a / b >= 100 ? "%.0f" : "%.1f"
 mib() { echo $((($1 + 512) / 1024)); }
 thousands() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 
+# pairedRatio DIR -> the median, over 2 * RUNS + 1 pairs, of cardrestore's
+# wall time over the full I/O floor's, the two run one after the other in
+# each pair, so that a machine whose speed drifts moves both alike.
+pairedRatio() {
+  local dir=$1 i tCr tFull
+  for ((i = 0; i < 2 * runs + 1; ++i)); do
+    read -r tCr _ < <(cd "$dir" && "$timer" 1 "$cr" 2>/dev/null)
+    read -r tFull _ < <(cd "$dir" && "$timer" 1 "$fullfloor" answers.txt 2>/dev/null)
+    awk -v a="$tCr" -v b="$tFull" 'BEGIN { printf("%.3f\n", a / b) }'
+  done | sort -n | awk '{ v[NR] = $1 } END { printf("%.1f", v[(NR + 1) / 2]) }'
+}
+
 # programTable DIR LITERAL_PREFIX EDLIB_PREFIX: every program and both floors
 # on one workload, side by side.
 programTable() {
@@ -139,10 +151,14 @@ programTable() {
   row "I/O floor (read, split, echo)" "$tFloor" "$mFloor"
   row "I/O floor with fsync" "$tSync" "$mSync"
   echo
+  local paired
+  paired=$(pairedRatio "$dir")
+  echo "cardrestore ÷ full I/O floor, paired (the two alternating, median of $((2 * runs + 1)) pair ratios): ${paired}x."
+  echo
   echo "Full I/O floor's standard output and files byte for byte cardrestore's: $identical. repairedCards.txt of the three programs: $same. Repair lines of the estimated prefixes and cardrestore's first lines: $prefixOk. The peak of an estimated row is that of its prefix run."
   echo
   # For the summary at the end.
-  summary+=("$tLit $tEd $tCr $tFull $tFloor")
+  summary+=("$tLit $tEd $tCr $tFull $tFloor $paired $mCr")
 }
 
 # growthTable VARIABLE FIXED SEED VALUES...: the three programs and both
@@ -270,15 +286,16 @@ body() {
   echo
 
   # --- Against the targets
-  local lit10 ed10 cr10 full10 floor10 lit100 ed100 cr100 full100 floor100
-  read -r lit10 ed10 cr10 full10 floor10 <<<"${summary[0]}"
-  read -r lit100 ed100 cr100 full100 floor100 <<<"${summary[1]}"
+  local lit10 ed10 cr10 full10 floor10 paired10 mem10 lit100 ed100 cr100 full100 floor100 paired100 mem100
+  read -r lit10 ed10 cr10 full10 floor10 paired10 mem10 <<<"${summary[0]}"
+  read -r lit100 ed100 cr100 full100 floor100 paired100 mem100 <<<"${summary[1]}"
   echo "### Against the targets"
   echo
   echo "- At least 1,000 times faster than the full-table algorithm and than the edlib scan on 10,000 x 30,000: $(ratio "$lit10" "$cr10")x and $(ratio "$ed10" "$cr10")x."
   echo "- No slower than edlib on one long pair: see the long-pair table (edlib ÷ cardrestore)."
-  echo "- Within 5 times of the floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x the full I/O floor, $(ratio "$cr10" "$floor10")x the I/O floor."
-  echo "- Within 10 times of the floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x the full I/O floor, $(ratio "$cr100" "$floor100")x the I/O floor."
+  echo "- Within 3 times of the full I/O floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x from the medians, ${paired10}x paired ($(ratio "$cr10" "$floor10")x the I/O floor)."
+  echo "- Within 3 times of the full I/O floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x from the medians, ${paired100}x paired ($(ratio "$cr100" "$floor100")x the I/O floor)."
+  echo "- Peak memory of cardrestore: $(mib "$mem10") MiB on 10,000 x 30,000, $(mib "$mem100") MiB on 100,000 x 30,000."
   echo
   echo "The whole run of run.sh took $SECONDS s."
 }
