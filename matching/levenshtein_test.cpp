@@ -132,7 +132,7 @@ TEST(Levenshtein, BoundedDistanceIsExactUpToTheBoundAndBoundPlusOneAbove) {
 
 TEST(Levenshtein, MillionByteNearCopiesAreQuick) {
   // A copy with 60 bytes replaced and 40 inserted, all by a byte that the
-  // original lacks, is exactly 100 edits away. Bounded at what a
+  // first string lacks, is exactly 100 edits away. Bounded at what a
   // million-byte name allows, the band stays narrow.
   std::mt19937 rng(99);
   const std::string a = randomBytes(rng, 1000000, 26);
