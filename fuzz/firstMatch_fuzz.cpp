@@ -29,6 +29,7 @@
 #include "matching/gramIndex.h"
 #include "matching/pieceCut.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/nameArena.h"
 
 namespace {
 
@@ -62,22 +63,6 @@ std::string filler(unsigned seed) {
   for (char& byte : name) byte = "abcdefghijklmnopqrstuvwxyz  "[draw() % 28];
   return name;
 }
-
-// The references laid out as the finder lays them out for its index.
-struct Arena {
-  explicit Arena(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      start.push_back(static_cast<std::uint32_t>(bytes.size()));
-      const bool indexed = name.size() <= GramIndex::kLongest;
-      length.push_back(indexed ? static_cast<std::uint8_t>(name.size()) : 0);
-      if (indexed) bytes += name;
-    }
-  }
-  IndexedNames view() const { return IndexedNames{bytes.data(), start.data(), length.data(), start.size()}; }
-  std::string bytes;
-  std::vector<std::uint32_t> start;
-  std::vector<std::uint8_t> length;
-};
 
 // The occurrences of `gram` in every indexed reference below `limit` of m
 // bytes, read from the index, against a plain search of each reference.
@@ -197,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(expected < 0 ? found == FirstMatchFinder::none : found == static_cast<std::size_t>(expected));
   }
 
-  const Arena arena(references);
+  const NameArena arena(references);
   GramIndex index;
   if (!index.build(arena.view())) return 0;
   for (const std::string& name : names) {

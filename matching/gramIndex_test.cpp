@@ -8,24 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "tests/support/nameArena.h"
 
-// Names laid out as the finder lays them out: one arena, a start and a
-// length (0: left out) per name.
-struct Arena {
-  explicit Arena(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      start.push_back(static_cast<std::uint32_t>(bytes.size()));
-      const bool indexed = name.size() <= GramIndex::kLongest;
-      length.push_back(indexed ? static_cast<std::uint8_t>(name.size()) : 0);
-      if (indexed) bytes += name;
-    }
-  }
-  IndexedNames view() const { return IndexedNames{bytes.data(), start.data(), length.data(), start.size()}; }
-  std::string bytes;
-  std::vector<std::uint32_t> start;
-  std::vector<std::uint8_t> length;
-};
+namespace {
 
 // The plain version: for each gram (its bytes) and name length, the
 // (name, position) of every occurrence, in name order.
@@ -46,7 +31,7 @@ Occurrences plainIndex(const std::vector<std::string>& names) {
 }
 
 void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
-  const Arena arena(names);
+  const NameArena arena(names);
   GramIndex index;
   ASSERT_TRUE(index.build(arena.view()));
   const Occurrences plain = plainIndex(names);
@@ -118,7 +103,7 @@ TEST(GramIndex, EmptyAndShortNames) {
   const std::vector<std::string> names = {"", "a", "ab", "abc", "", "ab"};
   std::mt19937 rng(1);
   expectSameAsPlain(names, rng);
-  const Arena none(std::vector<std::string>{"", "x"});
+  const NameArena none(std::vector<std::string>{"", "x"});
   GramIndex index;
   ASSERT_TRUE(index.build(none.view()));
   EXPECT_TRUE(index.empty());
