@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +58,22 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(name + ' ' + programVersion() + '\n', version.out);
     EXPECT_EQ("", version.err);
   }
-  EXPECT_TRUE(std::regex_match(programVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << programVersion();
+  // The version is three numbers joined by dots, as project() gives it.
+  const std::string v = programVersion();
+  int dots = 0;
+  bool digitBefore = false;
+  for (const char c : v) {
+    if (c == '.' && digitBefore) {
+      ++dots;
+      digitBefore = false;
+    } else if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else {
+      digitBefore = false;
+      dots = 99;
+    }
+  }
+  EXPECT_TRUE(dots == 2 && digitBefore) << v;
 }
 
 // Anything but one of the options alone: two lines on standard error naming
