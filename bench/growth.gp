@@ -29,7 +29,8 @@ plot data index 0 using 1:2 title "cardrestore" ls 1, \
      '' index 0 using 1:6 title "I/O floor (read, split, echo)" ls 5
 
 set title "Time against the number of references (10,000 cards)"
-set key bottom right
+# Room above the lines for the key, which would otherwise hide some points.
+set yrange [0.001:10]
 set xlabel "references"
 plot data index 1 using 1:2 title "cardrestore" ls 1, \
      '' index 1 using 1:3 title "cardrestore-plain" ls 2, \
@@ -38,7 +39,7 @@ plot data index 1 using 1:2 title "cardrestore" ls 1, \
      '' index 1 using 1:6 title "I/O floor (read, split, echo)" ls 5
 
 set title "Peak memory against the number of cards (30,000 references)"
-set key top left
+set autoscale y
 set xlabel "cards"
 set ylabel "MiB"
 plot data index 0 using 1:7 title "cardrestore" ls 1, \
