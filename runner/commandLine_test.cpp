@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,20 +61,10 @@ TEST(CommandLine, HelpAndVersion) {
   }
   // The version is three numbers joined by dots, as project() gives it.
   const std::string v = programVersion();
-  int dots = 0;
-  bool digitBefore = false;
-  for (const char c : v) {
-    if (c == '.' && digitBefore) {
-      ++dots;
-      digitBefore = false;
-    } else if (c >= '0' && c <= '9') {
-      digitBefore = true;
-    } else {
-      digitBefore = false;
-      dots = 99;
-    }
-  }
-  EXPECT_TRUE(dots == 2 && digitBefore) << v;
+  EXPECT_TRUE(!v.empty() && v.find_first_not_of("0123456789.") == std::string::npos &&
+              std::count(v.begin(), v.end(), '.') == 2 && v.front() != '.' && v.back() != '.' &&
+              v.find("..") == std::string::npos)
+      << v;
 }
 
 // Anything but one of the options alone: two lines on standard error naming
