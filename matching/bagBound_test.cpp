@@ -86,9 +86,10 @@ TEST(BagBound, BalancedClassesShareOutTheBytes) {
   for (int i = 0; i < 40; ++i) list += "eeeeeeee aaaa tt";
   for (int c = 0; c < 256; ++c) list += static_cast<char>(c);
   const ByteClasses classes = balancedClasses(list);
-  EXPECT_NE(classes.of['e'], classes.of['a']);
-  EXPECT_NE(classes.of['e'], classes.of[' ']);
-  EXPECT_NE(classes.of['a'], classes.of['t']);
+  const auto classOf = [&](char c) { return classes.of[static_cast<unsigned char>(c)]; };
+  EXPECT_NE(classOf('e'), classOf('a'));
+  EXPECT_NE(classOf('e'), classOf(' '));
+  EXPECT_NE(classOf('a'), classOf('t'));
   bool used[32] = {};
   for (const std::uint8_t c : classes.of) {
     ASSERT_LT(c, 32);
