@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
 // leaves `bytes` empty; a read error keeps what was read before it. Either is

@@ -1,7 +1,6 @@
-#ifndef RUNNER_RUNSTATUS_H
-#define RUNNER_RUNSTATUS_H
+#ifndef REPORT_RUNSTATUS_H
+#define REPORT_RUNSTATUS_H
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,13 +38,5 @@ class RunStatus {
   bool consoleBroken = false;
   std::vector<std::string> incompleteInputs;
 };
-
-// Runs `body`, the whole of one program's `main`, and returns its exit
-// status. An exception that escapes it (exhausted memory, for one) is
-// reported on standard error as "<program>: <reason>" and gives status 1.
-// Output files are only ever replaced whole, so none is left half-written,
-// and an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows) ends the
-// program as it would have, after removing its temporary file.
-int runProgram(const char* program, const std::function<int()>& body);
 
 #endif

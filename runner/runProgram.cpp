@@ -1,0 +1,30 @@
+#include "runner/runProgram.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/platform.h"
+#include "report/standardStreams.h"
+
+namespace {
+
+int runBody(const char* program, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    writeLine(StandardStream::error, std::string(program) + ": out of memory");
+  } catch (const std::exception& e) {
+    writeLine(StandardStream::error, std::string(program) + ": " + e.what());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int runProgram(const char* program, const std::function<int()>& body) {
+  guardStandardStreams();
+  platform::ignoreWriteSignals();
+  platform::removeTemporariesOnInterrupt();
+  return runBody(program, body);
+}
