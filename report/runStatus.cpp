@@ -24,7 +24,7 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   line += file;
   line += ": ";
   line += reasonFor(err);
-  writeLine(StandardStream::error, line);
+  writeLine(platform::StandardStream::error, line);
 }
 
 void RunStatus::noteInput(std::string_view file, bool complete) {
@@ -48,7 +48,7 @@ void RunStatus::printLine(std::string_view text) {
     fail("cannot write", "standard output", EBADF);
     return;
   }
-  if (!writeLine(StandardStream::output, text)) {
+  if (!writeLine(platform::StandardStream::output, text)) {
     const int err = errno;
     consoleBroken = true;
     fail("cannot write", "standard output", err);

@@ -3,10 +3,14 @@
 
 #include <string_view>
 
-// Lines of text on standard output and standard error, written as their
-// bytes.
+#include "platform/console.h"
 
-enum class StandardStream { output, error };
+// Lines of text on standard output and standard error. A line goes to a
+// file, a pipe or a POSIX terminal as its bytes. Where the stream is a
+// console window (Windows), a line whose bytes are valid UTF-8 is written as
+// the characters it encodes, so that the console shows them whatever its
+// code page; a line that is not valid UTF-8 is written as its bytes there
+// too.
 
 // Puts the null device in the place of a standard stream that was closed at
 // start (platform::protectStandardStreams) and remembers whether standard
@@ -19,6 +23,6 @@ bool standardOutputWasClosed();
 // Writes `text` and a line end to `stream` and flushes it, after everything
 // written to standard output before. Returns false when the write failed,
 // with errno as the failed write left it (0 where it set none).
-bool writeLine(StandardStream stream, std::string_view text);
+bool writeLine(platform::StandardStream stream, std::string_view text);
 
 #endif

@@ -13,9 +13,9 @@ int runBody(const char* program, const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    writeLine(StandardStream::error, std::string(program) + ": out of memory");
+    writeLine(platform::StandardStream::error, std::string(program) + ": out of memory");
   } catch (const std::exception& e) {
-    writeLine(StandardStream::error, std::string(program) + ": " + e.what());
+    writeLine(platform::StandardStream::error, std::string(program) + ": " + e.what());
   }
   return 1;
 }
