@@ -1,9 +1,11 @@
 #include "runner/runProgram.h"
 
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "report/standardStreams.h"
 
@@ -26,5 +28,14 @@ int runProgram(const char* program, const std::function<int()>& body) {
   guardStandardStreams();
   platform::ignoreWriteSignals();
   platform::removeTemporariesOnInterrupt();
-  return runBody(program, body);
+  const int status = runBody(program, body);
+  // Started by a double-click, the program has a console window of its
+  // own, which closes when it ends: it waits, after everything else, until
+  // what the run printed has been read.
+  if (platform::aloneOnConsole()) {
+    std::cout.flush();
+    writeLine(platform::StandardStream::output, "Press Enter to close this window.");
+    platform::waitForEnter();
+  }
+  return status;
 }
