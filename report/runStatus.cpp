@@ -27,6 +27,13 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   writeLine(platform::StandardStream::error, line);
 }
 
+void RunStatus::warn(std::string_view text) {
+  std::string line = name;
+  line += ": warning: ";
+  line += text;
+  writeLine(platform::StandardStream::error, line);
+}
+
 void RunStatus::noteInput(std::string_view file, bool complete) {
   const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
   const bool listed = known != incompleteInputs.end();

@@ -16,6 +16,11 @@ class RunStatus {
   // the system gave none).
   void fail(std::string_view what, std::string_view file, int err);
 
+  // Reports on standard error, as "<program>: warning: <text>", something
+  // that the user may not have meant but that is no failure: the exit
+  // status stays as it is.
+  void warn(std::string_view text);
+
   // Records how the latest reading of the input `file` went: read
   // completely, or not (the failure itself is reported with fail()).
   void noteInput(std::string_view file, bool complete);
