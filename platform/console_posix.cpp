@@ -1,6 +1,6 @@
-#include "platform/console.h"
-
 #include <cerrno>
+
+#include "platform/console.h"
 
 namespace platform {
 

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// The failures of one run. Each failure is reported at once as one line on
-// standard error, "<program>: <what> <file>: <reason>", and makes the run's
-// exit status 1; the run itself goes on.
+// The report of one run: its failures, its warnings and its console lines,
+// written through standardStreams.h. Each failure is reported at once as one
+// line on standard error, "<program>: <what> <file>: <reason>", and makes
+// the run's exit status 1; the run itself goes on.
 class RunStatus {
  public:
   explicit RunStatus(std::string program);

@@ -1,7 +1,6 @@
 #include "runner/runProgram.h"
 
 #include <exception>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -33,7 +32,6 @@ int runProgram(const char* program, const std::function<int()>& body) {
   // own, which closes when it ends: it waits, after everything else, until
   // what the run printed has been read.
   if (platform::aloneOnConsole()) {
-    std::cout.flush();
     writeLine(platform::StandardStream::output, "Press Enter to close this window.");
     platform::waitForEnter();
   }
