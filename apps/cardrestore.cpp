@@ -2,7 +2,7 @@
 
 #include "restore/restoreCards.h"
 #include "runner/commandLine.h"
-#include "runner/runStatus.h"
+#include "runner/runProgram.h"
 
 int main(int argc, char* argv[]) {
   if (const auto answered = answerCommandLine(Program::cardrestore, argc, argv, std::cout, std::cerr)) return *answered;

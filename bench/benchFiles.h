@@ -17,7 +17,8 @@
 
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
+#include "runner/runProgram.h"
 
 struct PrefixRun {
   explicit PrefixRun(const char* program) : status(program) {}

@@ -18,7 +18,7 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 namespace {
 

@@ -31,7 +31,8 @@
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
 #include "matching/firstMatch.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
+#include "runner/runProgram.h"
 #include "tests/model/plainModel.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "listfiles/cardLine.h"
 #include "listfiles/replacementFile.h"
+#include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
 bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status) {
@@ -46,6 +47,7 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
     status.noteInput(path, false);
     return false;
   }
+  warnOfWindowsMarks(path, bytes, status);
   status.noteInput(path, true);
   return true;
 }

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
 // leaves `bytes` empty; a read error keeps what was read before it. Either is
 // reported to `status`, which also notes whether `path` was read completely
-// (RunStatus::inputComplete). Returns true when the whole file was read.
+// (RunStatus::inputComplete). Returns true when the whole file was read; a
+// file read whole is also checked for the marks of a Windows editor, each
+// of which gives a warning (windowsMarks.h).
 bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status);
 
 // Calls `onLine` for each line of `text`, in order. A line is the bytes up to

@@ -5,7 +5,7 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 // The repair driver of cardrestore-plain. It runs the same repair as the
 // driver of cardrestore: read both files, repair every card to the first

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 // The repair driver of cardrestore. It owns the two input file names, the
 // card list as read, the reference list and the repaired cards, and runs one

@@ -47,7 +47,9 @@ run() {  # run NAME PROGRAM
   (cd "$work/$1" && "${emulator[@]}" "$2" </dev/null >"$work/$1.stdout" 2>"$work/$1.stderr")
   local status=$?
   [[ $status == 0 ]] || fail "$1 exited with status $status"
-  [[ -s $work/$1.stderr ]] && fail "$1 wrote to standard error: $(head -c 300 "$work/$1.stderr")"
+  # The corpus has CR LF line ends, which a POSIX build warns of.
+  grep -v ': warning: .* has Windows (CR LF) line ends;' "$work/$1.stderr" >"$work/$1.errors"
+  [[ -s $work/$1.errors ]] && fail "$1 wrote to standard error: $(head -c 300 "$work/$1.errors")"
 }
 run full "$full"
 run plain "$plain"

@@ -77,14 +77,15 @@ class LargeInput : public ::testing::Test {
 
   // Writes the inputs, runs the program and checks everything against
   // `want`, the peak memory within `memoryFactor` times the input (see
-  // expectMemoryWithin); returns the run.
+  // expectMemoryWithin), and standard error against `errors`; returns the
+  // run.
   ProgramRun runAndCheck(const std::string& scrambled, const std::string& reference, const plainmodel::Outcome& want,
-                         double memoryFactor = 16.0) {
+                         double memoryFactor = 16.0, const std::string& errors = "") {
     writeFile("scrambled.txt", scrambled);
     writeFile("reference.txt", reference);
     const ProgramRun run = runProgram();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, errors);
     // Compare sizes first: a failure on megabytes should not print them.
     const std::string repaired = readFile("repairedCards.txt");
     const std::string echo = readFile(program().echoFile);
@@ -170,7 +171,13 @@ TEST_F(LargeInput, NulBytesAndLoneCarriageReturns) {
   }
   scrambled += "\r\n\0\n\r|\r|\r|\r|\r|\r\nLantern\0|1|2|3|4\n";
   const plainmodel::Outcome want = plainmodel::repair(scrambled, reference, program());
-  runAndCheck(scrambled, reference, want);
+  // The CR LF line ends are data here, and are warned of, once per file.
+  std::string warnings;
+  for (const char* file : {"scrambled.txt", "reference.txt"}) {
+    warnings += programName + ": warning: " + file +
+                " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")\n";
+  }
+  runAndCheck(scrambled, reference, want, 16.0, warnings);
 }
 
 TEST_F(LargeInput, EmptyReferenceNamesAmongRealOnes) {

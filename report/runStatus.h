@@ -1,14 +1,14 @@
-#ifndef RUNNER_RUNSTATUS_H
-#define RUNNER_RUNSTATUS_H
+#ifndef REPORT_RUNSTATUS_H
+#define REPORT_RUNSTATUS_H
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The failures of one run. Each failure is reported at once as one line on
-// standard error, "<program>: <what> <file>: <reason>", and makes the run's
-// exit status 1; the run itself goes on.
+// The report of one run: its failures, its warnings and its console lines,
+// written through standardStreams.h. Each failure is reported at once as one
+// line on standard error, "<program>: <what> <file>: <reason>", and makes
+// the run's exit status 1; the run itself goes on.
 class RunStatus {
  public:
   explicit RunStatus(std::string program);
@@ -16,6 +16,11 @@ class RunStatus {
   // Reports a failure on `file`; `err` is the errno value behind it (0 when
   // the system gave none).
   void fail(std::string_view what, std::string_view file, int err);
+
+  // Reports on standard error, as "<program>: warning: <text>", something
+  // that the user may not have meant but that is no failure: the exit
+  // status stays as it is.
+  void warn(std::string_view text);
 
   // Records how the latest reading of the input `file` went: read
   // completely, or not (the failure itself is reported with fail()).
@@ -39,13 +44,5 @@ class RunStatus {
   bool consoleBroken = false;
   std::vector<std::string> incompleteInputs;
 };
-
-// Runs `body`, the whole of one program's `main`, and returns its exit
-// status. An exception that escapes it (exhausted memory, for one) is
-// reported on standard error as "<program>: <reason>" and gives status 1.
-// Output files are only ever replaced whole, so none is left half-written,
-// and an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows) ends the
-// program as it would have, after removing its temporary file.
-int runProgram(const char* program, const std::function<int()>& body);
 
 #endif

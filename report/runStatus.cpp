@@ -1,26 +1,15 @@
-#include "runner/runStatus.h"
+#include "report/runStatus.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <iostream>
-#include <new>
 #include <utility>
 
-#include "platform/platform.h"
+#include "report/standardStreams.h"
 
 namespace {
 
-bool standardOutputClosed = false;
-
 std::string reasonFor(int err) { return err != 0 ? std::strerror(err) : "unknown error"; }
-
-void printError(const std::string& line) {
-  // Standard error is unbuffered; one write keeps the line in one piece.
-  std::fputs((line + "\n").c_str(), stderr);
-}
 
 }  // namespace
 
@@ -35,7 +24,14 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   line += file;
   line += ": ";
   line += reasonFor(err);
-  printError(line);
+  writeLine(platform::StandardStream::error, line);
+}
+
+void RunStatus::warn(std::string_view text) {
+  std::string line = name;
+  line += ": warning: ";
+  line += text;
+  writeLine(platform::StandardStream::error, line);
 }
 
 void RunStatus::noteInput(std::string_view file, bool complete) {
@@ -54,31 +50,14 @@ bool RunStatus::inputComplete(std::string_view file) const {
 
 void RunStatus::printLine(std::string_view text) {
   if (consoleBroken) return;
-  if (standardOutputClosed) {
+  if (standardOutputWasClosed()) {
     consoleBroken = true;
     fail("cannot write", "standard output", EBADF);
     return;
   }
-  errno = 0;
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout << std::endl;
-  if (!std::cout) {
+  if (!writeLine(platform::StandardStream::output, text)) {
     const int err = errno;
     consoleBroken = true;
     fail("cannot write", "standard output", err);
   }
-}
-
-int runProgram(const char* program, const std::function<int()>& body) {
-  standardOutputClosed = platform::protectStandardStreams();
-  platform::ignoreWriteSignals();
-  platform::removeTemporariesOnInterrupt();
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    printError(std::string(program) + ": out of memory");
-  } catch (const std::exception& e) {
-    printError(std::string(program) + ": " + e.what());
-  }
-  return 1;
 }
