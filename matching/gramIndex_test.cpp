@@ -42,9 +42,9 @@ void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng)
     ASSERT_NE(GramIndex::kNoGram, id) << gram;
     EXPECT_EQ(total, index.total(id)) << gram;
   }
-  for (const auto& entry : plain) {
-    const auto& key = entry.first;
-    const auto& occurrences = entry.second;
+  for (const auto& keyed : plain) {
+    const auto& key = keyed.first;
+    const auto& occurrences = keyed.second;
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
     // Below every limit up to the list's end, and one random limit.
     for (const std::size_t limit : {names.size(), static_cast<std::size_t>(rng() % (names.size() + 1))}) {
