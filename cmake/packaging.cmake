@@ -115,12 +115,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-  # The statically linked programs of the .tar.gz: each program's sources and
-  # libraries once more, linked with -static (-static-pie where the tree
-  # makes position-independent programs), into static/ of the build tree.
-  # Their component is left out of a plain `cmake --install` and of the
-  # Debian package. Not in sanitizer builds, whose runtimes link
-  # dynamically.
+  # The statically linked programs of the .tar.gz: each program's sources,
+  # libraries and compile settings once more, linked with -static
+  # (-static-pie where the tree makes position-independent programs), into
+  # static/ of the build tree. Their component is left out of a plain
+  # `cmake --install` and of the Debian package. Not in sanitizer and fuzz
+  # builds, whose runtimes link dynamically.
   set(static_component "")
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CARDRESTORE_SANITIZE AND NOT CARDRESTORE_BUILD_FUZZ)
     set(static_component static)
@@ -141,6 +141,12 @@ else()
       list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
       add_executable(${program}-static ${sources})
       target_link_libraries(${program}-static PRIVATE ${libraries} ${static_link})
+      foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        get_target_property(value ${program} ${property})
+        if(value)
+          set_property(TARGET ${program}-static PROPERTY ${property} ${value})
+        endif()
+      endforeach()
       set_target_properties(${program}-static PROPERTIES OUTPUT_NAME ${program}
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/static)
       install(TARGETS ${program}-static RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT static EXCLUDE_FROM_ALL)
