@@ -40,9 +40,9 @@ floor=$build/bench/cardbench-floor
 fullfloor=$build/bench/cardbench-fullfloor
 literal=$build/bench/cardbench-literal
 edlib=$build/bench/cardbench-edlib
-cr=$build/apps/cardrestore
-plain=$build/apps/cardrestore-plain
-onepass=$build/onepass/cardrestore-onepass
+cr=$build/bin/cardrestore
+plain=$build/bin/cardrestore-plain
+onepass=$build/bin/cardrestore-onepass
 [[ -x $edlib ]] || {
   echo "cardbench-edlib was not built: install edlib (apt-get install libedlib-dev) and run again" >&2
   exit 1

@@ -2,9 +2,13 @@
 # CMakeLists.txt, after every install rule).
 #
 # A Linux tree makes a Debian package and a .tar.gz: the three programs in
-# bin/, their man pages, gzipped, in share/man/man1, and README.md and
-# LICENSE in share/doc/cardrestore. The Debian package installs under /usr
-# and its dependencies are computed by dpkg-shlibdeps.
+# bin/, their man pages, gzipped, in share/man/man1, and README.md, the
+# changelog (gzipped) and the copyright file in share/doc/cardrestore. The
+# Debian package installs under /usr, with programs linked dynamically, as
+# Debian's policy wants, and dependencies computed by dpkg-shlibdeps. The
+# .tar.gz carries statically linked builds of the same programs (the
+# targets <program>-static, in static/ of the build tree), which need
+# nothing of the system they run on but a Linux kernel.
 #
 # A Windows cross tree makes a .zip: one folder with the three .exe files,
 # stripped, and README.txt and LICENSE.txt with Windows line ends.
@@ -14,15 +18,60 @@
 # that tree beside the Linux packages (cmake/windows-zip.cmake). The
 # workflow preset "package" makes all three in build/package/.
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(CARDRESTORE_MAINTAINER "the cardrestore authors <cardrestore@example.org>" CACHE STRING
+  "Maintainer field of the Debian package, in the form: Name <address>")
+if(NOT CARDRESTORE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "CARDRESTORE_MAINTAINER is \"${CARDRESTORE_MAINTAINER}\"; "
+                      "it must have the form: Name <address>")
+endif()
 
-set(CARDRESTORE_PACKAGE_MAINTAINER "the cardrestore authors" CACHE STRING
-  "Maintainer field of the Debian package, for example: Name <address>")
+# The changelog holds one entry per release, newest first, in the format of
+# Debian's changelogs; its newest entry must be this version.
+set(changelog ${PROJECT_SOURCE_DIR}/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog} ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${changelog} newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
+  message(FATAL_ERROR "changelog: its first line is not an entry's heading: ${newest}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "changelog: its newest entry is for version ${CMAKE_MATCH_1}; "
+                      "project() says ${PROJECT_VERSION}. Add an entry for ${PROJECT_VERSION}.")
+endif()
+
+# The copyright file, in Debian's machine-readable format, made from LICENSE:
+# its copyright line and, as the licence text, what follows it (an empty line
+# is written " .").
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n(.*)$")
+  message(FATAL_ERROR "LICENSE: no line \"Copyright (c) <year> <holder>\"")
+endif()
+set(copyright_holder ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${copyright_holder}
+License: Expat
+Comment: The MIT licence, known as Expat in this format.
+
+License: Expat
+${license_text}
+")
+
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES README.md ${changelog} ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the cardrestore authors")
-set(CPACK_PACKAGE_CONTACT ${CARDRESTORE_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${CARDRESTORE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "repair misspelt card names in a card list")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Three console programs, cardrestore, cardrestore-plain and
@@ -65,8 +114,59 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Gzips the man pages in the staging tree and makes sure that
-  # dpkg-shlibdeps is there to compute the dependencies.
+
+  # The statically linked programs of the .tar.gz: each program's sources,
+  # libraries and compile settings once more, linked with -static
+  # (-static-pie where the tree makes position-independent programs), into
+  # static/ of the build tree. Their component is left out of a plain
+  # `cmake --install` and of the Debian package. Not in sanitizer and fuzz
+  # builds, whose runtimes link dynamically.
+  set(static_component "")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CARDRESTORE_SANITIZE AND NOT CARDRESTORE_BUILD_FUZZ)
+    set(static_component static)
+    # -static-pie must follow the -pie of a position-independent link, so it
+    # goes after the objects; clang, which takes it in place of -pie, would
+    # warn about the -pie.
+    set(static_link -static)
+    if(CMAKE_POSITION_INDEPENDENT_CODE AND CMAKE_CXX_LINK_PIE_SUPPORTED)
+      set(static_link -static-pie)
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        list(APPEND static_link -Wno-unused-command-line-argument)
+      endif()
+    endif()
+    foreach(program cardrestore cardrestore-plain cardrestore-onepass)
+      get_target_property(dir ${program} SOURCE_DIR)
+      get_target_property(sources ${program} SOURCES)
+      get_target_property(libraries ${program} LINK_LIBRARIES)
+      list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
+      add_executable(${program}-static ${sources})
+      target_link_libraries(${program}-static PRIVATE ${libraries} ${static_link})
+      foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        get_target_property(value ${program} ${property})
+        if(value)
+          set_property(TARGET ${program}-static PROPERTY ${property} ${value})
+        endif()
+      endforeach()
+      set_target_properties(${program}-static PROPERTIES OUTPUT_NAME ${program}
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/static)
+      install(TARGETS ${program}-static RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT static EXCLUDE_FROM_ALL)
+    endforeach()
+  endif()
+
+  # What lintian reports wrongly of the Debian package, each with its reason.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # Which components go into which package (cmake/cpack-linux-contents.cmake):
+  # the Debian package the programs and its lintian overrides, the .tar.gz
+  # the programs' static builds, both the man pages and texts.
+  set(CPACK_CARDRESTORE_STATIC_COMPONENT ${static_component})
+  set(CPACK_CARDRESTORE_BUILD_DIR ${PROJECT_BINARY_DIR})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-linux-contents.cmake)
+  # Gzips the man pages and the changelog in the staging tree, strips the
+  # programs' notes and comments, and makes sure that dpkg-shlibdeps is there
+  # to compute the dependencies.
+  set(CPACK_CARDRESTORE_STRIP ${CMAKE_STRIP})
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-linux-staging.cmake)
 
   add_custom_target(windows-zip

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build tree BUILD_DIR and checks it: its
-# metadata, with the dependencies that dpkg-shlibdeps computed from the
-# libraries the programs link; its file list; and, unpacked into a scratch
-# root, its programs, man pages and texts.
+# metadata, with a maintainer "Name <address>" and the dependencies that
+# dpkg-shlibdeps computed from the libraries the programs link; its file
+# list; and, unpacked into a scratch root, its programs, man pages and
+# texts. What lintian says of it is check_lintian.sh's part.
 #
 #   check_deb.sh SOURCE_DIR BUILD_DIR VERSION CPACK
 source "$(dirname "$0")/package_lib.sh"
@@ -17,7 +18,8 @@ field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Package) == cardrestore ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture), not $arch"
-for name in Maintainer Description Section Priority; do
+[[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] || fail "Maintainer: $(field Maintainer), not Name <address>"
+for name in Description Section Priority; do
   [[ -n $(field $name) ]] || fail "no $name field"
 done
 
@@ -41,19 +43,22 @@ else
   done <<<"$needed"
 fi
 
-# The files, owned by root, programs executable and stripped.
+# The files, owned by root, programs executable, stripped and linked
+# dynamically, as Debian's policy wants.
 dpkg-deb -c "$package" >"$scratch/contents" || fail "dpkg-deb -c failed"
 grep -v '^d' "$scratch/contents" | awk '{print $6}' >"$scratch/files"
 check_list "the file list" "$scratch/files" \
   ./usr/bin/cardrestore ./usr/bin/cardrestore-plain ./usr/bin/cardrestore-onepass \
   ./usr/share/man/man1/cardrestore.1.gz ./usr/share/man/man1/cardrestore-plain.1.gz \
   ./usr/share/man/man1/cardrestore-onepass.1.gz \
-  ./usr/share/doc/cardrestore/README.md ./usr/share/doc/cardrestore/LICENSE
+  ./usr/share/doc/cardrestore/README.md ./usr/share/doc/cardrestore/changelog.gz \
+  ./usr/share/doc/cardrestore/copyright ./usr/share/lintian/overrides/cardrestore
 awk '$2 != "root/root" {print "--- not owned by root: " $0; bad=1} END {exit bad}' "$scratch/contents" || failed=1
 grep -E '^-' "$scratch/contents" | grep ' \./usr/bin/' | grep -v '^-rwxr-xr-x' && fail "programs not mode 755"
 grep -E '^-' "$scratch/contents" | grep -v ' \./usr/bin/' | grep -v '^-rw-r--r--' && fail "data files not mode 644"
 for p in "${programs[@]}"; do
   file "$root/usr/bin/$p" | grep -q ', stripped' || fail "usr/bin/$p is not stripped: $(file -b "$root/usr/bin/$p")"
+  readelf -lW "$root/usr/bin/$p" | grep -q 'INTERP' || fail "usr/bin/$p is not linked dynamically"
 done
 
 check_docs "$src" "$build" "$root/usr/share"

@@ -48,29 +48,34 @@ check_list() {
 }
 
 # check_docs SOURCE_DIR BUILD_DIR SHARE_DIR: SHARE_DIR holds the man pages
-# that BUILD_DIR made from man/*.1.in, gzipped as Debian keeps them (-9, no
-# file name, no time stamp), and doc/cardrestore/ the texts README.md and
-# LICENSE as in the source.
+# that BUILD_DIR made from man/*.1.in and the changelog, gzipped as Debian
+# keeps them (-9, no file name, no time stamp), and in doc/cardrestore/
+# README.md as in the source and the copyright file that BUILD_DIR made.
 check_docs() {
-  local src=$1 build=$2 share=$3 program page
+  local src=$1 build=$2 share=$3 program
   for program in cardrestore cardrestore-plain cardrestore-onepass; do
-    page=$share/man/man1/$program.1.gz
-    [[ -f $page ]] || continue
-    gzip -dc "$page" | cmp -s - "$build/man/$program.1" || fail "$program.1.gz is not the built man/$program.1"
-    # Header bytes: flags (bit 3: a file name follows), time stamp, then 2
-    # for the best compression.
-    [[ $(od -An -tu1 -j3 -N7 "$page" | tr -s ' ') == " 0 0 0 0 0 2 3" ]] ||
-      fail "$program.1.gz is not gzipped -9n: $(file -b "$page")"
+    check_gzipped "$share/man/man1/$program.1.gz" "$build/man/$program.1"
   done
-  for text in README.md LICENSE; do
-    cmp -s "$share/doc/cardrestore/$text" "$src/$text" || fail "share/doc/cardrestore/$text is not $text"
-  done
+  check_gzipped "$share/doc/cardrestore/changelog.gz" "$src/changelog"
+  cmp -s "$share/doc/cardrestore/README.md" "$src/README.md" || fail "share/doc/cardrestore/README.md is not README.md"
+  cmp -s "$share/doc/cardrestore/copyright" "$build/copyright" || fail "share/doc/cardrestore/copyright is not the built copyright"
+}
+
+# check_gzipped FILE.gz ORIGINAL: FILE.gz is ORIGINAL gzipped -9n.
+check_gzipped() {
+  local gz=$1 original=$2
+  [[ -f $gz ]] || return 0  # missing: the file list says so
+  gzip -dc "$gz" | cmp -s - "$original" || fail "${gz##*/} is not $original gzipped"
+  # Header bytes: flags (bit 3: a file name follows), time stamp, then 2
+  # for the best compression.
+  [[ $(od -An -tu1 -j3 -N7 "$gz" | tr -s ' ') == " 0 0 0 0 0 2 3" ]] || fail "${gz##*/} is not gzipped -9n: $(file -b "$gz")"
 }
 
 # check_programs SOURCE_DIR BINDIR VERSION SUFFIX [--crlf] -- RUNNER...: each
-# program in BINDIR answers --version with one line "<program> VERSION" and
-# repairs the sample card list as its end-to-end case expects. With --crlf
-# (Windows) the lines end in CR LF and a ".exe" after the name is allowed.
+# program in BINDIR answers --version with a first line that names it and
+# ends in VERSION, and repairs the sample card list as its end-to-end case
+# expects. With --crlf (Windows) the lines end in CR LF and a ".exe" after
+# the name is allowed.
 check_programs() {
   local src=$1 bindir=$2 version=$3 suffix=$4
   shift 4
@@ -85,14 +90,16 @@ check_programs() {
     cmp -s "$src/sample/$name" "$case_dir/input/$name" ||
       fail "sample/$name is not the input of the end-to-end case ${case_dir##*/}"
   done
-  local program line_end=$'\n' out status
+  local program line_end=$'\n' out first status
   [[ -n $crlf ]] && line_end=$'\r\n'
   for program in cardrestore cardrestore-plain cardrestore-onepass; do
     mkdir "$scratch/version-$program"
     out=$(cd "$scratch/version-$program" && "$@" "$bindir/$program$suffix" --version 2>&1 </dev/null; echo "status $?")
     [[ -n $crlf ]] && out=$(sed "s/^$program\\.exe /$program /" <<<"$out")
-    [[ $out == "$program $version${line_end}status 0" ]] ||
-      fail "$program --version printed (then its exit status), where one line \"$program $version\" was expected:"$'\n'"$(sed -n l <<<"$out" | head -5)"
+    first=${out%%$'\n'*}
+    [[ $first == "$program $version${line_end%$'\n'}" || $first == "$program "*" $version${line_end%$'\n'}" ]] &&
+      [[ $out == *"${line_end}status 0" ]] ||
+      fail "$program --version printed (then its exit status), where a first line \"$program ... $version\" was expected:"$'\n'"$(sed -n l <<<"$out" | head -5)"
     bash "$src/tests/e2e/run_case.sh" "$case_dir" "expect-$program" $crlf -- "$@" "$bindir/$program$suffix" ||
       fail "$program from the package does not repair the sample as expected"
   done
