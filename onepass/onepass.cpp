@@ -44,7 +44,9 @@ int runOnePass(const RunOptions& options) {
   // prints anything here.
   CardList repairedCards;
   if (options.changes) {
-    repairCards(cardList, referenceNames, tolerance, repairedCards, ChangeTable(status, tolerance));
+    ChangeTable table(status, tolerance);
+    repairCards(cardList, referenceNames, tolerance, repairedCards, table);
+    table.finish();
   } else {
     repairCards(cardList, referenceNames, tolerance, repairedCards,
                 [](std::size_t, const Cards&, const std::string*) {});

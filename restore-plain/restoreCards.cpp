@@ -48,7 +48,9 @@ void restoreCards::restoreIndividualCards() {
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
   if (printChanges) {
-    repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, ChangeTable(status, L_TOLERANCE));
+    ChangeTable table(status, L_TOLERANCE);
+    repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, table);
+    table.finish();
     return;
   }
   repairCards(cardList, referenceList, L_TOLERANCE, repairedCards,

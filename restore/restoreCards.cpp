@@ -59,7 +59,9 @@ void restoreCards::restoreIndividualCards() {
   // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
   if (printChanges) {
-    repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, ChangeTable(status, L_TOLERANCE));
+    ChangeTable table(status, L_TOLERANCE);
+    repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, table);
+    table.finish();
     return;
   }
   repairCards(cardList, referenceList, L_TOLERANCE, repairedCards,

@@ -28,28 +28,36 @@ std::string escapeName(std::string_view name) {
 }
 
 ChangeTable::ChangeTable(RunStatus& runStatus, Tolerance programTolerance)
-    : status(runStatus), tolerance(programTolerance) {
-  status.printLine("line\tstatus\tname as read\tnew name\tdistance\tlargest passing");
+    : status(runStatus),
+      tolerance(programTolerance),
+      pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n") {}
+
+void ChangeTable::finish() {
+  if (pending.empty()) return;
+  pending.pop_back();  // printLine ends the last line
+  status.printLine(pending);
+  pending.clear();
 }
 
 void ChangeTable::operator()(std::size_t index, const Cards& read, const std::string* newName) {
   const std::string& nameAsRead = read.nameRef();
   if (newName != nullptr && *newName == nameAsRead) return;
   const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());
-  std::string row = std::to_string(index + 1);
-  row += newName != nullptr ? "\trepaired\t" : "\tunmatched\t";
-  row += escapeName(nameAsRead);
-  row += '\t';
+  pending += std::to_string(index + 1);
+  pending += newName != nullptr ? "\trepaired\t" : "\tunmatched\t";
+  pending += escapeName(nameAsRead);
+  pending += '\t';
   if (newName != nullptr) {
-    row += escapeName(*newName);
-    row += '\t';
+    pending += escapeName(*newName);
+    pending += '\t';
     // Only listed cards are measured again, and a passing distance is
     // below a quarter of the name's length.
-    row += std::to_string(levenshteinDistance(nameAsRead, *newName));
+    pending += std::to_string(levenshteinDistance(nameAsRead, *newName));
   } else {
-    row += "\t-";
+    pending += "\t-";
   }
-  row += '\t';
-  row += largest < 0 ? "-" : std::to_string(largest);
-  status.printLine(row);
+  pending += '\t';
+  pending += largest < 0 ? "-" : std::to_string(largest);
+  pending += '\n';
+  if (pending.size() >= kPiece) finish();
 }

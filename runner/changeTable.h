@@ -20,10 +20,10 @@
 // that the tolerance allows for the name's length, "-" for an empty name,
 // which nothing passes. Names are written by escapeName(), so that every
 // row has six fields. A table is the `onCard` of the repair pass
-// (matching/repairPass.h): repairCards(..., ChangeTable(status, tolerance)).
+// (matching/repairPass.h); finish() prints what is left after the pass.
 class ChangeTable {
  public:
-  // Prints the header line through `status`, which must outlive the table.
+  // Starts with the header line. `status` must outlive the table.
   ChangeTable(RunStatus& status, Tolerance tolerance);
 
   // One card of the repair pass: `index` is its place in the card list
@@ -31,9 +31,16 @@ class ChangeTable {
   // `newName` the name it got, or nullptr when no reference name passes.
   void operator()(std::size_t index, const Cards& read, const std::string* newName);
 
+  // Prints the rows not printed yet. The rows go to standard output through
+  // the run's status in pieces of about 64 KiB, not flushed one by one.
+  void finish();
+
  private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
   RunStatus& status;
   Tolerance tolerance;
+  std::string pending;  // whole lines, each ending in '\n'
 };
 
 // `name` with each tab, CR and backslash written as \t, \r and \\, and

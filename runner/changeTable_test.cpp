@@ -48,14 +48,17 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       table(2, card, nullptr);
       card.setName(name400);
       table(9, card, &at107);
+      table.finish();
       return status.ok();
     });
     EXPECT_TRUE(run.result);
     EXPECT_EQ("", run.err);
-    EXPECT_EQ("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n"
-              "1\trepaired\tLanterm\tLantern\t1\t1\n"
-              "3\tunmatched\t\t\t-\t-\n"
-              "10\trepaired\t" + name400 + "\t" + at107 + "\t107\t" + c.largest400 + "\n",
-              run.out);
+    EXPECT_EQ(
+        "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n"
+        "1\trepaired\tLanterm\tLantern\t1\t1\n"
+        "3\tunmatched\t\t\t-\t-\n"
+        "10\trepaired\t" +
+            name400 + "\t" + at107 + "\t107\t" + c.largest400 + "\n",
+        run.out);
   }
 }

@@ -15,7 +15,8 @@ int programMain(Program program, int argc, const char* const argv[], const std::
   if (options.directory) {
     if (const int err = enterDirectory(*options.directory)) {
       // Standard error is unbuffered; one write keeps the line in one piece.
-      const std::string line = std::string(name) + ": cannot enter " + *options.directory + ": " + std::strerror(err) + '\n';
+      const std::string line =
+          std::string(name) + ": cannot enter " + *options.directory + ": " + std::strerror(err) + '\n';
       std::fputs(line.c_str(), stderr);
       return 2;
     }
