@@ -43,14 +43,8 @@ int runOnePass(const RunOptions& options) {
   // precision; the finder tries the names in list order. Only --changes
   // prints anything here.
   CardList repairedCards;
-  if (options.changes) {
-    ChangeTable table(status, tolerance);
-    repairCards(cardList, referenceNames, tolerance, repairedCards, table);
-    table.finish();
-  } else {
-    repairCards(cardList, referenceNames, tolerance, repairedCards,
-                [](std::size_t, const Cards&, const std::string*) {});
-  }
+  repairAndReport(options.changes, status, cardList, referenceNames, tolerance, repairedCards,
+                  [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
   if (mayReplace(Output::repairedCards, inputs, status)) writeCardList("repairedCards.txt", repairedCards, status);

@@ -58,18 +58,11 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference), to the
   // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  if (printChanges) {
-    ChangeTable table(status, L_TOLERANCE);
-    repairCards(cardList, referenceList, L_TOLERANCE, repairedCards, table);
-    table.finish();
-    return;
-  }
-  repairCards(cardList, referenceList, L_TOLERANCE, repairedCards,
-              [this](std::size_t, const Cards&, const std::string* str) {
-                if (str == nullptr) return;
-                status.printLine("Repaired card: " + *str);
-                ++repairedCardsAmount;
-              });
+  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
+                  [this](const std::string& str) {
+                    status.printLine("Repaired card: " + str);
+                    ++repairedCardsAmount;
+                  });
 }
 
 void restoreCards::printRepairStats() {

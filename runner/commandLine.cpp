@@ -61,7 +61,8 @@ std::string makeUsage(Program program) {
       "                  work in DIR, as if started there\n"
       "      --changes   print a table of the changes in place of the usual\n"
       "                  console lines (below); the files are the same\n";
-  text += kSlashQuestionMark ? "  -h, --help, /?  print this text and exit\n" : "  -h, --help      print this text and exit\n";
+  text += kSlashQuestionMark ? "  -h, --help, /?  print this text and exit\n"
+                             : "  -h, --help      print this text and exit\n";
   text +=
       "      --version   print the version and exit\n"
       "      --          end the options\n"
