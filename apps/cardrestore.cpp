@@ -2,7 +2,7 @@
 #include "runner/programMain.h"
 
 int main(int argc, char* argv[]) {
-  return programMain(thisProgram, argc, argv, [](const RunOptions& options) {
+  return programMain(restoreProgram, argc, argv, [](const RunOptions& options) {
     restoreCards r("scrambled.txt", "reference.txt");
     return r.restore(options) ? 0 : 1;
   });

@@ -1,4 +1,4 @@
 #include "onepass/onepass.h"
 #include "runner/programMain.h"
 
-int main(int argc, char* argv[]) { return programMain(thisProgram, argc, argv, runOnePass); }
+int main(int argc, char* argv[]) { return programMain(onePassProgram, argc, argv, runOnePass); }

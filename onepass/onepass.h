@@ -6,7 +6,7 @@
 #include "runner/commandLine.h"
 
 // The program that this run is.
-constexpr Program thisProgram = Program::cardrestoreOnepass;
+constexpr Program onePassProgram = Program::cardrestoreOnepass;
 
 // The edit distance of cardrestore-onepass: the Levenshtein distance over
 // bytes between `zeile` and `spalte` (see matching/levenshtein.h).

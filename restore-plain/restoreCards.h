@@ -8,7 +8,7 @@
 #include "runner/runStatus.h"
 
 // The program that this driver is the repair of.
-constexpr Program thisProgram = Program::cardrestorePlain;
+constexpr Program plainRestoreProgram = Program::cardrestorePlain;
 
 // The repair driver of cardrestore-plain. It runs the same repair as the
 // driver of cardrestore: read both files, repair every card to the first

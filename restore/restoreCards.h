@@ -8,7 +8,7 @@
 #include "runner/runStatus.h"
 
 // The program that this driver is the repair of.
-constexpr Program thisProgram = Program::cardrestore;
+constexpr Program restoreProgram = Program::cardrestore;
 
 // The repair driver of cardrestore. It owns the two input file names, the
 // card list as read, the reference list and the repaired cards, and runs one
