@@ -140,9 +140,11 @@ Reading readArguments(int argc, const char* const argv[], RunOptions& options) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (optionsEnded) {
+    if (optionsEnded) {  // the programs take no operands
       unexpected(arg);
-    } else if (arg == "--") {
+      continue;
+    }
+    if (arg == "--") {
       optionsEnded = true;
     } else if (isHelp(arg) || arg == "--version") {
       if (reading.answer == Reading::Answer::run) {
