@@ -21,8 +21,8 @@
 
 namespace {
 
-ConsoleRun<int> runInCurrentDirectory(const RunOptions& options = RunOptions{}) {
-  return captureConsole([&] { return runOnePass(options); });
+ConsoleRun<int> runInCurrentDirectory() {
+  return captureConsole([] { return runOnePass(); });
 }
 
 }  // namespace

@@ -17,10 +17,9 @@ struct Outcome : ConsoleRun<bool> {
 };
 
 // Runs one repair with the given file names in the current directory.
-Outcome restoreWith(const std::string& fileName, const std::string& referenceFileName,
-                    const RunOptions& options = RunOptions{}) {
+Outcome restoreWith(const std::string& fileName, const std::string& referenceFileName) {
   restoreCards r(fileName, referenceFileName);
-  Outcome run{captureConsole([&] { return r.restore(options); }), {}};
+  Outcome run{captureConsole([&] { return r.restore(); }), {}};
   run.files = filesIn(std::filesystem::current_path());
   return run;
 }

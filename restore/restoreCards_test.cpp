@@ -17,8 +17,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-ConsoleRun<bool> restoreIn(restoreCards& r, const RunOptions& options = RunOptions{}) {
-  return captureConsole([&] { return r.restore(options); });
+ConsoleRun<bool> restoreIn(restoreCards& r) {
+  return captureConsole([&] { return r.restore(); });
 }
 
 const std::string scrambled =
