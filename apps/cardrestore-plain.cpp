@@ -1,15 +1,9 @@
-#include <iostream>
-
 #include "restore-plain/restoreCards.h"
-#include "runner/commandLine.h"
-#include "runner/runProgram.h"
+#include "runner/programMain.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto answered = answerCommandLine(Program::cardrestorePlain, argc, argv, std::cout, std::cerr)) {
-    return *answered;
-  }
-  return runProgram("cardrestore-plain", [] {
+  return programMain(plainRestoreProgram, argc, argv, [](const RunOptions& options) {
     restoreCards r("scrambled.txt", "reference.txt");
-    return r.restore() ? 0 : 1;
+    return r.restore(options) ? 0 : 1;
   });
 }

@@ -1,13 +1,9 @@
-#include <iostream>
-
 #include "restore/restoreCards.h"
-#include "runner/commandLine.h"
-#include "runner/runProgram.h"
+#include "runner/programMain.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto answered = answerCommandLine(Program::cardrestore, argc, argv, std::cout, std::cerr)) return *answered;
-  return runProgram("cardrestore", [] {
+  return programMain(restoreProgram, argc, argv, [](const RunOptions& options) {
     restoreCards r("scrambled.txt", "reference.txt");
-    return r.restore() ? 0 : 1;
+    return r.restore(options) ? 0 : 1;
   });
 }

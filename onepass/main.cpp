@@ -1,12 +1,4 @@
-#include <iostream>
-
 #include "onepass/onepass.h"
-#include "runner/commandLine.h"
-#include "runner/runProgram.h"
+#include "runner/programMain.h"
 
-int main(int argc, char* argv[]) {
-  if (const auto answered = answerCommandLine(Program::cardrestoreOnepass, argc, argv, std::cout, std::cerr)) {
-    return *answered;
-  }
-  return runProgram("cardrestore-onepass", runOnePass);
-}
+int main(int argc, char* argv[]) { return programMain(onePassProgram, argc, argv, runOnePass); }

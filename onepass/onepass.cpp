@@ -6,6 +6,8 @@
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "report/runStatus.h"
+#include "runner/changeTable.h"
+#include "runner/outputRule.h"
 
 namespace {
 
@@ -20,18 +22,17 @@ constexpr double tolerance = 0.2675;
 // list order, with the test d < n * tolerance, would give.
 int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDistance(zeile, spalte); }
 
-int runOnePass() {
-  RunStatus status("cardrestore-onepass");
+int runOnePass(const RunOptions& options) {
+  RunStatus status(programName(onePassProgram));
+  const InputFiles inputs{"scrambled.txt", "reference.txt"};
 
   // 1-3. Read "scrambled.txt" into the card list; one card per line.
   CardList cardList;
   readCardList("scrambled.txt", cardList, status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
-  // file is even opened. Each output replaces the file there only when every
-  // input it is made from was read completely.
-  const bool cardsComplete = status.inputComplete("scrambled.txt");
-  if (cardsComplete) writeCardList("cardOutput.txt", cardList, status);
+  // file is even opened.
+  if (mayReplace(Output::echo, inputs, status)) writeCardList("cardOutput.txt", cardList, status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
   ReferenceList referenceNames;
@@ -39,12 +40,14 @@ int runOnePass() {
 
   // 6. Repair each card to the first reference name that passes the test
   // d < n * tolerance on get_l_distance(name, reference), in double
-  // precision; the finder tries the names in list order.
+  // precision; the finder tries the names in list order. Only --changes
+  // prints anything here.
   CardList repairedCards;
-  repairCards(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
+  repairAndReport(options.changes, status, cardList, referenceNames, tolerance, repairedCards,
+                  [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
-  if (cardsComplete && status.inputComplete("reference.txt")) writeCardList("repairedCards.txt", repairedCards, status);
+  if (mayReplace(Output::repairedCards, inputs, status)) writeCardList("repairedCards.txt", repairedCards, status);
 
   // 8. Exit status 0, or 1 after any failure.
   return status.exitStatus();

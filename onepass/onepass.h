@@ -3,6 +3,11 @@
 
 #include <string>
 
+#include "runner/commandLine.h"
+
+// The program that this run is.
+constexpr Program onePassProgram = Program::cardrestoreOnepass;
+
 // The edit distance of cardrestore-onepass: the Levenshtein distance over
 // bytes between `zeile` and `spalte` (see matching/levenshtein.h).
 int get_l_distance(std::string zeile, std::string spalte);
@@ -13,8 +18,10 @@ int get_l_distance(std::string zeile, std::string spalte);
 // "cardOutput.txt" (the card list as read) is written, "reference.txt" is
 // read, and "repairedCards.txt" is written; an output is written only when
 // every input it is made from was read completely. The tolerance test is computed
-// in double precision. Nothing goes to standard output; each failure is one
-// line "cardrestore-onepass: ..." on standard error and makes the status 1.
-int runOnePass();
+// in double precision. Nothing goes to standard output, unless `options`
+// asks for the table of --changes, which is printed during the repair; each
+// failure is one line "cardrestore-onepass: ..." on standard error and
+// makes the status 1. The directory of the options is not looked at here.
+int runOnePass(const RunOptions& options = RunOptions{});
 
 #endif

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
 
 #ifndef _WIN32
@@ -20,17 +21,8 @@
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome runInCurrentDirectory() {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = runOnePass();
-  return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+ConsoleRun<int> runInCurrentDirectory() {
+  return captureConsole([] { return runOnePass(); });
 }
 
 }  // namespace
@@ -62,9 +54,9 @@ TEST(OnePass, IsSilentWhenNothingFails) {
   writeFile("scrambled.txt", "Lantern|1|2|Artifact|3\nLatnern|x\n");
   writeFile("reference.txt", "Lanterns\nLantern\n");
 
-  const Outcome run = runInCurrentDirectory();
+  const auto run = runInCurrentDirectory();
 
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(0, run.result);
   EXPECT_EQ("", run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("Lanterns|1|2|Artifact|3\n", readFile("repairedCards.txt"));
@@ -78,9 +70,9 @@ TEST(OnePass, ReportsEachFailureOnceAndGoesOn) {
   writeFile("reference.txt", "Lantern\n");
   std::filesystem::create_directory("cardOutput.txt");
 
-  const Outcome run = runInCurrentDirectory();
+  const auto run = runInCurrentDirectory();
 
-  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(1, run.result);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(0U, run.err.rfind("cardrestore-onepass: cannot write cardOutput.txt: ", 0)) << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
@@ -113,10 +105,10 @@ TEST(OnePass, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
     for (const auto& [name, bytes] : want) writeFile(name, bytes);
     if (c.cardsRead) want["cardOutput.txt"] = cards;
 
-    const Outcome run = runInCurrentDirectory();
+    const auto run = runInCurrentDirectory();
 
     const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
-    EXPECT_EQ(1, run.status) << where;
+    EXPECT_EQ(1, run.result) << where;
     const int failures = (c.cardsRead ? 0 : 1) + (c.namesRead ? 0 : 1);
     EXPECT_EQ(failures, std::count(run.err.begin(), run.err.end(), '\n')) << where << run.err;
     EXPECT_EQ(want, filesIn(".")) << where;
@@ -134,11 +126,11 @@ TEST(OnePass, RejectsDistance107ForA400ByteName) {
   writeFile("reference.txt", at107 + "\n");
   ASSERT_EQ(107, get_l_distance(name, at107));
 
-  EXPECT_EQ(0, runInCurrentDirectory().status);
+  EXPECT_EQ(0, runInCurrentDirectory().result);
   EXPECT_EQ("", readFile("repairedCards.txt"));
 
   writeFile("reference.txt", at107 + "\n" + at106 + "\n");
-  EXPECT_EQ(0, runInCurrentDirectory().status);
+  EXPECT_EQ(0, runInCurrentDirectory().result);
   EXPECT_EQ(at106 + "|1|||\n" + at106 + "|2|||\n", readFile("repairedCards.txt"));
 }
 
@@ -151,7 +143,7 @@ TEST(OnePass, WritesTheEchoCompletelyBeforeOpeningTheReferenceFile) {
   writeFile("scrambled.txt", cards);
   ASSERT_EQ(0, ::mkfifo("reference.txt", 0600));
 
-  std::future<int> program = std::async(std::launch::async, runOnePass);
+  std::future<int> program = std::async(std::launch::async, [] { return runOnePass(); });
   const int fifo = ::open("reference.txt", O_WRONLY);  // waits for the program to open it
   ASSERT_GE(fifo, 0);
   EXPECT_EQ("Lantern|1|2|Artifact|3\n||||\nx|y|||\nSotne Bridge|{W}|1|Land|04\n", readFile("cardOutput.txt"));

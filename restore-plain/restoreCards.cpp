@@ -5,22 +5,26 @@
 
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
+#include "runner/changeTable.h"
+#include "runner/outputRule.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),
+      printChanges(false),
       fileName(std::move(cardListName)),
       referenceFileName(std::move(referenceName)),
-      status("cardrestore-plain") {}
+      status(programName(plainRestoreProgram)) {}
 
-bool restoreCards::restore() {
+bool restoreCards::restore() { return restore(RunOptions{}); }
+
+bool restoreCards::restore(const RunOptions& options) {
+  printChanges = options.changes;
   readScrambled();
   readReference();
   restoreIndividualCards();
-  // An output replaces the file there only when every input it is made from
-  // was read completely; a failed reading leaves it as it was.
-  const bool cardsComplete = status.inputComplete(fileName);
-  if (cardsComplete && status.inputComplete(referenceFileName)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (cardsComplete) writeListToFile(cardList, "scrambledList.txt");
+  const InputFiles inputs{fileName, referenceFileName};
+  if (mayReplace(Output::repairedCards, inputs, status)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
   return status.ok();
 }
 
@@ -43,6 +47,6 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairCards(cardList, referenceList, L_TOLERANCE, repairedCards,
-              [this](const std::string& str) { status.printLine("repaired card named: " + str); });
+  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
+                  [this](const std::string& str) { status.printLine("repaired card named: " + str); });
 }

@@ -5,13 +5,17 @@
 
 #include "listfiles/listFiles.h"
 #include "report/runStatus.h"
+#include "runner/commandLine.h"
+
+// The program that this driver is the repair of.
+constexpr Program plainRestoreProgram = Program::cardrestorePlain;
 
 // The repair driver of cardrestore-plain. It runs the same repair as the
 // driver of cardrestore: read both files, repair every card to the first
 // reference name that passes the tolerance test, write "repairedCards.txt"
 // and the echo "scrambledList.txt". It keeps no statistics, accepts any file
 // names, and prints only one line per repaired card, "repaired card named: "
-// and the new name.
+// and the new name (or, asked for, the table of changes in their place).
 class restoreCards {
  public:
   restoreCards(std::string fileName, std::string referenceFileName);
@@ -20,6 +24,9 @@ class restoreCards {
   // standard output, are reported on standard error as they happen and do
   // not stop the run; the result is true when there was none.
   bool restore();
+  // The same run, with the console output that `options` asks for (the
+  // table of --changes; the directory is not this driver's business).
+  bool restore(const RunOptions& options);
 
  private:
   // The card's name comes as spalte, the reference name as zeile.
@@ -33,6 +40,7 @@ class restoreCards {
   // distance d when d < n * L_TOLERANCE, in single precision; the repair
   // pass is given this value and multiplies with it.
   const float L_TOLERANCE;
+  bool printChanges;
   std::string fileName;
   std::string referenceFileName;
   CardList cardList;

@@ -7,24 +7,19 @@
 #include <map>
 #include <string>
 
+#include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
 
 namespace {
 
-struct Outcome {
-  bool ok;
-  std::string out;
-  std::string err;
+struct Outcome : ConsoleRun<bool> {
   std::map<std::string, std::string> files;
 };
 
 // Runs one repair with the given file names in the current directory.
 Outcome restoreWith(const std::string& fileName, const std::string& referenceFileName) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
   restoreCards r(fileName, referenceFileName);
-  const bool ok = r.restore();
-  Outcome run{ok, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(), {}};
+  Outcome run{captureConsole([&] { return r.restore(); }), {}};
   run.files = filesIn(std::filesystem::current_path());
   return run;
 }
@@ -40,7 +35,7 @@ TEST(PlainRestoreCards, ReadsFilesOfAnyNameAndPrintsOnlyRepairLines) {
 
   Outcome run = restoreWith("cards.csv", "names");
 
-  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ("repaired card named: Lanterns\nrepaired card named: Stone Bridge\n", run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("Lanterns|1|2|Artifact|3\nStone Bridge|{W}|1|Land|04\n", run.files["repairedCards.txt"]);
@@ -55,7 +50,7 @@ TEST(PlainRestoreCards, ReadsFilesOfAnyNameAndPrintsOnlyRepairLines) {
 TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) {
   ScratchDir dir;
   Outcome run = restoreWith("no cards here", "no names.txt");
-  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.result);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(
       "cardrestore-plain: cannot open no cards here: No such file or directory\n"
@@ -66,7 +61,7 @@ TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) 
   writeFile("cards", "Lantern|1\n");
   writeFile("repairedCards.txt", "older\n");
   run = restoreWith("cards", "no names.txt");
-  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.result);
   EXPECT_EQ("cardrestore-plain: cannot open no names.txt: No such file or directory\n", run.err);
   EXPECT_EQ((std::map<std::string, std::string>{
                 {"cards", "Lantern|1\n"}, {"repairedCards.txt", "older\n"}, {"scrambledList.txt", "Lantern|1|||\n"}}),
@@ -74,7 +69,7 @@ TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) 
 
   writeFile("names", "Lantern\n");
   run = restoreWith("no cards here", "names");
-  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.result);
   EXPECT_EQ("cardrestore-plain: cannot open no cards here: No such file or directory\n", run.err);
   EXPECT_EQ("older\n", run.files["repairedCards.txt"]);
   EXPECT_EQ("Lantern|1|||\n", run.files["scrambledList.txt"]);
@@ -91,7 +86,7 @@ TEST(PlainRestoreCards, GoesOnAfterAnOutputFileCannotBeWritten) {
 
   Outcome run = restoreWith("scrambled.txt", "reference.txt");
 
-  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.result);
   EXPECT_EQ("repaired card named: Lantern\n", run.out);
   EXPECT_EQ(0U, run.err.rfind("cardrestore-plain: cannot write repairedCards.txt: ", 0)) << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;

@@ -5,12 +5,17 @@
 
 #include "listfiles/listFiles.h"
 #include "report/runStatus.h"
+#include "runner/commandLine.h"
+
+// The program that this driver is the repair of.
+constexpr Program restoreProgram = Program::cardrestore;
 
 // The repair driver of cardrestore. It owns the two input file names, the
 // card list as read, the reference list and the repaired cards, and runs one
 // repair: read both files, repair every card to the first reference name
 // that passes the tolerance test, write "repairedCards.txt" and the echo
-// "scrambledList.txt", and print the statistics.
+// "scrambledList.txt", and print the statistics (or, asked for, the table
+// of changes in place of the repair lines and the statistics).
 class restoreCards {
  public:
   // `fileName` must end in ".txt"; this is asserted, also in release builds.
@@ -20,6 +25,9 @@ class restoreCards {
   // standard output, are reported on standard error as they happen and do
   // not stop the run; the result is true when there was none.
   bool restore();
+  // The same run, with the console output that `options` asks for (the
+  // table of --changes; the directory is not this driver's business).
+  bool restore(const RunOptions& options);
 
  private:
   int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
@@ -35,6 +43,7 @@ class restoreCards {
   const float L_TOLERANCE;
   int totalCardsAmount;
   int repairedCardsAmount;
+  bool printChanges;
   std::string fileName;
   std::string referenceFileName;
   CardList cardList;

@@ -10,24 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
 
-struct Outcome {
-  bool ok;
-  std::string out, err;
-};
-
-Outcome restoreIn(restoreCards& r) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const bool ok = r.restore();
-  Outcome run{ok, testing::internal::GetCapturedStdout(), ""};
-  run.err = testing::internal::GetCapturedStderr();
-  return run;
+ConsoleRun<bool> restoreIn(restoreCards& r) {
+  return captureConsole([&] { return r.restore(); });
 }
 
 const std::string scrambled =
@@ -52,9 +43,9 @@ TEST(RestoreCards, RepairsToTheFirstPassingReferenceAndCountsEveryLine) {
   writeFile("scrambled.txt", scrambled);
   writeFile("reference.txt", reference);
   restoreCards r("scrambled.txt", "reference.txt");
-  const Outcome run = restoreIn(r);
+  const auto run = restoreIn(r);
 
-  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ("", run.err);
   // "Lantern" goes to "Lanterns", the first that passes, not to the
   // identical later name.
@@ -81,9 +72,9 @@ TEST(RestoreCards, ReadsTheNamedFilesAndWritesTheFixedOutputNames) {
   writeFile("mine.txt", "Gloomfen Wtch|{2}{B}|3|Creature|3\n");
   writeFile("names", "Gloomfen Witch\n");  // a reference name of any form
   restoreCards r("mine.txt", "names");
-  const Outcome run = restoreIn(r);
+  const auto run = restoreIn(r);
 
-  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ("Repaired card: Gloomfen Witch\nscrambled cards: 1\nrepaired cards: 1\n", run.out);
   EXPECT_EQ("Gloomfen Witch|{2}{B}|3|Creature|3\n", readFile("repairedCards.txt"));
   EXPECT_EQ("Gloomfen Wtch|{2}{B}|3|Creature|3\n", readFile("scrambledList.txt"));
@@ -94,9 +85,9 @@ TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
   writeFile("scrambled.txt", scrambled);
   std::filesystem::create_directory("scrambledList.txt");
   restoreCards r("scrambled.txt", "reference.txt");
-  const Outcome run = restoreIn(r);
+  const auto run = restoreIn(r);
 
-  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.result);
   EXPECT_EQ("scrambled cards: 5\nrepaired cards: 0\n", run.out);
   EXPECT_EQ("cardrestore: cannot open reference.txt: " + std::string(std::strerror(ENOENT)) + "\n" +
                 "cardrestore: cannot write scrambledList.txt: " + std::strerror(EISDIR) + "\n",
@@ -127,10 +118,10 @@ TEST(RestoreCards, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
     for (const auto& [name, bytes] : want) writeFile(name, bytes);
     if (c.cardsRead) want["scrambledList.txt"] = echoed;
     restoreCards r("scrambled.txt", "reference.txt");
-    const Outcome run = restoreIn(r);
+    const auto run = restoreIn(r);
 
     const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
-    EXPECT_FALSE(run.ok) << where;
+    EXPECT_FALSE(run.result) << where;
     EXPECT_EQ(c.cardsRead ? "scrambled cards: 5\nrepaired cards: 0\n" : "scrambled cards: 0\nrepaired cards: 0\n",
               run.out)
         << where;
@@ -146,9 +137,9 @@ TEST(RestoreCards, ASecondRestoreReadsAgainAndKeepsCounting) {
   writeFile("reference.txt", "Lantern\n");
   restoreCards r("scrambled.txt", "reference.txt");
   restoreIn(r);
-  const Outcome second = restoreIn(r);
+  const auto second = restoreIn(r);
 
-  EXPECT_TRUE(second.ok);
+  EXPECT_TRUE(second.result);
   // The lists and counters grow: the card list holds both readings, and the
   // repaired cards of the first pass stay in front of those of the second.
   EXPECT_EQ("Repaired card: Lantern\nRepaired card: Lantern\nscrambled cards: 4\nrepaired cards: 3\n", second.out);

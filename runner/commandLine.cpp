@@ -30,7 +30,7 @@ const char* whatItDoes(Program program) {
       return "Repairs misspelt card names. Reads the card list \"scrambled.txt\" from the\n"
              "current directory and writes it as read to \"cardOutput.txt\", then reads\n"
              "the correctly spelt names \"reference.txt\" and writes the repaired cards\n"
-             "to \"repairedCards.txt\". It prints nothing.\n";
+             "to \"repairedCards.txt\". Without --changes it prints nothing.\n";
   }
   return "";
 }
@@ -45,7 +45,8 @@ constexpr bool kSlashQuestionMark = false;
 
 std::string makeUsage(Program program) {
   const std::string name = programName(program);
-  std::string text = "Usage: " + name + " [--help | --version]\n\n";
+  std::string text = "Usage: " + name + " [-C DIR] [--changes]\n";
+  text += "       " + name + " --help | --version\n\n";
   text += whatItDoes(program);
   text +=
       "\n"
@@ -55,15 +56,29 @@ std::string makeUsage(Program program) {
       "every input it is made from was read completely, and only once its new\n"
       "contents are complete.\n"
       "\n"
-      "Options:\n";
+      "Options:\n"
+      "  -C DIR, --directory=DIR\n"
+      "                  work in DIR, as if started there\n"
+      "      --changes   print a table of the changes in place of the usual\n"
+      "                  console lines (below); the files are the same\n";
   text += kSlashQuestionMark ? "  -h, --help, /?  print this text and exit\n"
-                               "      --version   print the version and exit\n"
-                             : "  -h, --help     print this text and exit\n"
-                               "      --version  print the version and exit\n";
+                             : "  -h, --help      print this text and exit\n";
   text +=
+      "      --version   print the version and exit\n"
+      "      --          end the options\n"
+      "\n"
+      "The table of --changes is tab-separated: a header line \"line, status,\n"
+      "name as read, new name, distance, largest passing\", then in list order\n"
+      "one row for each card whose name was changed (\"repaired\") and each card\n"
+      "that no reference name passes (\"unmatched\", no new name, distance \"-\").\n"
+      "\"line\" is the card's line in \"scrambled.txt\", \"largest passing\" the\n"
+      "largest distance its name's length allows (\"-\" for an empty name). In\n"
+      "names, tab, CR, backslash and other control bytes are written as \\t, \\r,\n"
+      "\\\\ and \\xHH (upper-case hex).\n"
       "\n"
       "Exit status: 0 when nothing failed, 1 when a failure was reported on\n"
-      "standard error, 2 for an unexpected argument.\n"
+      "standard error, 2 for a wrong command line or a directory that cannot\n"
+      "be entered.\n"
       "\n";
   text += kSlashQuestionMark ? "More: README.txt beside the program\n" : "More: man " + name + "\n";
   return text;
@@ -90,25 +105,92 @@ const char* usageText(Program program) {
   return texts[static_cast<int>(program)].c_str();
 }
 
-std::optional<int> answerCommandLine(Program program, int argc, const char* const argv[], std::ostream& out,
-                                     std::ostream& err) {
-  if (argc < 2) return std::nullopt;
+std::string versionText(Program program) {
+  return std::string(programName(program)) + " (cardrestore) " + programVersion() +
+         "\n"
+         "Copyright (C) 2026 the cardrestore authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+namespace {
+
+// A command line read from left to right: the options of a run, whether
+// help or the version was asked for first, and the first thing wrong.
+struct Reading {
+  enum class Answer { run, help, version } answer = Answer::run;
+  std::string wrong;  // the message, "unexpected argument 'x'"; empty: none
+};
+
+Reading readArguments(int argc, const char* const argv[], RunOptions& options) {
+  Reading reading;
+  const auto wrong = [&reading](const std::string& message) {
+    if (reading.wrong.empty()) reading.wrong = message;
+  };
+  const auto unexpected = [&wrong](std::string_view arg) { wrong("unexpected argument '" + std::string(arg) + "'"); };
+  const auto setDirectory = [&](std::string_view option, std::string_view dir) {
+    if (options.directory) {
+      wrong("option '" + std::string(option) + "' given twice");
+    } else {
+      options.directory = std::string(dir);
+    }
+  };
+  bool changesGiven = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded) {  // the programs take no operands
+      unexpected(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (isHelp(arg) || arg == "--version") {
+      if (reading.answer == Reading::Answer::run) {
+        reading.answer = isHelp(arg) ? Reading::Answer::help : Reading::Answer::version;
+      }
+    } else if (arg == "--changes") {
+      if (changesGiven) wrong("option '--changes' given twice");
+      changesGiven = true;
+    } else if (arg == "-C" || arg == "--directory") {
+      if (i + 1 == argc) {
+        wrong("option '" + std::string(arg) + "' needs a directory");
+      } else {
+        setDirectory(arg, argv[++i]);
+      }
+    } else if (arg.substr(0, 2) == "-C") {
+      setDirectory("-C", arg.substr(2));
+    } else if (arg.substr(0, 12) == "--directory=") {
+      setDirectory("--directory", arg.substr(12));
+    } else {
+      unexpected(arg);
+    }
+  }
+  options.changes = changesGiven;
+  return reading;
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(Program program, int argc, const char* const argv[], RunOptions& options,
+                                     std::ostream& out, std::ostream& err) {
+  options = RunOptions{};
   const std::string name = programName(program);
-  // Each message goes out in one piece.
-  const auto say = [&err](const std::string& text) { err << text << std::flush; };
-  const std::string_view first = argv[1];
-  const bool help = isHelp(first);
-  const bool version = first == "--version";
-  if (!(help || version) || argc > 2) {
-    const std::string unexpected = help || version ? argv[2] : argv[1];
-    say(name + ": unexpected argument '" + unexpected + "'\nTry '" + name + " --help'.\n");
+  const Reading reading = readArguments(argc, argv, options);
+  if (reading.answer == Reading::Answer::run) {
+    if (reading.wrong.empty()) return std::nullopt;
+    // Both lines go out in one piece.
+    err << name + ": " + reading.wrong + "\nTry '" + name + " --help'.\n" << std::flush;
     return 2;
   }
+  options = RunOptions{};
   errno = 0;
-  out << (help ? std::string(usageText(program)) : name + ' ' + programVersion() + '\n') << std::flush;
+  out << (reading.answer == Reading::Answer::help ? std::string(usageText(program)) : versionText(program))
+      << std::flush;
   if (!out) {
     const int reason = errno != 0 ? errno : EIO;
-    say(name + ": cannot write standard output: " + std::strerror(reason) + '\n');
+    err << name + ": cannot write standard output: " + std::strerror(reason) + '\n' << std::flush;
     return 1;
   }
   return 0;

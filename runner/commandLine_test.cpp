@@ -12,16 +12,19 @@ namespace {
 struct Answer {
   std::optional<int> status;
   std::string out, err;
+  RunOptions options;
 };
 
-Answer answer(Program program, std::vector<std::string> args) {
+Answer answer(Program program, const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/some/where/the-binary"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   std::ostringstream out, err;
-  const std::optional<int> status =
-      answerCommandLine(program, static_cast<int>(argv.size()) - 1, argv.data(), out, err);
-  return {status, out.str(), err.str()};
+  Answer a;
+  a.status = answerCommandLine(program, static_cast<int>(argv.size()) - 1, argv.data(), a.options, out, err);
+  a.out = out.str();
+  a.err = err.str();
+  return a;
 }
 
 const Program programs[] = {Program::cardrestore, Program::cardrestorePlain, Program::cardrestoreOnepass};
@@ -38,7 +41,8 @@ TEST(CommandLine, NoArgumentIsARun) {
   for (const Program program : programs) {
     EXPECT_EQ(std::nullopt, answer(program, {}).status);
     std::ostringstream out, err;
-    EXPECT_EQ(std::nullopt, answerCommandLine(program, 0, nullptr, out, err));  // not even a program name
+    RunOptions options;
+    EXPECT_EQ(std::nullopt, answerCommandLine(program, 0, nullptr, options, out, err));  // not even a program name
     EXPECT_EQ("", out.str() + err.str());
   }
 }
@@ -56,8 +60,11 @@ TEST(CommandLine, HelpAndVersion) {
     }
     const Answer version = answer(program, {"--version"});
     EXPECT_EQ(0, version.status);
-    EXPECT_EQ(name + ' ' + programVersion() + '\n', version.out);
+    EXPECT_EQ(versionText(program), version.out);
     EXPECT_EQ("", version.err);
+    EXPECT_EQ(0U, version.out.rfind(name + " (cardrestore) " + programVersion() + "\nCopyright (C) 2026 ", 0))
+        << version.out;
+    EXPECT_NE(std::string::npos, version.out.find("\nLicense MIT: <https://opensource.org/licenses/MIT>.\n"));
   }
   // The version is three numbers joined by dots, as project() gives it.
   const std::string v = programVersion();
@@ -67,41 +74,111 @@ TEST(CommandLine, HelpAndVersion) {
       << v;
 }
 
-// Anything but one of the options alone: two lines on standard error naming
-// the first argument that does not fit, status 2, nothing on standard output.
-TEST(CommandLine, EveryOtherArgumentIsRefused) {
+// --help and --version win over everything else on the line, wherever they
+// stand before "--"; the first of the two wins over the other.
+TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
   struct Case {
     std::vector<std::string> args;
-    std::string named;
+    bool help;
   };
+  const Case cases[] = {
+      {{"--changes", "--help"}, true},
+      {{"-C", "nowhere", "-h"}, true},
+      {{"-x", "--help", "extra"}, true},
+      {{"--help", "--help"}, true},
+      {{"--help", "--version"}, true},
+      {{"--version", "--help"}, false},
+      {{"--changes", "--changes", "--version"}, false},
+      {{"--version", "-C"}, false},
+  };
+  for (const Case& c : cases) {
+    const Answer a = answer(Program::cardrestore, c.args);
+    const std::string where = testing::PrintToString(c.args);
+    EXPECT_EQ(0, a.status) << where;
+    EXPECT_EQ(c.help ? std::string(usageText(Program::cardrestore)) : versionText(Program::cardrestore), a.out)
+        << where;
+    EXPECT_EQ("", a.err) << where;
+    EXPECT_FALSE(a.options.changes || a.options.directory) << where;
+  }
+}
+
+// The options of a run, in any order and in each of their forms.
+TEST(CommandLine, OptionsOfARun) {
+  struct Case {
+    std::vector<std::string> args;
+    bool changes;
+    std::optional<std::string> directory;
+  };
+  const Case cases[] = {
+      {{"--changes"}, true, std::nullopt},
+      {{"-C", "lists"}, false, "lists"},
+      {{"-Clists"}, false, "lists"},
+      {{"--directory=lists"}, false, "lists"},
+      {{"--directory", "lists"}, false, "lists"},
+      {{"-C", "lists", "--changes"}, true, "lists"},
+      {{"--changes", "--directory=a b"}, true, "a b"},
+      {{"--changes", "--"}, true, std::nullopt},
+      {{"--"}, false, std::nullopt},
+      // The word after -C is its directory, whatever it looks like.
+      {{"-C", "--changes"}, false, "--changes"},
+      {{"-C", "--help"}, false, "--help"},
+      {{"-C", ""}, false, ""},
+      {{"--directory="}, false, ""},
+  };
+  for (const Case& c : cases) {
+    const Answer a = answer(Program::cardrestoreOnepass, c.args);
+    const std::string where = testing::PrintToString(c.args);
+    EXPECT_EQ(std::nullopt, a.status) << where;
+    EXPECT_EQ("", a.out + a.err) << where;
+    EXPECT_EQ(c.changes, a.options.changes) << where;
+    EXPECT_EQ(c.directory, a.options.directory) << where;
+  }
+}
+
+// A command line that does not fit: two lines on standard error naming the
+// first thing wrong, status 2, nothing on standard output.
+TEST(CommandLine, EveryOtherCommandLineIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const auto unexpected = [](const std::string& arg) { return "unexpected argument '" + arg + "'"; };
   std::vector<Case> cases = {
-      {{"-x"}, "-x"},
-      {{"--HELP"}, "--HELP"},
-      {{"--help="}, "--help="},
-      {{"--he"}, "--he"},
-      {{"-hh"}, "-hh"},
-      {{"help"}, "help"},
-      {{"-version"}, "-version"},
-      {{"-V"}, "-V"},
-      {{"-"}, "-"},
-      {{"--"}, "--"},
-      {{""}, ""},
-      {{"scrambled.txt"}, "scrambled.txt"},
-      {{"--help", "extra"}, "extra"},
-      {{"--version", "--help"}, "--help"},
-      {{"-h", "-h"}, "-h"},
-      {{"--help", ""}, ""},
-      {{"odd", "--help"}, "odd"},
-      {{"--version", "a", "b"}, "a"},
+      {{"-x"}, unexpected("-x")},
+      {{"--HELP"}, unexpected("--HELP")},
+      {{"--help="}, unexpected("--help=")},
+      {{"--he"}, unexpected("--he")},
+      {{"-hh"}, unexpected("-hh")},
+      {{"help"}, unexpected("help")},
+      {{"-version"}, unexpected("-version")},
+      {{"-V"}, unexpected("-V")},
+      {{"--change"}, unexpected("--change")},
+      {{"--changes=yes"}, unexpected("--changes=yes")},
+      {{"--dir=lists"}, unexpected("--dir=lists")},
+      {{"-c", "lists"}, unexpected("-c")},
+      {{"-"}, unexpected("-")},
+      {{""}, unexpected("")},
+      {{"scrambled.txt"}, unexpected("scrambled.txt")},
+      {{"--changes", "odd", "-y"}, unexpected("odd")},
+      // After "--" nothing is an option, and the programs take no operands.
+      {{"--", "--help"}, unexpected("--help")},
+      {{"--", "--"}, unexpected("--")},
+      {{"-C", "a", "--", "x"}, unexpected("x")},
+      {{"--changes", "--changes"}, "option '--changes' given twice"},
+      {{"-C", "a", "--directory=b"}, "option '--directory' given twice"},
+      {{"--directory", "a", "-Cb"}, "option '-C' given twice"},
+      {{"-C", "a", "-C", "a"}, "option '-C' given twice"},
+      {{"-C"}, "option '-C' needs a directory"},
+      {{"--changes", "--directory"}, "option '--directory' needs a directory"},
+      {{"-x", "--changes", "--changes"}, unexpected("-x")},
   };
-  if (!slashQuestionMarkIsHelp) cases.push_back({{"/?"}, "/?"});
+  if (!slashQuestionMarkIsHelp) cases.push_back({{"/?"}, unexpected("/?")});
   for (const Case& c : cases) {
     const Answer a = answer(Program::cardrestorePlain, c.args);
     const std::string where = testing::PrintToString(c.args);
     EXPECT_EQ(2, a.status) << where;
     EXPECT_EQ("", a.out) << where;
-    EXPECT_EQ("cardrestore-plain: unexpected argument '" + c.named + "'\nTry 'cardrestore-plain --help'.\n", a.err)
-        << where;
+    EXPECT_EQ("cardrestore-plain: " + c.message + "\nTry 'cardrestore-plain --help'.\n", a.err) << where;
   }
   EXPECT_EQ("cardrestore-onepass: unexpected argument 'x'\nTry 'cardrestore-onepass --help'.\n",
             answer(Program::cardrestoreOnepass, {"x"}).err);
@@ -123,8 +200,8 @@ TEST(CommandLine, UsageTextSaysWhatTheProgramDoes) {
     for (const std::string& part :
          {"Usage: " + name + " ", std::string("\"scrambled.txt\""), std::string("\"reference.txt\""),
           std::string("\"repairedCards.txt\""), c.echo, std::string("0.2675"), std::string("--help"),
-          std::string("--version"), std::string("-h,"), std::string("2 for an unexpected argument"),
-          "man " + name + "\n"}) {
+          std::string("--version"), std::string("-h,"), std::string("--changes"), std::string("-C DIR"),
+          std::string("--directory=DIR"), std::string("2 for a wrong command line"), "man " + name + "\n"}) {
       EXPECT_NE(std::string::npos, text.find(part)) << name << " lacks " << part;
     }
     EXPECT_EQ(std::string::npos, text.find(c.otherEcho)) << name;
@@ -143,7 +220,8 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenIsReported) {
     std::ostream broken(nullptr);  // every write fails
     std::ostringstream err;
     const char* argv[] = {"cardrestore", option, nullptr};
-    EXPECT_EQ(1, answerCommandLine(Program::cardrestore, 2, argv, broken, err)) << option;
+    RunOptions options;
+    EXPECT_EQ(1, answerCommandLine(Program::cardrestore, 2, argv, options, broken, err)) << option;
     EXPECT_EQ(0U, err.str().rfind("cardrestore: cannot write standard output: ", 0)) << err.str();
     EXPECT_EQ('\n', err.str().back());
   }

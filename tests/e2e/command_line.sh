@@ -9,18 +9,26 @@
 # program. --windows: a Windows build, whose console lines end in CR LF and
 # which takes /? for --help.
 #
-# Every call runs in a scratch directory holding both inputs and older
-# outputs of all three programs; afterwards it must hold exactly the same
-# files, byte for byte. On Linux the inputs are named pipes, so that a
-# program that opened one would hang, and is stopped by a time limit.
-#   --help, -h (and /? on Windows)   the usage text on standard output, the
-#                                    same for each, exit status 0
-#   --version                        "<program> <version>", exit status 0
-#   any other argument, or a second  "<program>: unexpected argument '<arg>'"
-#   one after a valid one            and "Try '<program> --help'." on standard
-#                                    error, exit status 2
+# Every call that must not run runs in a scratch directory holding both
+# inputs and older outputs of all three programs; afterwards it must hold
+# exactly the same files, byte for byte. On Linux the inputs are named
+# pipes, so that a program that opened one would hang, and is stopped by a
+# time limit.
+#   --help, -h (and /? on Windows),  the usage text on standard output, the
+#   also among other arguments       same for each, exit status 0
+#   --version, also among others     "<program> (cardrestore) <version>" and
+#                                    the copyright and licence lines, 0
+#   an unknown argument, one after   "<program>: <what is wrong>" and
+#   --, an option given twice, -C    "Try '<program> --help'." on standard
+#   without a directory              error, exit status 2
+#   -C DIR that cannot be entered    "<program>: cannot enter DIR: <reason>",
+#                                    exit status 2
 #   --help with standard output      "<program>: cannot write standard output:
 #   closed or full (Linux)           <reason>", exit status 1
+# Runs with -C and --changes in their forms and orders go into a directory
+# "lists" of a second scratch directory: each writes there the files of a
+# run without options, prints the usual lines or the table, and leaves the
+# directory it was started in alone.
 #
 # Exits 0 when every check passed, 1 otherwise.
 set -u
@@ -82,7 +90,7 @@ helps=(--help -h)
 [[ $windows == 1 ]] && helps+=(/?)
 call --help --help
 cp "$work/stdout" "$want/usage"
-head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[--help | --version\]" ||
+head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-C DIR\] \[--changes\]" ||
   fail "--help: the first line is not the usage line: $(head -n 1 "$want/usage")"
 if [[ $windows == 1 ]]; then
   grep -q "^More: README.txt" "$want/usage" || fail "--help does not point to README.txt"
@@ -94,22 +102,80 @@ for help in "${helps[@]}"; do
   expect "$help" 0 "$want/usage" "$want/empty"
 done
 
-printf '%s %s\n' "$program" "$version" | as_printed >"$want/version"
+{
+  printf '%s (cardrestore) %s\n' "$program" "$version"
+  printf 'Copyright (C) 2026 the cardrestore authors.\n'
+  printf 'License MIT: <https://opensource.org/licenses/MIT>.\n'
+  printf 'This is free software: you are free to change and redistribute it.\n'
+  printf 'There is NO WARRANTY, to the extent permitted by law.\n'
+} | as_printed >"$want/version"
 call --version --version
 expect --version 0 "$want/version" "$want/empty"
 
-# Each refused command line and the argument that the message names.
-refused=("-x|-x" "--HELP|--HELP" "--help=|--help=" "-|-" "--|--" "|" "scrambled.txt|scrambled.txt"
-  "--help extra|extra" "--version --version|--version" "other --help|other")
-[[ $windows == 1 ]] || refused+=("/?|/?")
+# --help and --version win over the rest of the line, the first of them over
+# the other.
+winners=("usage|--changes --help" "usage|-C nowhere -h" "usage|odd --help extra" "usage|--help --version"
+  "version|--version --help" "version|--changes --changes --version" "version|--version -C")
+for entry in "${winners[@]}"; do
+  answer=${entry%%|*}
+  read -r -a argv <<<"${entry#*|}"
+  call "${entry#*|}" "${argv[@]}"
+  expect "arguments '${entry#*|}'" 0 "$want/$answer" "$want/empty"
+done
+
+# Each refused command line and the message it gets.
+refused=("-x|unexpected argument '-x'" "--HELP|unexpected argument '--HELP'" "--help=|unexpected argument '--help='"
+  "-|unexpected argument '-'" "|unexpected argument ''" "scrambled.txt|unexpected argument 'scrambled.txt'"
+  "--change|unexpected argument '--change'" "-- --help|unexpected argument '--help'"
+  "--changes -- x|unexpected argument 'x'" "--changes --changes|option '--changes' given twice"
+  "-C a --directory=b|option '--directory' given twice" "-C|option '-C' needs a directory"
+  "--changes --directory|option '--directory' needs a directory")
+[[ $windows == 1 ]] || refused+=("/?|unexpected argument '/?'")
 for entry in "${refused[@]}"; do
   args=${entry%%|*}
-  named=${entry#*|}
+  message=${entry#*|}
   # An empty entry stands for one empty argument.
   if [[ -z $args ]]; then argv=(""); else read -r -a argv <<<"$args"; fi
-  printf "%s: unexpected argument '%s'\nTry '%s --help'.\n" "$program" "$named" "$program" | as_printed >"$want/refused"
+  printf "%s: %s\nTry '%s --help'.\n" "$program" "$message" "$program" | as_printed >"$want/refused"
   call "$args" "${argv[@]}"
   expect "arguments '$args'" 2 "$want/empty" "$want/refused"
+done
+
+# A directory that cannot be entered.
+printf '%s: cannot enter missing: No such file or directory\n' "$program" | as_printed >"$want/unentered"
+call "-C missing" -C missing --changes
+expect "-C missing" 2 "$want/empty" "$want/unentered"
+if [[ $windows == 0 ]]; then
+  printf '%s: cannot enter repairedCards.txt: Not a directory\n' "$program" >"$want/unentered"
+  call "--directory=repairedCards.txt" --directory=repairedCards.txt
+  expect "--directory=repairedCards.txt" 2 "$want/empty" "$want/unentered"
+fi
+
+# Runs in "lists", started from its parent. The inputs: a card that is
+# repaired, one repaired to its own name, one that nothing passes.
+top=$work/top
+mkdir -p "$top/lists"
+printf 'Lanterm|3|1|Artifact|2\nLantern|1|1|Artifact|1\nXyz|a\n' >"$top/lists/scrambled.txt"
+printf 'Lantern\n' >"$top/lists/reference.txt"
+console_text 3 Lantern Lantern | as_printed >"$want/lines"
+printf 'line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n1\trepaired\tLanterm\tLantern\t1\t1\n3\tunmatched\tXyz\t\t-\t0\n' |
+  as_printed >"$want/table"
+printf 'Lantern|3|1|Artifact|2\nLantern|1|1|Artifact|1\n' | as_printed >"$want/repairedCards.txt"
+printf 'Lanterm|3|1|Artifact|2\nLantern|1|1|Artifact|1\nXyz|a|||\n' | as_printed >"$want/$echo_file"
+want_names=$(printf '%s\n' . ./lists ./lists/{"$echo_file",reference.txt,repairedCards.txt,scrambled.txt} | LC_ALL=C sort)
+runs=("lines|-C lists" "lines|--directory=lists" "lines|--directory lists --" "table|-C lists --changes"
+  "table|--changes -Clists" "table|--directory=lists --changes --" "table|--changes --directory lists")
+for entry in "${runs[@]}"; do
+  console=${entry%%|*}
+  args=${entry#*|}
+  read -r -a argv <<<"$args"
+  rm -f "$top/lists/repairedCards.txt" "$top/lists/$echo_file"
+  (cd "$top" && exec timeout 20 "${command[@]}" "${argv[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+  got_status=$?
+  expect "run '$args'" 0 "$want/$console" "$want/empty"
+  for output in repairedCards.txt "$echo_file"; do check_file "run '$args': $output" "$want/$output" "$top/lists/$output"; done
+  names=$(cd "$top" && find . | LC_ALL=C sort)
+  [[ $names == "$want_names" ]] || fail "run '$args': the files are" $names
 done
 
 if [[ $windows == 0 ]]; then

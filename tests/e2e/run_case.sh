@@ -4,9 +4,10 @@
 #   run_case.sh CASE_DIR EXPECT [--crlf] -- COMMAND [ARG...]
 #
 # CASE_DIR/input/ is copied into a fresh scratch directory, COMMAND runs there
-# with no arguments of its own, and the result is compared with
-# CASE_DIR/EXPECT/: "stdout", "stderr" (empty when absent), "status" (0 when
-# absent) and "files/", the output files that must exist afterwards. Every
+# with the arguments in CASE_DIR/args (one a line; none when absent), and the
+# result is compared with CASE_DIR/EXPECT/: "stdout", "stderr" (empty when
+# absent), "status" (0 when absent) and "files/", the output files that must
+# exist afterwards. Every
 # other file must be an input, unchanged. With --crlf (programs built for
 # Windows) the expected texts end their lines in CR LF; a case whose results
 # differ more than that on Windows keeps them in CASE_DIR/EXPECT.windows/.
@@ -34,7 +35,9 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/expected"
 [[ -d $case_dir/input ]] && cp -R "$case_dir/input/." "$work/run/"
 
-(cd "$work/run" && "$@" </dev/null >"$work/stdout" 2>"$work/stderr")
+args=()
+[[ -f $case_dir/args ]] && mapfile -t args <"$case_dir/args"
+(cd "$work/run" && "$@" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
 status=$?
 
 # The expected text as the platform writes it.

@@ -72,10 +72,10 @@ check_gzipped() {
 }
 
 # check_programs SOURCE_DIR BINDIR VERSION SUFFIX [--crlf] -- RUNNER...: each
-# program in BINDIR answers --version with a first line that names it and
-# ends in VERSION, and repairs the sample card list as its end-to-end case
-# expects. With --crlf (Windows) the lines end in CR LF and a ".exe" after
-# the name is allowed.
+# program in BINDIR answers --version with "<program> (cardrestore) VERSION"
+# on its first line, and repairs the sample card list as its end-to-end case
+# expects. With --crlf
+# (Windows) the lines end in CR LF and a ".exe" after the name is allowed.
 check_programs() {
   local src=$1 bindir=$2 version=$3 suffix=$4
   shift 4
@@ -96,10 +96,8 @@ check_programs() {
     mkdir "$scratch/version-$program"
     out=$(cd "$scratch/version-$program" && "$@" "$bindir/$program$suffix" --version 2>&1 </dev/null; echo "status $?")
     [[ -n $crlf ]] && out=$(sed "s/^$program\\.exe /$program /" <<<"$out")
-    first=${out%%$'\n'*}
-    [[ $first == "$program $version${line_end%$'\n'}" || $first == "$program "*" $version${line_end%$'\n'}" ]] &&
-      [[ $out == *"${line_end}status 0" ]] ||
-      fail "$program --version printed (then its exit status), where a first line \"$program ... $version\" was expected:"$'\n'"$(sed -n l <<<"$out" | head -5)"
+    [[ ${out%%$'\n'*} == "$program (cardrestore) $version${line_end%$'\n'}" && $out == *"${line_end}status 0" ]] ||
+      fail "$program --version printed (then its exit status), where \"$program (cardrestore) $version\" was expected first:"$'\n'"$(sed -n l <<<"$out" | head -7)"
     bash "$src/tests/e2e/run_case.sh" "$case_dir" "expect-$program" $crlf -- "$@" "$bindir/$program$suffix" ||
       fail "$program from the package does not repair the sample as expected"
   done

@@ -1,0 +1,70 @@
+#ifndef RUNNER_CHANGETABLE_H
+#define RUNNER_CHANGETABLE_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cards/Cards.h"
+#include "matching/repairPass.h"
+#include "matching/tolerance.h"
+#include "report/runStatus.h"
+
+// The table that --changes prints on standard output in place of the usual
+// console lines: tab-separated, a header line
+//   line  status  name as read  new name  distance  largest passing
+// then one row per card, in list order, whose name the repair changed
+// ("repaired", with the distance to the new name) or that no reference name
+// passes ("unmatched", an empty new name and "-" as distance). A card whose
+// first passing name is its own is not listed. "line" is the card's line in
+// the card-list file, counted from 1; "largest passing" the largest distance
+// that the tolerance allows for the name's length, "-" for an empty name,
+// which nothing passes. Names are written by escapeName(), so that every
+// row has six fields. A table is the `onCard` of the repair pass
+// (matching/repairPass.h); finish() prints what is left after the pass.
+class ChangeTable {
+ public:
+  // Starts with the header line. `status` must outlive the table.
+  ChangeTable(RunStatus& status, Tolerance tolerance);
+
+  // One card of the repair pass: `index` is its place in the card list
+  // (one less than its line number, as every line read is one card),
+  // `newName` the name it got, or nullptr when no reference name passes.
+  void operator()(std::size_t index, const Cards& read, const std::string* newName);
+
+  // Prints the rows not printed yet. The rows go to standard output through
+  // the run's status in pieces of about 64 KiB, not flushed one by one.
+  void finish();
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  RunStatus& status;
+  Tolerance tolerance;
+  std::string pending;  // whole lines, each ending in '\n'
+};
+
+// The repair pass (repairCards) with the console output that a run asks
+// for: with `changes` the table, printed through `status`; otherwise
+// `onRepair(newName)` for each repaired card, where the program prints its
+// repair line (a card repaired to its own name included).
+template <typename OnRepair>
+void repairAndReport(bool changes, RunStatus& status, const CardList& cards, const ReferenceList& references,
+                     Tolerance tolerance, CardList& repaired, OnRepair&& onRepair) {
+  if (changes) {
+    ChangeTable table(status, tolerance);
+    repairCards(cards, references, tolerance, repaired, table);
+    table.finish();
+    return;
+  }
+  repairCards(cards, references, tolerance, repaired, [&onRepair](std::size_t, const Cards&, const std::string* str) {
+    if (str != nullptr) onRepair(*str);
+  });
+}
+
+// `name` with each tab, CR and backslash written as \t, \r and \\, and
+// every other byte below 0x20 and 0x7F as \x and two upper-case hex digits
+// (\x0A, \x7F); all other bytes, those of UTF-8 included, as they are.
+std::string escapeName(std::string_view name);
+
+#endif

@@ -1,0 +1,7 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runner/directory.h"
+
+int enterDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0 ? 0 : errno; }

@@ -1,0 +1,24 @@
+#include "runner/programMain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "report/standardStreams.h"
+#include "runner/directory.h"
+#include "runner/runProgram.h"
+
+int programMain(Program program, int argc, const char* const argv[], const std::function<int(const RunOptions&)>& run) {
+  RunOptions options;
+  if (const auto answered = answerCommandLine(program, argc, argv, options, std::cout, std::cerr)) return *answered;
+  const char* name = programName(program);
+  if (options.directory) {
+    if (const int err = enterDirectory(*options.directory)) {
+      writeLine(platform::StandardStream::error,
+                std::string(name) + ": cannot enter " + *options.directory + ": " + std::strerror(err));
+      return 2;
+    }
+  }
+  return runProgram(name, [&] { return run(options); });
+}
