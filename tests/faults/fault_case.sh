@@ -21,8 +21,11 @@
 #                                 (these four find older outputs there: those
 #                                 made from the broken input stay byte for byte
 #                                 as they were, the others are written)
-#   workdir-immutable             chattr +i on the working directory, with older
-#                                 outputs in it, so that nothing can be created
+#   workdir-immutable             chattr +i on the working directory, so that
+#                                 nothing can be created in it, with an older
+#                                 repairedCards.txt there and no echo file:
+#                                 the older file is written in place, the echo
+#                                 file cannot be created
 #   stdout-closed                 the program starts with standard output closed
 #   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
 #                                 default; then a run that succeeds
@@ -137,6 +140,8 @@ case $fault in
   workdir-immutable)
     small_fixture
     older_outputs
+    rm "$run/$echo_file"
+    inode=$(stat -c %i "$run/repairedCards.txt")
     chattr +i "$run" 2>/dev/null || skip "chattr +i is not supported here (needs root and a file system that has it)"
     if touch "$run/probe" 2>/dev/null; then
       rm -f "$run/probe"
@@ -144,15 +149,13 @@ case $fault in
     fi
     run_program
     check_status $? 1
-    messages=()
-    for out in "${outputs[@]}"; do messages+=("cannot write $out: Operation not permitted"); done
-    want_stderr "${messages[@]}"
+    want_stderr "cannot write $echo_file: Operation not permitted"
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
-    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
-    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
-    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_file "repairedCards.txt (written in place)" "$work/want/repaired" "$run/repairedCards.txt"
+    [[ $(stat -c %i "$run/repairedCards.txt") == "$inode" ]] || fail "repairedCards.txt is another file now"
+    check_names scrambled.txt reference.txt repairedCards.txt
     check_inputs_unchanged
     ;;
 
