@@ -2,7 +2,7 @@
 # Runs one program under one injected fault and checks what it reports and
 # what it leaves on disk.
 #
-#   fault_case.sh PROGRAM FAULT -- COMMAND [ARG...]
+#   fault_case.sh PROGRAM FAULT [--preload LIB] -- COMMAND [ARG...]
 #
 # PROGRAM is cardrestore, cardrestore-plain or cardrestore-onepass (it sets
 # the message prefix, the echo file, the order in which the outputs are
@@ -31,6 +31,11 @@
 #                                 default; then a run that succeeds
 #   file-size-signal              ulimit -f below the size of both outputs, with
 #                                 SIGXFSZ left at its default, older outputs present
+#   directory-flush-fails         every fsync of a directory fails (LIB, see
+#                                 failDirectorySync.cpp, preloaded), older
+#                                 outputs present: both are replaced, and each
+#                                 is reported as replaced with its directory
+#                                 not flushed
 #
 # Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
 set -u
@@ -38,6 +43,11 @@ set -u
 program=$1
 fault=$2
 shift 2
+preload=
+if [[ ${1:-} == --preload ]]; then
+  preload=$2
+  shift 2
+fi
 [[ ${1:-} == -- ]] && shift
 command=("$@")
 
@@ -248,6 +258,26 @@ case $fault in
     check_file stdout "$work/want/stdout" "$work/stdout"
     check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
     check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  directory-flush-fails)
+    [[ -n $preload ]] || { echo "directory-flush-fails needs --preload LIB"; exit 2; }
+    small_fixture
+    older_outputs
+    # A sanitizer runtime would insist on coming first among the libraries.
+    (cd "$run" && LD_PRELOAD=$preload ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+      "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+    check_status $? 1
+    messages=()
+    for out in "${outputs[@]}"; do messages+=("replaced $out, but cannot flush its directory: Input/output error"); done
+    want_stderr "${messages[@]}"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
     ;;
