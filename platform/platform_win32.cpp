@@ -65,6 +65,13 @@ int errnoOf(DWORD error) {
   }
 }
 
+// `path` made absolute, or as it is where that fails.
+std::string fullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
 }  // namespace
 
 const char* lineEnd() { return "\r\n"; }
@@ -150,7 +157,13 @@ int replaceFile(const std::string& from, const std::string& to) {
   // An existing file is replaced by ReplaceFile, which keeps its
   // attributes, its security descriptor and its other streams; a new name
   // is made by a rename.
-  if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return 0;
+  // Given full paths: wine's ReplaceFile fails on relative ones
+  // (ERROR_DIRECTORY).
+  const std::string fullTo = fullPath(to);
+  const std::string fullFrom = fullPath(from);
+  if (::ReplaceFileA(fullTo.c_str(), fullFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return 0;
+  }
   const DWORD error = ::GetLastError();
   if (error != ERROR_FILE_NOT_FOUND) return errnoOf(error);
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
