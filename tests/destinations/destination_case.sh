@@ -42,6 +42,12 @@
 #   unwritable-dir      outputs writable by the user in a directory the user
 #                       may not write, run as nobody (written in place)
 #
+# Rows for a Windows program under wine, which shows no Windows owner, mode
+# or security descriptor, so only contents, names and inodes are checked:
+#   windows-plain       an existing file (replaced with ReplaceFile)
+#   windows-hard-link   a second name in another directory (written in place)
+#   windows-read-only   a read-only file (refused, the file as it was)
+#
 # Exits 0 when the row passed, 1 when it failed, 77 when it cannot run here
 # (it needs root, or a tool, or a system setting that is missing).
 set -u
@@ -55,6 +61,12 @@ command=("$@")
 # shellcheck source-path=SCRIPTDIR source=../support/program_case.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/program_case.sh"
 
+if [[ $row == windows-* ]]; then
+  # A Windows program ends the lines of its files and messages with CR LF.
+  crlf() { sed -i 's/$/\r/' "$@"; }
+else
+  crlf() { :; }
+fi
 for tool in getfacl setfacl getfattr setfattr; do
   command -v $tool >/dev/null || skip "no $tool (packages acl and attr)"
 done
@@ -103,6 +115,7 @@ printf 'Emberclaw Drake\nGloomfen Witch\n' >"$run/reference.txt"
 cp "$run/scrambled.txt" "$want/echo"
 printf 'Emberclaw Drake|{3}{R}{R}|5|Creature|2\nGloomfen Witch|{2}{B}|3|Creature|3\n' >"$want/repaired"
 printf 'an older repairedCards.txt\n' >"$want/old"
+crlf "$want/echo" "$want/repaired"
 mkdir "$work/elsewhere"
 out=run/repairedCards.txt
 
@@ -112,6 +125,7 @@ check_run() {  # check_run STATUS [STDERR_LINE...]
   local status=$1
   shift
   want_stderr "$@"
+  crlf "$want/stderr"
   check_file "standard error" "$want/stderr" "$work/stderr"
   check_status "$got_status" "$status"
   check_file "$echo_file" "$want/echo" "$run/$echo_file"
@@ -300,6 +314,39 @@ case $row in
     for name in $out "run/$echo_file"; do
       expect "$name" "regular file $user 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
     done
+    names_left repairedCards.txt
+    ;;
+
+  windows-plain)
+    cp "$want/old" "$work/$out"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    names_left repairedCards.txt
+    ;;
+
+  windows-hard-link)
+    cp "$want/old" "$work/elsewhere/second.txt"
+    ln "$work/elsewhere/second.txt" "$work/$out"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    check_file "elsewhere/second.txt (its other name)" "$want/repaired" "$work/elsewhere/second.txt"
+    same_file $out
+    names_left repairedCards.txt
+    ;;
+
+  windows-read-only)
+    cp "$want/old" "$work/$out"
+    chmod 444 "$work/$out"
+    note_inode $out
+    run_program
+    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_file "$out" "$want/old" "$work/$out"
+    same_file $out
     names_left repairedCards.txt
     ;;
 
