@@ -31,6 +31,12 @@
 #                                 default; then a run that succeeds
 #   file-size-signal              ulimit -f below the size of both outputs, with
 #                                 SIGXFSZ left at its default, older outputs present
+#   disk-full                     as root, a 256 KiB file system (tmpfs in a
+#                                 mount namespace of its own) with room for the
+#                                 inputs and an older echo file but not for a
+#                                 second copy of it: the older echo file stays,
+#                                 and the message says that replacing needs room
+#                                 for both
 #   directory-flush-fails         every fsync of a directory fails (LIB, see
 #                                 failDirectorySync.cpp, preloaded), older
 #                                 outputs present: both are replaced, and each
@@ -260,6 +266,41 @@ case $fault in
     check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
+    ;;
+
+  disk-full)
+    command -v unshare >/dev/null || skip "no unshare"
+    unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
+    # 3,000 cards of about 35 bytes that no reference name repairs: the echo
+    # file is about 105 KiB, and repairedCards.txt empty.
+    mkdir "$work/src" "$work/after"
+    awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Unlisted Wanderer %d|{2}|2|Creature|1\n", i }' >"$work/src/scrambled.txt"
+    printf 'Lantern\n' >"$work/src/reference.txt"
+    awk 'BEGIN { for (i = 0; i < 3000; i++) printf "an older echo line %d|{2}|2|Creature|1\n", i }' >"$work/src/$echo_file"
+    printf 'an older complete version\n' >"$work/src/repairedCards.txt"
+    cp "$work/src/$echo_file" "$work/want/old-echo"
+    : >"$work/want/repaired"
+    console_text 3000 >"$work/want/stdout"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      fs=$1 from=$2 to=$3
+      shift 3
+      mount -t tmpfs -o size=256k tmpfs "$fs" || exit 99
+      cp "$from"/* "$fs"/
+      (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
+      status=$?
+      cp -a "$fs"/. "$to/after/"
+      exit $status' _ "$run" "$work/src" "$work" "${command[@]}"
+    status=$?
+    [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+    check_status $status 1
+    want_stderr "cannot write $echo_file (replacing it needs room for the old and the new contents at once): No space left on device"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    run=$work/after
+    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
     ;;
 
   directory-flush-fails)
