@@ -65,10 +65,11 @@ int attributeNames(int fd, std::vector<std::string>& names) {
     }
     if (errno != ERANGE) return errno;  // ERANGE: it grew meanwhile
   }
+  // Each name ends with a NUL byte.
   for (std::size_t at = 0; at < list.size();) {
-    const std::size_t end = std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
-    if (end > at) names.emplace_back(list.data() + at, end - at);
-    at = end + 1;
+    const std::size_t length = ::strnlen(list.data() + at, list.size() - at);
+    if (length > 0) names.emplace_back(list.data() + at, length);
+    at += length + 1;
   }
   return 0;
 }
