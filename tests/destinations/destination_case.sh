@@ -42,11 +42,11 @@
 #   unwritable-dir      outputs writable by the user in a directory the user
 #                       may not write, run as nobody (written in place)
 #
-# Rows for a Windows program under wine, which shows no Windows owner, mode
-# or security descriptor, so only contents, names and inodes are checked:
-#   windows-plain       an existing file (replaced with ReplaceFile)
-#   windows-hard-link   a second name in another directory (written in place)
-#   windows-read-only   a read-only file (refused, the file as it was)
+# A Windows program under wine runs the rows windows-plain (replaced with
+# ReplaceFile), windows-hard-link and windows-mode-0444 (refused even for
+# root, as Windows refuses to write a read-only file). Wine shows no Windows
+# owner, mode or security descriptor, so these rows check the contents,
+# names and inodes only.
 #
 # Exits 0 when the row passed, 1 when it failed, 77 when it cannot run here
 # (it needs root, or a tool, or a system setting that is missing).
@@ -61,7 +61,10 @@ command=("$@")
 # shellcheck source-path=SCRIPTDIR source=../support/program_case.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/program_case.sh"
 
+windows=false
 if [[ $row == windows-* ]]; then
+  windows=true
+  row=${row#windows-}
   # A Windows program ends the lines of its files and messages with CR LF.
   crlf() { sed -i 's/$/\r/' "$@"; }
 else
@@ -95,6 +98,7 @@ describe() {
 
 # expect NAME DESCRIPTION: NAME must be described so.
 expect() {
+  $windows && return
   local got
   got=$(describe "$1")
   [[ $got == "$1: $2" ]] || fail "$(printf '%s\n    expected: %s\n    actual:   %s' "$1" "$1: $2" "$got")"
@@ -139,7 +143,7 @@ case $row in
     cp "$want/old" "$work/$out"
     chmod "$mode" "$work/$out"
     note_inode $out
-    if [[ $mode == 444 ]] && ! $root; then
+    if [[ $mode == 444 ]] && { ! $root || $windows; }; then
       run_program
       check_run 1 "cannot write repairedCards.txt: Permission denied"
       check_file "$out" "$want/old" "$work/$out"
@@ -314,39 +318,6 @@ case $row in
     for name in $out "run/$echo_file"; do
       expect "$name" "regular file $user 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
     done
-    names_left repairedCards.txt
-    ;;
-
-  windows-plain)
-    cp "$want/old" "$work/$out"
-    note_inode $out
-    run_program
-    check_run 0
-    check_file "$out" "$want/repaired" "$work/$out"
-    new_file $out
-    names_left repairedCards.txt
-    ;;
-
-  windows-hard-link)
-    cp "$want/old" "$work/elsewhere/second.txt"
-    ln "$work/elsewhere/second.txt" "$work/$out"
-    note_inode $out
-    run_program
-    check_run 0
-    check_file "$out" "$want/repaired" "$work/$out"
-    check_file "elsewhere/second.txt (its other name)" "$want/repaired" "$work/elsewhere/second.txt"
-    same_file $out
-    names_left repairedCards.txt
-    ;;
-
-  windows-read-only)
-    cp "$want/old" "$work/$out"
-    chmod 444 "$work/$out"
-    note_inode $out
-    run_program
-    check_run 1 "cannot write repairedCards.txt: Permission denied"
-    check_file "$out" "$want/old" "$work/$out"
-    same_file $out
     names_left repairedCards.txt
     ;;
 
