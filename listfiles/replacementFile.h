@@ -109,9 +109,9 @@ class ReplacementFile {
   Method how = Method::replace;
   std::FILE* existing = nullptr;  // the file the destination leads to, during a replacement
   bool oldFileExists = false;
-  std::string temporary;          // the temporary file's name, while it has one
-  int registration = -1;          // its registration for removal by an interrupt
-  std::FILE* file = nullptr;      // what the new contents are written to
+  std::string temporary;      // the temporary file's name, while it has one
+  int registration = -1;      // its registration for removal by an interrupt
+  std::FILE* file = nullptr;  // what the new contents are written to
   int error = 0;
   bool directoryNotFlushed = false;
 };

@@ -157,9 +157,12 @@ TEST_P(ReplacementFileOfKind, LinksAndHardLinkedFilesAreWrittenInPlace) {
   };
   const ino_t before = inode("target.txt");
 
-  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"link.txt", "new\n"}, {"dangling.txt", "made\n"}, {"deep.txt", "deep\n"}, {"second.txt", "again\n"},
-           {"hard.txt", "both\n"}}) {
+  const std::vector<std::pair<std::string, std::string>> writes = {{"link.txt", "new\n"},
+                                                                   {"dangling.txt", "made\n"},
+                                                                   {"deep.txt", "deep\n"},
+                                                                   {"second.txt", "again\n"},
+                                                                   {"hard.txt", "both\n"}};
+  for (const auto& [name, bytes] : writes) {
     ReplacementFile file(name, GetParam());
     ASSERT_EQ(0, file.open()) << name;
     EXPECT_EQ(ReplacementFile::Method::inPlace, file.method()) << name;

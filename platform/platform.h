@@ -38,7 +38,7 @@ struct OutputNode {
 // for a plain open (protected links, permissions, a loop), never by the
 // program. Nothing is created or truncated, except that a link to a name
 // that does not exist yet creates that file, as a plain write would. A FIFO
-// is waited for a few seconds until it has a reader. Where the name leads to
+// gets up to 10 seconds for a reader to open it. Where the name leads to
 // nothing, `node.file` stays nullptr. Returns 0, or an errno value when the
 // system refuses: that output then fails.
 int openOutputNode(const std::string& path, OutputNode& node);
@@ -47,6 +47,10 @@ int openOutputNode(const std::string& path, OutputNode& node);
 // value.
 int truncateFile(std::FILE* file);
 
+// The next three do nothing on Windows, where replaceFile() keeps the old
+// file's attributes and security descriptor, and a new file takes the
+// directory's inheritable permissions.
+//
 // Gives the new file `file`, which is to take the place of `existing`, the
 // owner, group and extended attributes of `existing`, the access ACL apart,
 // and removes those that `existing` lacks. Returns 0, or an errno value when

@@ -49,22 +49,32 @@ constexpr long kFifoWaitStepNs = 50L * 1000 * 1000;
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr const char* kDefaultAcl = "system.posix_acl_default";
 
+// Reads what `get(buffer, size)` gives (flistxattr, fgetxattr or getxattr
+// on one file) into `bytes`, asking first for the size; again where it grew
+// meanwhile (ERANGE). Returns 0 or an errno value.
+template <typename Get>
+int readAttributeBytes(Get get, std::vector<char>& bytes) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
 // The names of the extended attributes of `fd`; none where the file system
 // has none.
 int attributeNames(int fd, std::vector<std::string>& names) {
   names.clear();
   std::vector<char> list;
-  for (;;) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP ? 0 : errno;
-    list.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-    if (got >= 0) {
-      list.resize(static_cast<std::size_t>(got));
-      break;
-    }
-    if (errno != ERANGE) return errno;  // ERANGE: it grew meanwhile
-  }
+  const int err =
+      readAttributeBytes([fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); }, list);
+  if (err != 0) return err == ENOTSUP ? 0 : err;
   // Each name ends with a NUL byte.
   for (std::size_t at = 0; at < list.size();) {
     const std::size_t length = ::strnlen(list.data() + at, list.size() - at);
@@ -75,31 +85,13 @@ int attributeNames(int fd, std::vector<std::string>& names) {
 }
 
 int attributeValue(int fd, const std::string& name, std::vector<char>& value) {
-  for (;;) {
-    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-    if (size < 0) return errno;
-    value.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;
-  }
+  return readAttributeBytes([&](char* buffer, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); },
+                            value);
 }
 
 int pathAttributeValue(const std::string& path, const char* name, std::vector<char>& value) {
-  for (;;) {
-    const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
-    if (size < 0) return errno;
-    value.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;
-  }
+  return readAttributeBytes(
+      [&](char* buffer, std::size_t size) { return ::getxattr(path.c_str(), name, buffer, size); }, value);
 }
 
 // The permission bits that a file created with `requested` gets under the

@@ -230,9 +230,10 @@ class InterruptedRun : public ::testing::Test {
       // renaming that name over the output: the only moment that leaves a
       // file behind.
       const std::size_t suffix = std::string(".000000.tmp").size();
-      const std::string output = name.size() > suffix + 1 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0
-                                     ? name.substr(1, name.size() - 1 - suffix)
-                                     : std::string();
+      const std::string output =
+          name.size() > suffix + 1 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0
+              ? name.substr(1, name.size() - 1 - suffix)
+              : std::string();
       if (signal == SIGKILL && older.count(output) != 0 && bytes == newBytes[output]) {
         std::printf("note: %s: SIGKILL between link and rename left %s\n", when.c_str(), name.c_str());
         continue;
