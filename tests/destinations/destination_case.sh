@@ -208,7 +208,7 @@ case $row in
     check_file "elsewhere/second.txt (its other name)" "$want/repaired" "$work/elsewhere/second.txt"
     same_file $out
     for name in $out elsewhere/second.txt; do
-      expect $name "regular file $me 644 links=2 acl=user::rw-,group::r--,other::r-- xattr=-"
+      expect "$name" "regular file $me 644 links=2 acl=user::rw-,group::r--,other::r-- xattr=-"
     done
     names_left repairedCards.txt
     ;;
