@@ -74,6 +74,18 @@ void readReferenceList(const std::string& path, ReferenceList& names, RunStatus&
               [&](std::string_view singleLine) { names.emplace_back(singleLine); });
 }
 
+namespace {
+
+// The disk or the user's quota is full.
+bool outOfRoom(int err) {
+#ifdef EDQUOT
+  if (err == EDQUOT) return true;
+#endif
+  return err == ENOSPC;
+}
+
+}  // namespace
+
 bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {
   ReplacementFile cardWrite(path);
   int err = cardWrite.open();
@@ -89,9 +101,13 @@ bool writeCardList(const std::string& path, const CardList& cards, RunStatus& st
   }
   if (err == 0) err = cardWrite.write(buffer);
   if (err == 0) err = cardWrite.commit();
-  if (err != 0) {
+  if (err == 0) return true;
+  if (cardWrite.replacedButDirectoryNotFlushed()) {
+    status.fail("replaced", path + ", but cannot flush its directory", err);
+  } else if (outOfRoom(err) && cardWrite.replacesExistingFile()) {
+    status.fail("cannot write", path + " (replacing it needs room for the old and the new contents at once)", err);
+  } else {
     status.fail("cannot write", path, err);
-    return false;
   }
-  return true;
+  return false;
 }

@@ -43,9 +43,13 @@ std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& st
 // included.
 void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status);
 
-// Replaces the file `path` with `cards` in written form, one line per card.
-// The old file stays as it was unless the new one was written completely.
-// Returns true on success; a failure is reported to `status`.
+// Writes `cards` to the file `path` in written form, one line per card,
+// through a ReplacementFile: an ordinary file is replaced, and stays as it
+// was unless the new one was written completely; a link, a file with
+// several names, or one whose owner or attributes a new file cannot take,
+// is written in place; a device or FIFO as it is. Returns true on success;
+// a failure is reported to `status` (a directory that could not be flushed
+// after the file was replaced as just that).
 bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status);
 
 #endif

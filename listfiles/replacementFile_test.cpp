@@ -13,12 +13,18 @@
 #include "tests/support/scratchDir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #endif
 
 namespace fs = std::filesystem;
@@ -45,6 +51,43 @@ class ReplacementFileOfKind : public testing::TestWithParam<Temporary> {
 std::string kindName(const testing::TestParamInfo<Temporary>& kind) {
   return kind.param == Temporary::named ? "named" : "unnamedWherePossible";
 }
+
+#ifndef _WIN32
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t perm;
+  std::uint32_t id;
+};
+
+// An ACL in the form of its extended attribute: version 2, then the
+// entries, which must come in order of tag and id.
+std::string aclXattr(std::initializer_list<AclEntry> entries) {
+  std::string bytes(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(&bytes[0], &version, 4);
+  for (const AclEntry& entry : entries) {
+    char raw[8];
+    std::memcpy(raw, &entry.tag, 2);
+    std::memcpy(raw + 2, &entry.perm, 2);
+    std::memcpy(raw + 4, &entry.id, 4);
+    bytes.append(raw, 8);
+  }
+  return bytes;
+}
+
+// Every extended attribute of `path`, ACLs included, by name.
+std::map<std::string, std::string> attributesOf(const char* path) {
+  std::map<std::string, std::string> found;
+  char names[4096];
+  const ssize_t size = ::listxattr(path, names, sizeof names);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t length = ::getxattr(path, names + at, value, sizeof value);
+    found[names + at] = length < 0 ? "<unreadable>" : std::string(value, static_cast<std::size_t>(length));
+  }
+  return found;
+}
+#endif
 
 }  // namespace
 
@@ -93,10 +136,11 @@ TEST_P(ReplacementFileOfKind, ReadOnlyFileIsNotReplaced) {
 }
 
 // A destination that is a symbolic link stays one, and the file it leads to
-// gets the new contents, as a plain write through the name would give: an
-// existing file, a file not there yet, a file in another directory, and a
-// link to a link.
-TEST_P(ReplacementFileOfKind, ReplacesTheFileBehindASymbolicLink) {
+// is written in place, as a plain write through the name would: an existing
+// file, a file not there yet, a file in another directory, and a link to a
+// link. A file with a second name is written in place too, so that both
+// names show the new contents.
+TEST_P(ReplacementFileOfKind, LinksAndHardLinkedFilesAreWrittenInPlace) {
   ScratchDir dir;
   fs::create_directory("elsewhere");
   writeFile("target.txt", oldBytes);
@@ -105,11 +149,26 @@ TEST_P(ReplacementFileOfKind, ReplacesTheFileBehindASymbolicLink) {
   fs::create_symlink("absent.txt", "dangling.txt");
   fs::create_symlink("elsewhere/inner.txt", "deep.txt");
   fs::create_symlink("link.txt", "second.txt");
+  writeFile("elsewhere/linked.txt", oldBytes);
+  fs::create_hard_link("elsewhere/linked.txt", "hard.txt");
+  const auto inode = [](const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode("target.txt");
 
-  EXPECT_EQ(0, replaceWith("link.txt", "new\n"));
-  EXPECT_EQ(0, replaceWith("dangling.txt", "made\n"));
-  EXPECT_EQ(0, replaceWith("deep.txt", "deep\n"));
-  EXPECT_EQ(0, replaceWith("second.txt", "again\n"));
+  const std::vector<std::pair<std::string, std::string>> writes = {{"link.txt", "new\n"},
+                                                                   {"dangling.txt", "made\n"},
+                                                                   {"deep.txt", "deep\n"},
+                                                                   {"second.txt", "again\n"},
+                                                                   {"hard.txt", "both\n"}};
+  for (const auto& [name, bytes] : writes) {
+    ReplacementFile file(name, GetParam());
+    ASSERT_EQ(0, file.open()) << name;
+    EXPECT_EQ(ReplacementFile::Method::inPlace, file.method()) << name;
+    EXPECT_EQ(0, file.write(bytes)) << name;
+    EXPECT_EQ(0, file.commit()) << name;
+  }
 
   for (const char* link : {"link.txt", "dangling.txt", "deep.txt", "second.txt"})
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link << " is no longer a link";
@@ -119,10 +178,103 @@ TEST_P(ReplacementFileOfKind, ReplacesTheFileBehindASymbolicLink) {
                                                 {"second.txt", "again\n"},
                                                 {"absent.txt", "made\n"},
                                                 {"dangling.txt", "made\n"},
-                                                {"deep.txt", "deep\n"}}),
+                                                {"deep.txt", "deep\n"},
+                                                {"hard.txt", "both\n"}}),
             filesIn("."));
-  EXPECT_EQ((std::map<std::string, std::string>{{"inner.txt", "deep\n"}}), filesIn("elsewhere"));
+  EXPECT_EQ((std::map<std::string, std::string>{{"inner.txt", "deep\n"}, {"linked.txt", "both\n"}}),
+            filesIn("elsewhere"));
   EXPECT_EQ(fs::perms(0640), fs::status("target.txt").permissions() & fs::perms::all);
+  EXPECT_EQ(before, inode("target.txt"));
+  EXPECT_EQ(2U, fs::hard_link_count("hard.txt"));
+}
+
+// A device is written to as it is: neither replaced nor truncated.
+TEST_P(ReplacementFileOfKind, DeviceIsWrittenAsItIs) {
+  ScratchDir dir;
+  fs::create_symlink("/dev/null", "null.txt");
+  ReplacementFile file("null.txt", GetParam());
+  ASSERT_EQ(0, file.open());
+  EXPECT_EQ(ReplacementFile::Method::asIs, file.method());
+  EXPECT_EQ(0, file.write("gone\n"));
+  EXPECT_EQ(0, file.commit());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ("/dev/null", fs::read_symlink("null.txt"));
+}
+
+// The new file takes the old one's permission bits, access ACL (with a
+// mask wider than the owning group's entry, which must not leak into the
+// group bits) and extended attributes, and loses those that it got from the
+// directory but the old file lacks.
+TEST_P(ReplacementFileOfKind, KeepsTheAclAndExtendedAttributesOfTheOldFile) {
+  ScratchDir dir;
+  writeFile("list.txt", oldBytes);
+  fs::permissions("list.txt", fs::perms(0640));
+  // user::rw- user:1:rw- group::r-- mask::rw- other::---
+  const std::string acl = aclXattr({{0x01, 6, ~0U}, {0x02, 6, 1}, {0x04, 4, ~0U}, {0x10, 6, ~0U}, {0x20, 0, ~0U}});
+  if (::setxattr("list.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      ::setxattr("list.txt", "user.origin", "deck", 4, 0) != 0) {
+    GTEST_SKIP() << "no ACLs or user attributes here: " << std::strerror(errno);
+  }
+  // A default ACL that a new file in the directory would inherit.
+  const std::string inherited = aclXattr({{0x01, 7, ~0U}, {0x04, 5, ~0U}, {0x20, 5, ~0U}});
+  ASSERT_EQ(0, ::setxattr(".", "system.posix_acl_default", inherited.data(), inherited.size(), 0));
+  const std::map<std::string, std::string> before = attributesOf("list.txt");
+  const fs::perms mode = fs::status("list.txt").permissions() & fs::perms::all;
+
+  ReplacementFile file("list.txt", GetParam());
+  ASSERT_EQ(0, file.open());
+  EXPECT_EQ(ReplacementFile::Method::replace, file.method());
+  ASSERT_EQ(0, file.write("new\n"));
+  ASSERT_EQ(0, file.commit());
+  EXPECT_EQ("new\n", readFile("list.txt"));
+  EXPECT_EQ(before, attributesOf("list.txt"));
+  EXPECT_EQ(fs::perms(0660), mode);  // the group bits show the mask, as before
+  EXPECT_EQ(mode, fs::status("list.txt").permissions() & fs::perms::all);
+}
+
+// A new file gets what a plain open with 0666 gives: the umask where the
+// directory has no default ACL, the default ACL (and no umask) where it has
+// one, whichever kind of temporary file held it.
+TEST_P(ReplacementFileOfKind, NewFileGetsWhatAPlainOpenGives) {
+  ScratchDir dir;
+  const mode_t umaskBefore = ::umask(027);
+  const auto plainOpen = [](const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) ::close(fd);
+  };
+  plainOpen("plain-umask.txt");
+  EXPECT_EQ(0, replaceWith("new-umask.txt", "new\n"));
+  EXPECT_EQ(fs::perms(0640), fs::status("new-umask.txt").permissions() & fs::perms::all);
+
+  // user::rw- user:1:r-- group::rwx mask::r-x other::r--
+  const std::string inherited =
+      aclXattr({{0x01, 6, ~0U}, {0x02, 4, 1}, {0x04, 7, ~0U}, {0x10, 5, ~0U}, {0x20, 4, ~0U}});
+  if (::setxattr(".", "system.posix_acl_default", inherited.data(), inherited.size(), 0) == 0) {
+    plainOpen("plain-acl.txt");
+    EXPECT_EQ(0, replaceWith("new-acl.txt", "new\n"));
+    EXPECT_EQ(fs::status("plain-acl.txt").permissions(), fs::status("new-acl.txt").permissions());
+    EXPECT_EQ(attributesOf("plain-acl.txt"), attributesOf("new-acl.txt"));
+    EXPECT_EQ(1U, attributesOf("new-acl.txt").count("system.posix_acl_access"));
+  }
+  ::umask(umaskBefore);
+}
+
+// As root, a file of another user is replaced by one of that user and group.
+TEST_P(ReplacementFileOfKind, KeepsTheOwnerAndGroupOfTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  ScratchDir dir;
+  writeFile("list.txt", oldBytes);
+  ASSERT_EQ(0, ::chown("list.txt", 65534, 65534));
+  ReplacementFile file("list.txt", GetParam());
+  ASSERT_EQ(0, file.open());
+  EXPECT_EQ(ReplacementFile::Method::replace, file.method());
+  ASSERT_EQ(0, file.write("new\n"));
+  ASSERT_EQ(0, file.commit());
+  struct stat st {};
+  ASSERT_EQ(0, ::stat("list.txt", &st));
+  EXPECT_EQ(65534U, st.st_uid);
+  EXPECT_EQ(65534U, st.st_gid);
+  EXPECT_EQ("new\n", readFile("list.txt"));
 }
 #endif
 
@@ -178,6 +330,7 @@ TEST_P(ReplacementFileOfKind, WriteCutShortLeavesTheOldFileAsItWas) {
 TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
+  fs::permissions("list.txt", fs::perms(0644));
   ReplacementFile file("list.txt", GetParam());
   ASSERT_EQ(0, file.open());
   ASSERT_EQ(0, file.write("new\n"));
@@ -191,10 +344,48 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
     EXPECT_EQ(Temporary::named, GetParam()) << "no unnamed file in " << dir.path();
 #endif
     ASSERT_EQ(2U, files.size());
-    EXPECT_EQ(0U, std::next(files.begin())->first.rfind("list.txt.tmp", 0));
+    const std::string name = files.begin()->first;  // "." sorts first
+    EXPECT_EQ(0U, name.rfind(".list.txt.", 0)) << name;
+    // Readable by its owner alone until it is complete.
+    EXPECT_EQ(fs::perms(0600), fs::status(name).permissions() & fs::perms::all);
   }
   EXPECT_EQ(0, file.commit());
   EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", "new\n"}}), filesIn("."));
+  EXPECT_EQ(fs::perms(0644), fs::status("list.txt").permissions() & fs::perms::all);
+}
+
+// The method for each kind of node that a name can lead to.
+TEST(ReplacementFileMethod, ReplacesOnlyAFileThatIsItsNamesOnlyFile) {
+  using Method = ReplacementFile::Method;
+  std::FILE* const open = stdout;  // stands for an open file; never written
+  const struct {
+    platform::OutputNode node;
+    Method method;
+  } cases[] = {
+      {{nullptr, false, false, 0}, Method::replace},  // nothing there yet
+      {{open, true, true, 1}, Method::replace},       // a file of its own
+      {{open, true, true, 2}, Method::inPlace},       // a hard link
+      {{open, true, false, 1}, Method::inPlace},      // a symbolic link to a file
+      {{open, false, false, 1}, Method::asIs},        // a device or FIFO, through a link
+      {{open, false, true, 1}, Method::asIs},         // a device or FIFO
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.method, ReplacementFile::chooseMethod(c.node))
+        << c.node.regular << c.node.nameIsTheFile << c.node.links;
+  }
+}
+
+// A temporary name is hidden, stays in the destination's directory and
+// never passes the file-name limit, however long the name.
+TEST(ReplacementFileTemporaryName, HiddenBesideTheFileAndWithinTheLimit) {
+  EXPECT_EQ(".list.txt.000042.tmp", ReplacementFile::temporaryName("list.txt", 42));
+  EXPECT_EQ("dir/sub/.list.txt.123456.tmp", ReplacementFile::temporaryName("dir/sub/list.txt", 123456));
+  for (const std::size_t length : {243U, 244U, 250U, 255U}) {
+    const std::string name(length, 'n');
+    const std::string temporary = ReplacementFile::temporaryName("dir/" + name, 7);
+    EXPECT_EQ(0U, temporary.rfind("dir/.", 0));
+    EXPECT_EQ(std::min<std::size_t>(length + 12, 255), temporary.size() - 4) << length;
+  }
 }
 
 #ifndef _WIN32

@@ -20,17 +20,53 @@ bool readsCrLfAsLineEnd();
 // Opens `path` for binary reading; nullptr with errno set on failure.
 std::FILE* openForReading(const std::string& path);
 
-// Creates `path`, which must not exist yet, and opens it for binary writing;
-// nullptr with errno set on failure (EEXIST when the name is taken).
+// Creates `path`, which must not exist yet, readable and writable by its
+// owner alone, and opens it for binary writing; nullptr with errno set on
+// failure (EEXIST when the name is taken).
 std::FILE* createNewFile(const std::string& path);
 
-// The file that writing to `path` changes, in `target`: `path` itself, or,
-// where `path` is a symbolic link, the file it leads to (through every link;
-// it may not exist yet), so that a replacement keeps the link and changes
-// the file behind it. Returns 0, or an errno value when that file exists but
-// may not be written (EACCES for a read-only file), or a link cannot be
-// followed.
-int resolveDestination(const std::string& path, std::string& target);
+// What an output name leads to, as opening it for writing finds it.
+struct OutputNode {
+  std::FILE* file = nullptr;   // open for binary writing, unchanged; nullptr where the name leads to nothing
+  bool regular = false;        // a regular file, not a device, FIFO or socket
+  bool nameIsTheFile = false;  // the name is that file's own entry in its directory, not a link to it
+  unsigned long links = 0;     // how many names the file has
+};
+
+// Opens what `path` leads to for writing, by the system's own lookup: a
+// symbolic link is followed by the system, with every check that it makes
+// for a plain open (protected links, permissions, a loop), never by the
+// program. Nothing is created or truncated, except that a link to a name
+// that does not exist yet creates that file, as a plain write would. A FIFO
+// gets up to 10 seconds for a reader to open it. Where the name leads to
+// nothing, `node.file` stays nullptr. Returns 0, or an errno value when the
+// system refuses: that output then fails.
+int openOutputNode(const std::string& path, OutputNode& node);
+
+// Empties the file `file`, to write it anew in place. Returns 0 or an errno
+// value.
+int truncateFile(std::FILE* file);
+
+// The next three do nothing on Windows, where replaceFile() keeps the old
+// file's attributes and security descriptor, and a new file takes the
+// directory's inheritable permissions.
+//
+// Gives the new file `file`, which is to take the place of `existing`, the
+// owner, group and extended attributes of `existing`, the access ACL apart,
+// and removes those that `existing` lacks. Returns 0, or an errno value when
+// any of them cannot be carried over (a replacement would then change the
+// file, and it is written in place instead).
+int copyOwnerAndAttributes(std::FILE* file, std::FILE* existing);
+
+// Gives `file` the permission bits and the access ACL of `existing`
+// exactly: the ACL's mask does not leak into the group bits. Returns 0, or
+// an errno value when the result differs from `existing`.
+int copyPermissions(std::FILE* file, std::FILE* existing);
+
+// Gives `file`, created with the permission bits 0600, those that a plain
+// open of a new file in `directory` with 0666 would have given it: the
+// directory's default ACL, or else the umask. Returns 0 or an errno value.
+int giveNewFilePermissions(std::FILE* file, const std::string& directory);
 
 // Creates a file without a name in `directory`, open for binary writing,
 // where the system and the file system allow it (O_TMPFILE on Linux): until
@@ -43,15 +79,12 @@ std::FILE* createUnnamedFile(const std::string& directory);
 // Returns 0 or an errno value (EEXIST when the name is taken).
 int linkUnnamedFile(std::FILE* file, const std::string& path);
 
-// Gives the new file `file` the permission bits of the existing file
-// `existing`, if there is one. Returns 0 or an errno value.
-int copyPermissions(std::FILE* file, const std::string& existing);
-
 // Flushes `file` to stable storage. Returns 0 or an errno value.
 int syncFile(std::FILE* file);
 
-// Renames `from` to `to`, replacing `to` in one step. Returns 0 or an errno
-// value.
+// Renames `from` to `to`, replacing `to` in one step. On Windows an existing
+// `to` gives the new file its attributes and security descriptor. Returns 0
+// or an errno value.
 int replaceFile(const std::string& from, const std::string& to);
 
 // Removes `path`, ignoring failure.

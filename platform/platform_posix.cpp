@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,6 +40,90 @@ sigset_t interruptSet() {
 int holdDepth = 0;
 sigset_t maskBeforeHold;
 
+// How long a FIFO waits for a reader: 200 steps of 50 ms.
+constexpr int kFifoWaits = 200;
+constexpr long kFifoWaitStepNs = 50L * 1000 * 1000;
+
+// The extended attributes that hold a file's access ACL and a directory's
+// default ACL (Linux; elsewhere they are simply never found).
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+
+// Reads what `get(buffer, size)` gives (flistxattr, fgetxattr or getxattr
+// on one file) into `bytes`, asking first for the size; again where it grew
+// meanwhile (ERANGE). Returns 0 or an errno value.
+template <typename Get>
+int readAttributeBytes(Get get, std::vector<char>& bytes) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// The names of the extended attributes of `fd`; none where the file system
+// has none.
+int attributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<char> list;
+  const int err =
+      readAttributeBytes([fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); }, list);
+  if (err != 0) return err == ENOTSUP ? 0 : err;
+  // Each name ends with a NUL byte.
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t length = ::strnlen(list.data() + at, list.size() - at);
+    if (length > 0) names.emplace_back(list.data() + at, length);
+    at += length + 1;
+  }
+  return 0;
+}
+
+int attributeValue(int fd, const std::string& name, std::vector<char>& value) {
+  return readAttributeBytes([&](char* buffer, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); },
+                            value);
+}
+
+int pathAttributeValue(const std::string& path, const char* name, std::vector<char>& value) {
+  return readAttributeBytes(
+      [&](char* buffer, std::size_t size) { return ::getxattr(path.c_str(), name, buffer, size); }, value);
+}
+
+// The permission bits that a file created with `requested` gets under the
+// default ACL `acl` (the kernel's form: a 4-byte version, then 8-byte
+// entries of tag, permissions and id): the requested bits of the owner,
+// the group class and others, each cut to what the ACL's owner, mask (or,
+// without a mask, owning group) and other entries allow. The umask does not
+// apply. Setting these bits with fchmod on a file created with fewer turns
+// its inherited ACL into that of the plain open.
+mode_t creationModeUnderAcl(const std::vector<char>& acl, mode_t requested) {
+  constexpr std::uint16_t kUserObj = 0x01;
+  constexpr std::uint16_t kGroupObj = 0x04;
+  constexpr std::uint16_t kMask = 0x10;
+  constexpr std::uint16_t kOther = 0x20;
+  unsigned owner = 7;
+  unsigned groupObj = 7;
+  unsigned other = 7;
+  int mask = -1;
+  for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+    std::uint16_t tag = 0;
+    std::uint16_t perm = 0;
+    std::memcpy(&tag, acl.data() + at, sizeof tag);
+    std::memcpy(&perm, acl.data() + at + 2, sizeof perm);
+    if (tag == kUserObj) owner = perm & 7U;
+    if (tag == kGroupObj) groupObj = perm & 7U;
+    if (tag == kMask) mask = perm & 7;
+    if (tag == kOther) other = perm & 7U;
+  }
+  const unsigned group = mask >= 0 ? static_cast<unsigned>(mask) : groupObj;
+  return requested & static_cast<mode_t>((owner << 6) | (group << 3) | other);
+}
+
 // Only async-signal-safe calls: unlink, sigaction, sigprocmask, raise.
 extern "C" void onInterrupt(int signal) {
   for (TemporarySlot& slot : temporaries) {
@@ -61,7 +149,7 @@ bool readsCrLfAsLineEnd() { return false; }
 std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
 std::FILE* createNewFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) {
@@ -109,40 +197,123 @@ int linkUnnamedFile(std::FILE* file, const std::string& path) {
   return err;
 }
 
-int resolveDestination(const std::string& path, std::string& target) {
-  target = path;
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-  std::vector<char> buffer;
-  for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
-    if (hops == 40) return ELOOP;
-    buffer.resize(PATH_MAX);
-    const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return errno;
-    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
-    std::string next(buffer.data(), static_cast<std::size_t>(length));
-    // A relative link is relative to the directory that holds it.
-    const std::size_t slash = target.rfind('/');
-    if ((next.empty() || next.front() != '/') && slash != std::string::npos) {
-      target.resize(slash + 1);
-      target += next;
-    } else {
-      target = next;
-    }
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+int openOutputNode(const std::string& path, OutputNode& node) {
+  node = OutputNode{};
+  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
+  // waiting for ever, and a terminal does not wait for its line.
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    struct stat name {};
+    if (::lstat(path.c_str(), &name) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(name.st_mode)) return ENOENT;
+    // A link to a name that does not exist yet: the system creates that
+    // file, as for a plain write through the link.
+    fd = ::open(path.c_str(), kFlags | O_CREAT, 0666);
   }
-  // Replacing needs only a writable directory; writing the file itself, as
-  // the user asked, needs the file to be writable.
-  if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  // A FIFO gets a few seconds for its reader to come.
+  for (int wait = 0; fd < 0 && errno == ENXIO && wait < kFifoWaits; ++wait) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      errno = ENXIO;
+      break;
+    }
+    const timespec pause{0, kFifoWaitStepNs};
+    ::nanosleep(&pause, nullptr);
+    fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) return errno;
+  struct stat st {};
+  struct stat name {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  node.regular = S_ISREG(st.st_mode);
+  // Compared by identity, so that a name swapped for another file after the
+  // open does not count as this file's own.
+  node.nameIsTheFile = ::lstat(path.c_str(), &name) == 0 && S_ISREG(name.st_mode) && name.st_dev == st.st_dev &&
+                       name.st_ino == st.st_ino;
+  node.links = static_cast<unsigned long>(st.st_nlink);
+  node.file = ::fdopen(fd, "wb");
+  if (node.file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   return 0;
 }
 
-int copyPermissions(std::FILE* file, const std::string& existing) {
-  struct stat st {};
-  if (::stat(existing.c_str(), &st) != 0) return 0;  // nothing to keep
-  if (!S_ISREG(st.st_mode)) return 0;
-  if (::fchmod(::fileno(file), st.st_mode & 07777) != 0) return errno;
+int truncateFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return errno;
+  return ::ftruncate(::fileno(file), 0) == 0 ? 0 : errno;
+}
+
+int copyOwnerAndAttributes(std::FILE* file, std::FILE* existing) {
+  const int to = ::fileno(file);
+  const int from = ::fileno(existing);
+  struct stat old {};
+  struct stat now {};
+  if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return errno;
+  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) return errno;
+  std::vector<std::string> oldNames;
+  std::vector<std::string> newNames;
+  if (const int err = attributeNames(from, oldNames)) return err;
+  if (const int err = attributeNames(to, newNames)) return err;
+  std::vector<char> value;
+  for (const std::string& name : oldNames) {
+    if (name == kAccessAcl) continue;
+    if (const int err = attributeValue(from, name, value)) return err;
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
+  }
+  for (const std::string& name : newNames) {
+    if (name == kAccessAcl || std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
+    if (::fremovexattr(to, name.c_str()) != 0) return errno;
+  }
   return 0;
+}
+
+int copyPermissions(std::FILE* file, std::FILE* existing) {
+  const int to = ::fileno(file);
+  const int from = ::fileno(existing);
+  struct stat old {};
+  if (::fstat(from, &old) != 0) return errno;
+  // The ACL first: setting it sets the group bits to its mask, which the
+  // old file's group bits are too; fchmod then sets every bit exactly.
+  std::vector<char> acl;
+  const int err = attributeValue(from, kAccessAcl, acl);
+  if (err == 0) {
+    if (::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) return errno;
+  } else if (err != ENODATA && err != ENOTSUP) {
+    return err;
+  } else if (::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return errno;
+  }
+  if (::fchmod(to, old.st_mode & 07777) != 0) return errno;
+  // Some bits are dropped silently (the set-group-ID bit for a group that
+  // the user is not in): the file would not be what it was.
+  struct stat now {};
+  if (::fstat(to, &now) != 0) return errno;
+  if ((now.st_mode & 07777) != (old.st_mode & 07777) || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    return EPERM;
+  }
+  return 0;
+}
+
+int giveNewFilePermissions(std::FILE* file, const std::string& directory) {
+  mode_t mode = 0;
+  std::vector<char> acl;
+  if (const int err = pathAttributeValue(directory, kDefaultAcl, acl)) {
+    if (err != ENODATA && err != ENOTSUP) return err;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    mode = creationModeUnderAcl(acl, 0666);
+  }
+  return ::fchmod(::fileno(file), mode) == 0 ? 0 : errno;
 }
 
 int syncFile(std::FILE* file) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -48,6 +49,29 @@ BOOL WINAPI onConsoleEvent(DWORD) {
   return TRUE;
 }
 
+// The errno value that stands for the system error `error`.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return EACCES;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
+  }
+}
+
+// `path` made absolute, or as it is where that fails.
+std::string fullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
 }  // namespace
 
 const char* lineEnd() { return "\r\n"; }
@@ -76,15 +100,52 @@ std::FILE* createUnnamedFile(const std::string&) {
 
 int linkUnnamedFile(std::FILE*, const std::string&) { return ENOTSUP; }
 
-int resolveDestination(const std::string& path, std::string& target) {
-  target = path;
+int openOutputNode(const std::string& path, OutputNode& node) {
+  node = OutputNode{};
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EACCES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : errnoOf(error);
+  }
+  // Opened as a plain write opens it, links followed by the system; a
+  // read-only file, a directory or a file that another process holds
+  // locked is refused here.
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return errnoOf(::GetLastError());
+  node.regular = ::GetFileType(handle) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (node.regular && ::GetFileInformationByHandle(handle, &info)) node.links = info.nNumberOfLinks;
+  node.nameIsTheFile = node.regular && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return EIO;
+  }
+  node.file = ::_fdopen(fd, "wb");
+  if (node.file == nullptr) {
+    const int err = errno;
+    ::_close(fd);
+    return err;
+  }
   return 0;
 }
 
-int copyPermissions(std::FILE*, const std::string&) { return 0; }
+int truncateFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return errno;
+  return ::_chsize_s(::_fileno(file), 0);
+}
+
+// ReplaceFile gives the new file the old one's attributes and security
+// descriptor itself.
+int copyOwnerAndAttributes(std::FILE*, std::FILE*) { return 0; }
+
+int copyPermissions(std::FILE*, std::FILE*) { return 0; }
+
+// The new file took the directory's inheritable permissions when it was
+// created.
+int giveNewFilePermissions(std::FILE*, const std::string&) { return 0; }
 
 int syncFile(std::FILE* file) {
   if (std::fflush(file) != 0) return errno;
@@ -93,20 +154,27 @@ int syncFile(std::FILE* file) {
 }
 
 int replaceFile(const std::string& from, const std::string& to) {
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-  switch (::GetLastError()) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND: return ENOENT;
-    case ERROR_DISK_FULL: return ENOSPC;
-    default: return EIO;
+  // An existing file is replaced by ReplaceFile, which keeps its
+  // attributes, its security descriptor and its other streams; a new name
+  // is made by a rename.
+  // Given full paths: wine's ReplaceFile fails on relative ones
+  // (ERROR_DIRECTORY).
+  const std::string fullTo = fullPath(to);
+  const std::string fullFrom = fullPath(from);
+  if (::ReplaceFileA(fullTo.c_str(), fullFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return 0;
   }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) return errnoOf(error);
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  return errnoOf(::GetLastError());
 }
 
 void removeFile(const std::string& path) { ::_unlink(path.c_str()); }
 
-// MoveFileEx with MOVEFILE_WRITE_THROUGH has flushed the rename already.
+// Nothing to flush here: MoveFileEx is called with MOVEFILE_WRITE_THROUGH.
+// ReplaceFile has no such flag; its change of the directory is left to the
+// file system.
 int syncDirectory(const std::string&) { return 0; }
 
 void removeTemporariesOnInterrupt() {

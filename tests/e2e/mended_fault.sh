@@ -22,8 +22,9 @@
 #                         keeps its contents and mode, the echo file is written
 #   output-symlink        both output names are symbolic links, one to an
 #                         existing older file and one to a file not there yet:
-#                         the links stay, the files behind them get the new
-#                         contents, exit 0
+#                         the links stay, and the system, following them,
+#                         writes the files behind them in place (the older
+#                         one keeps its inode and mode), exit 0
 #   file-size-limit       ulimit -f with SIGXFSZ ignored cuts the echo file
 #                         short: the older echo file stays byte for byte, both
 #                         outputs keep their permission bits, exit 1
@@ -118,6 +119,7 @@ case $what in
     chmod 640 "$run/repaired-target.txt"
     ln -s repaired-target.txt "$run/repairedCards.txt"
     ln -s echo-target.txt "$run/$echo_file"
+    inode=$(stat -c %i "$run/repaired-target.txt")
     run_program
     check_run 0
     for link in repairedCards.txt "$echo_file"; do
@@ -126,6 +128,7 @@ case $what in
     check_file "repaired-target.txt (behind repairedCards.txt)" "$want/repaired" "$run/repaired-target.txt"
     check_file "echo-target.txt (behind $echo_file)" "$want/echo" "$run/echo-target.txt"
     check_mode repaired-target.txt 640
+    [[ $(stat -c %i "$run/repaired-target.txt") == "$inode" ]] || fail "repaired-target.txt was replaced, not written"
     check_names scrambled.txt reference.txt repairedCards.txt "$echo_file" repaired-target.txt echo-target.txt
     ;;
 

@@ -2,7 +2,7 @@
 # Runs one program under one injected fault and checks what it reports and
 # what it leaves on disk.
 #
-#   fault_case.sh PROGRAM FAULT -- COMMAND [ARG...]
+#   fault_case.sh PROGRAM FAULT [--preload LIB] -- COMMAND [ARG...]
 #
 # PROGRAM is cardrestore, cardrestore-plain or cardrestore-onepass (it sets
 # the message prefix, the echo file, the order in which the outputs are
@@ -21,13 +21,27 @@
 #                                 (these four find older outputs there: those
 #                                 made from the broken input stay byte for byte
 #                                 as they were, the others are written)
-#   workdir-immutable             chattr +i on the working directory, with older
-#                                 outputs in it, so that nothing can be created
+#   workdir-immutable             chattr +i on the working directory, so that
+#                                 nothing can be created in it, with an older
+#                                 repairedCards.txt there and no echo file:
+#                                 the older file is written in place, the echo
+#                                 file cannot be created
 #   stdout-closed                 the program starts with standard output closed
 #   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
 #                                 default; then a run that succeeds
 #   file-size-signal              ulimit -f below the size of both outputs, with
 #                                 SIGXFSZ left at its default, older outputs present
+#   disk-full                     as root, a 256 KiB file system (tmpfs in a
+#                                 mount namespace of its own) with room for the
+#                                 inputs and an older echo file but not for a
+#                                 second copy of it: the older echo file stays,
+#                                 and the message says that replacing needs room
+#                                 for both
+#   directory-flush-fails         every fsync of a directory fails (LIB, see
+#                                 failDirectorySync.cpp, preloaded), older
+#                                 outputs present: both are replaced, and each
+#                                 is reported as replaced with its directory
+#                                 not flushed
 #
 # Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
 set -u
@@ -35,6 +49,11 @@ set -u
 program=$1
 fault=$2
 shift 2
+preload=
+if [[ ${1:-} == --preload ]]; then
+  preload=$2
+  shift 2
+fi
 [[ ${1:-} == -- ]] && shift
 command=("$@")
 
@@ -137,6 +156,8 @@ case $fault in
   workdir-immutable)
     small_fixture
     older_outputs
+    rm "$run/$echo_file"
+    inode=$(stat -c %i "$run/repairedCards.txt")
     chattr +i "$run" 2>/dev/null || skip "chattr +i is not supported here (needs root and a file system that has it)"
     if touch "$run/probe" 2>/dev/null; then
       rm -f "$run/probe"
@@ -144,15 +165,13 @@ case $fault in
     fi
     run_program
     check_status $? 1
-    messages=()
-    for out in "${outputs[@]}"; do messages+=("cannot write $out: Operation not permitted"); done
-    want_stderr "${messages[@]}"
+    want_stderr "cannot write $echo_file: Operation not permitted"
     check_file stderr "$work/want/stderr" "$work/stderr"
     console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
     check_file stdout "$work/want/stdout" "$work/stdout"
-    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
-    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
-    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_file "repairedCards.txt (written in place)" "$work/want/repaired" "$run/repairedCards.txt"
+    [[ $(stat -c %i "$run/repairedCards.txt") == "$inode" ]] || fail "repairedCards.txt is another file now"
+    check_names scrambled.txt reference.txt repairedCards.txt
     check_inputs_unchanged
     ;;
 
@@ -245,6 +264,61 @@ case $fault in
     check_file stdout "$work/want/stdout" "$work/stdout"
     check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
     check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    check_inputs_unchanged
+    ;;
+
+  disk-full)
+    command -v unshare >/dev/null || skip "no unshare"
+    unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
+    # 3,000 cards of about 35 bytes that no reference name repairs: the echo
+    # file is about 105 KiB, and repairedCards.txt empty.
+    mkdir "$work/src" "$work/after"
+    awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Unlisted Wanderer %d|{2}|2|Creature|1\n", i }' >"$work/src/scrambled.txt"
+    printf 'Lantern\n' >"$work/src/reference.txt"
+    awk 'BEGIN { for (i = 0; i < 3000; i++) printf "an older echo line %d|{2}|2|Creature|1\n", i }' >"$work/src/$echo_file"
+    printf 'an older complete version\n' >"$work/src/repairedCards.txt"
+    cp "$work/src/$echo_file" "$work/want/old-echo"
+    : >"$work/want/repaired"
+    console_text 3000 >"$work/want/stdout"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      fs=$1 from=$2 to=$3
+      shift 3
+      mount -t tmpfs -o size=256k tmpfs "$fs" || exit 99
+      cp "$from"/* "$fs"/
+      (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
+      status=$?
+      cp -a "$fs"/. "$to/after/"
+      exit $status' _ "$run" "$work/src" "$work" "${command[@]}"
+    status=$?
+    [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+    check_status $status 1
+    want_stderr "cannot write $echo_file (replacing it needs room for the old and the new contents at once): No space left on device"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    run=$work/after
+    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_names scrambled.txt reference.txt "${outputs[@]}"
+    ;;
+
+  directory-flush-fails)
+    [[ -n $preload ]] || { echo "directory-flush-fails needs --preload LIB"; exit 2; }
+    small_fixture
+    older_outputs
+    # A sanitizer runtime would insist on coming first among the libraries.
+    (cd "$run" && LD_PRELOAD=$preload ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+      "${command[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+    check_status $? 1
+    messages=()
+    for out in "${outputs[@]}"; do messages+=("replaced $out, but cannot flush its directory: Input/output error"); done
+    want_stderr "${messages[@]}"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    console_text 3 Lantern "Stone Bridge" >"$work/want/stdout"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
     ;;

@@ -12,7 +12,8 @@
 // The moments: seeded random times spread over the whole run, and, for
 // each output, the moment its new contents start being written. That moment
 // is found by polling /proc/PID/fd for a file in the working directory that
-// is not an input: an unnamed file shows as "DIR/#INODE (deleted)", a named
+// is neither an input nor an output (which is open under its own name while
+// it is replaced): an unnamed file shows as "DIR/#INODE (deleted)", a named
 // temporary file by its name.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -126,8 +128,8 @@ Ending wait(pid_t child) {
   return endingOf(status);
 }
 
-// The files that `pid` has open in `dir` other than the inputs: the
-// outputs being written.
+// The files that `pid` has open in `dir` other than the inputs and the
+// outputs: the new contents of the outputs being written.
 std::set<std::string> filesBeingWritten(pid_t pid, const fs::path& dir) {
   std::set<std::string> found;
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -142,7 +144,9 @@ std::set<std::string> filesBeingWritten(pid_t pid, const fs::path& dir) {
     const std::string path(target, static_cast<std::size_t>(length));
     if (path.compare(0, inside.size(), inside) != 0) continue;
     const std::string name = path.substr(inside.size());
-    if (name != "scrambled.txt" && name != "reference.txt") found.insert(name);
+    const std::vector<std::string> named = outputs();
+    if (name == "scrambled.txt" || name == "reference.txt") continue;
+    if (std::find(named.begin(), named.end(), name) == named.end()) found.insert(name);
   }
   ::closedir(listing);
   return found;
@@ -222,9 +226,14 @@ class InterruptedRun : public ::testing::Test {
     files.erase("reference.txt");
     for (const auto& [name, bytes] : files) {
       // SIGKILL, which nothing can catch or hold back, between giving the
-      // complete new file its temporary name and renaming that name over
-      // the output: the only moment that leaves a file behind.
-      const std::string output = name.substr(0, name.find(".tmp"));
+      // complete new file its temporary name ".<output>.<6 digits>.tmp" and
+      // renaming that name over the output: the only moment that leaves a
+      // file behind.
+      const std::size_t suffix = std::string(".000000.tmp").size();
+      const std::string output =
+          name.size() > suffix + 1 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0
+              ? name.substr(1, name.size() - 1 - suffix)
+              : std::string();
       if (signal == SIGKILL && older.count(output) != 0 && bytes == newBytes[output]) {
         std::printf("note: %s: SIGKILL between link and rename left %s\n", when.c_str(), name.c_str());
         continue;

@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# Runs one program with "repairedCards.txt" made one kind of destination,
+# and checks what every name shows afterwards.
+#
+#   destination_case.sh PROGRAM ROW -- COMMAND [ARG...]
+#
+# PROGRAM is cardrestore, cardrestore-plain or cardrestore-onepass; COMMAND
+# runs the built program. Each row states, for every name involved, the
+# node type, owner, group, mode, number of links, ACL, user extended
+# attributes and whether it is still the same file (inode), the contents
+# seen through every name, standard error and the exit status; the echo
+# file is written as usual in every row, and no other file is left.
+#
+# Rows (the method the programs must choose in brackets):
+#   plain               a file of the user's, 0644 (replaced)
+#   mode-0600, mode-0640
+#                       the same with those modes (replaced, mode kept)
+#   mode-0444           read-only: as root replaced with the mode kept; as
+#                       another user refused, the file as it was
+#   other-owner         as root, a file of nobody:nogroup (replaced, owner
+#                       and group kept)
+#   acl                 0640 with user:daemon:rw, so that the mask is wider
+#                       than the group entry (replaced, the ACL exactly kept,
+#                       the group entry not widened)
+#   user-xattr          a file with user.origin (replaced, attribute kept)
+#   hard-link           a second name in another directory (written in
+#                       place: both names show the new contents)
+#   symlink             a link to a file in another directory (written in
+#                       place through the link; the link stays)
+#   dangling-link       a link to a name not there yet (the system creates
+#                       the file behind it)
+#   link-loop           two links to each other (refused: a loop)
+#   char-device         as root, a link to a character device made with
+#                       mknod in the scratch directory, like /dev/null
+#                       (written as it is; the device stays)
+#   fifo-reader         a FIFO with a reader (the reader gets the card list;
+#                       the FIFO stays)
+#   sticky-foreign-link in a sticky world-writable directory, another user's
+#                       link to a root file, run as root where
+#                       fs.protected_symlinks is 1 (refused by the system;
+#                       skipped where the setting is 0)
+#   unwritable-dir      outputs writable by the user in a directory the user
+#                       may not write, run as nobody (written in place)
+#
+# A Windows program under wine runs the rows windows-plain (replaced with
+# ReplaceFile), windows-hard-link and windows-mode-0444 (refused even for
+# root, as Windows refuses to write a read-only file). Wine shows no Windows
+# owner, mode or security descriptor, so these rows check the contents,
+# names and inodes only.
+#
+# Exits 0 when the row passed, 1 when it failed, 77 when it cannot run here
+# (it needs root, or a tool, or a system setting that is missing).
+set -u
+
+program=$1
+row=$2
+shift 2
+[[ ${1:-} == -- ]] && shift
+command=("$@")
+
+# shellcheck source-path=SCRIPTDIR source=../support/program_case.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/program_case.sh"
+
+windows=false
+if [[ $row == windows-* ]]; then
+  windows=true
+  row=${row#windows-}
+  # A Windows program ends the lines of its files and messages with CR LF.
+  crlf() { sed -i 's/$/\r/' "$@"; }
+else
+  crlf() { :; }
+fi
+for tool in getfacl setfacl getfattr setfattr; do
+  command -v $tool >/dev/null || skip "no $tool (packages acl and attr)"
+done
+umask 022
+me=$(id -un):$(id -gn)
+root=false
+[[ $(id -u) == 0 ]] && root=true
+need_root() { $root || skip "needs root: $*"; }
+
+# describe NAME: what the name shows, relative to $work: type, owner:group,
+# mode, links, ACL entries, user attributes. A link shows its own text.
+describe() {
+  local path=$work/$1 type acl xattr
+  if [[ -L $path ]]; then
+    printf '%s: link to %s\n' "$1" "$(readlink "$path")"
+    return
+  fi
+  [[ -e $path ]] || { printf '%s: missing\n' "$1"; return; }
+  type=$(stat -c %F "$path")
+  type=${type/regular empty file/regular file}
+  acl=$(getfacl -cp "$path" 2>/dev/null | grep -v '^$' | paste -sd, -)
+  xattr=$(getfattr -d -m '^user\.' --absolute-names "$path" 2>/dev/null | grep -v -e '^#' -e '^$' | paste -sd, -)
+  printf '%s: %s %s %s links=%s acl=%s xattr=%s\n' "$1" "$type" "$(stat -c %U:%G "$path")" "$(stat -c %a "$path")" \
+    "$(stat -c %h "$path")" "$acl" "${xattr:--}"
+}
+
+# expect NAME DESCRIPTION: NAME must be described so.
+expect() {
+  $windows && return
+  local got
+  got=$(describe "$1")
+  [[ $got == "$1: $2" ]] || fail "$(printf '%s\n    expected: %s\n    actual:   %s' "$1" "$1: $2" "$got")"
+}
+
+# same_file NAME / new_file NAME: the inode noted by note_inode before the
+# run is, or is not, the one there now (written in place or replaced).
+declare -A inodes
+note_inode() { inodes[$1]=$(stat -c %i "$work/$1"); }
+same_file() { [[ $(stat -c %i "$work/$1") == "${inodes[$1]}" ]] || fail "$1 is another file now (replaced, not written in place)"; }
+new_file() { [[ $(stat -c %i "$work/$1") != "${inodes[$1]}" ]] || fail "$1 is the same file (written in place, not replaced)"; }
+
+# Two cards repaired, one left alone; the output in question holds an older
+# list, the echo file does not exist yet.
+printf 'Emberclaw Drkae|{3}{R}{R}|5|Creature|2\nThornwood Archer|{1}{G}|2|Creature|1\nGloomfen Wtch|{2}{B}|3|Creature|3\n' \
+  >"$run/scrambled.txt"
+printf 'Emberclaw Drake\nGloomfen Witch\n' >"$run/reference.txt"
+cp "$run/scrambled.txt" "$want/echo"
+printf 'Emberclaw Drake|{3}{R}{R}|5|Creature|2\nGloomfen Witch|{2}{B}|3|Creature|3\n' >"$want/repaired"
+printf 'an older repairedCards.txt\n' >"$want/old"
+crlf "$want/echo" "$want/repaired"
+mkdir "$work/elsewhere"
+out=run/repairedCards.txt
+
+# Checks the console and status of the run, the echo file, and that the
+# working directory holds only the names given.
+check_run() {  # check_run STATUS [STDERR_LINE...]
+  local status=$1
+  shift
+  want_stderr "$@"
+  crlf "$want/stderr"
+  check_file "standard error" "$want/stderr" "$work/stderr"
+  check_status "$got_status" "$status"
+  check_file "$echo_file" "$want/echo" "$run/$echo_file"
+}
+names_left() { check_names scrambled.txt reference.txt "$echo_file" "$@"; }
+
+case $row in
+  plain | mode-0600 | mode-0640 | mode-0444)
+    mode=644
+    [[ $row == mode-* ]] && mode=${row#mode-0}
+    cp "$want/old" "$work/$out"
+    chmod "$mode" "$work/$out"
+    note_inode $out
+    if [[ $mode == 444 ]] && { ! $root || $windows; }; then
+      run_program
+      check_run 1 "cannot write repairedCards.txt: Permission denied"
+      check_file "$out" "$want/old" "$work/$out"
+      same_file $out
+    else
+      run_program
+      check_run 0
+      check_file "$out" "$want/repaired" "$work/$out"
+      new_file $out
+    fi
+    acl=$(getfacl -cp "$work/$out" | grep -v '^$' | paste -sd, -)
+    expect $out "regular file $me $mode links=1 acl=$acl xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  other-owner)
+    need_root "to give a file to another user"
+    cp "$want/old" "$work/$out"
+    chmod 640 "$work/$out"
+    chown nobody:nogroup "$work/$out"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    expect $out "regular file nobody:nogroup 640 links=1 acl=user::rw-,group::r--,other::--- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  acl)
+    cp "$want/old" "$work/$out"
+    chmod 640 "$work/$out"
+    setfacl -m u:daemon:rw "$work/$out" 2>/dev/null || skip "no ACLs on this file system"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    expect $out "regular file $me 660 links=1 acl=user::rw-,user:daemon:rw-,group::r--,mask::rw-,other::--- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  user-xattr)
+    cp "$want/old" "$work/$out"
+    setfattr -n user.origin -v deck "$work/$out" 2>/dev/null || skip "no user attributes on this file system"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    expect $out "regular file $me 644 links=1 acl=user::rw-,group::r--,other::r-- xattr=user.origin=\"deck\""
+    names_left repairedCards.txt
+    ;;
+
+  hard-link)
+    cp "$want/old" "$work/elsewhere/second.txt"
+    ln "$work/elsewhere/second.txt" "$work/$out"
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    check_file "elsewhere/second.txt (its other name)" "$want/repaired" "$work/elsewhere/second.txt"
+    same_file $out
+    for name in $out elsewhere/second.txt; do
+      expect "$name" "regular file $me 644 links=2 acl=user::rw-,group::r--,other::r-- xattr=-"
+    done
+    names_left repairedCards.txt
+    ;;
+
+  symlink)
+    cp "$want/old" "$work/elsewhere/target.txt"
+    chmod 640 "$work/elsewhere/target.txt"
+    ln -s ../elsewhere/target.txt "$work/$out"
+    note_inode elsewhere/target.txt
+    run_program
+    check_run 0
+    check_file "$out (through the link)" "$want/repaired" "$work/$out"
+    check_file "elsewhere/target.txt" "$want/repaired" "$work/elsewhere/target.txt"
+    same_file elsewhere/target.txt
+    expect $out "link to ../elsewhere/target.txt"
+    expect elsewhere/target.txt "regular file $me 640 links=1 acl=user::rw-,group::r--,other::--- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  dangling-link)
+    ln -s ../elsewhere/made.txt "$work/$out"
+    run_program
+    check_run 0
+    check_file "elsewhere/made.txt" "$want/repaired" "$work/elsewhere/made.txt"
+    expect $out "link to ../elsewhere/made.txt"
+    expect elsewhere/made.txt "regular file $me 644 links=1 acl=user::rw-,group::r--,other::r-- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  link-loop)
+    ln -s loop.txt "$work/$out"
+    ln -s repairedCards.txt "$run/loop.txt"
+    run_program
+    check_run 1 "cannot write repairedCards.txt: Too many levels of symbolic links"
+    expect $out "link to loop.txt"
+    expect run/loop.txt "link to repairedCards.txt"
+    names_left repairedCards.txt loop.txt
+    ;;
+
+  char-device)
+    need_root "to make a device node"
+    # Major 1, minor 3 is the null device: writes to it vanish.
+    mknod -m 666 "$work/elsewhere/null" c 1 3 2>/dev/null || skip "mknod is not permitted here"
+    ln -s ../elsewhere/null "$work/$out"
+    run_program
+    check_run 0
+    expect $out "link to ../elsewhere/null"
+    expect elsewhere/null "character special file root:root 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
+    [[ $(stat -c %t:%T "$work/elsewhere/null") == 1:3 ]] || fail "elsewhere/null is another device now"
+    names_left repairedCards.txt
+    ;;
+
+  fifo-reader)
+    mkfifo -m 644 "$work/$out"
+    timeout 20 cat "$work/$out" >"$work/read" &
+    reader=$!
+    run_program
+    wait $reader
+    check_run 0
+    check_file "what the FIFO's reader read" "$want/repaired" "$work/read"
+    expect $out "fifo $me 644 links=1 acl=user::rw-,group::r--,other::r-- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  sticky-foreign-link)
+    need_root "to own a link as another user"
+    [[ $(cat /proc/sys/fs/protected_symlinks 2>/dev/null) == 1 ]] || skip "fs.protected_symlinks is not 1 here"
+    printf 'root alone writes this\n' >"$work/elsewhere/victim.conf"
+    chmod 600 "$work/elsewhere/victim.conf"
+    cp "$work/elsewhere/victim.conf" "$want/victim"
+    chmod 1777 "$run"
+    ln -s ../elsewhere/victim.conf "$work/$out"
+    chown -h nobody:nogroup "$work/$out"
+    run_program
+    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_file "elsewhere/victim.conf" "$want/victim" "$work/elsewhere/victim.conf"
+    expect $out "link to ../elsewhere/victim.conf"
+    expect elsewhere/victim.conf "regular file root:root 600 links=1 acl=user::rw-,group::---,other::--- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  unwritable-dir)
+    # Both outputs exist, writable by everyone, in a directory that the
+    # user running the program may not write.
+    cp "$want/old" "$work/$out"
+    cp "$want/old" "$run/$echo_file"
+    chmod 666 "$work/$out" "$run/$echo_file"
+    note_inode $out
+    note_inode "run/$echo_file"
+    user=$me
+    if $root; then
+      command -v setpriv >/dev/null || skip "no setpriv to run as an unprivileged user"
+      # The program and the scratch directory must be reachable by nobody.
+      chmod 755 "$work"
+      cp "${command[-1]}" "$work/program"
+      chmod 755 "$work/program"
+      command[-1]=$work/program
+      command=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${command[@]}")
+    fi
+    chmod 555 "$run"
+    run_program
+    chmod 755 "$run"
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    same_file $out
+    same_file "run/$echo_file"
+    for name in $out "run/$echo_file"; do
+      expect "$name" "regular file $user 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
+    done
+    names_left repairedCards.txt
+    ;;
+
+  *)
+    echo "unknown row $row"
+    exit 2
+    ;;
+esac
+
+if [[ $failed == 0 ]]; then echo "destination $row ($program): passed"; fi
+exit $failed
