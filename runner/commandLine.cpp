@@ -52,9 +52,15 @@ std::string makeUsage(Program program) {
       "\n"
       "Each card gets the first reference name, in file order, whose edit\n"
       "distance to the card's name, counted in bytes, is less than 0.2675 times\n"
-      "the byte length of the card's name. An output file is replaced only when\n"
-      "every input it is made from was read completely, and only once its new\n"
-      "contents are complete.\n"
+      "the byte length of the card's name. An output file is written only when\n"
+      "every input it is made from was read completely. A regular file of its\n"
+      "own is replaced atomically once its new contents are complete; a link, a\n"
+      "file with other names, or one whose owner or attributes a new file cannot\n"
+      "keep is written in place; a device or FIFO is written as it is.\n"
+      "\n"
+      "An input that starts with a UTF-8 byte-order mark, or that has Windows\n"
+      "(CR LF) line ends where LF alone ends a line, is read as its bytes, with\n"
+      "a warning on standard error.\n"
       "\n"
       "Options:\n"
       "  -C DIR, --directory=DIR\n"
@@ -80,6 +86,13 @@ std::string makeUsage(Program program) {
       "standard error, 2 for a wrong command line or a directory that cannot\n"
       "be entered.\n"
       "\n";
+  if (kSlashQuestionMark) {
+    text +=
+        "Started by a double-click in the folder of the two lists, the program\n"
+        "keeps its window open at the end until Enter is pressed. From cmd run\n"
+        "it as " + name + ".exe, from PowerShell as .\\" + name + ".exe.\n"
+        "\n";
+  }
   text += kSlashQuestionMark ? "More: README.txt beside the program\n" : "More: man " + name + "\n";
   return text;
 }
