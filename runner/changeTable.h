@@ -37,7 +37,7 @@ class ChangeTable {
   void finish();
 
  private:
-  static constexpr std::size_t kPiece = 64 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
   RunStatus& status;
   Tolerance tolerance;
