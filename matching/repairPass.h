@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "cards/Cards.h"
+#include "listfiles/cardList.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 
@@ -21,23 +22,26 @@ template <typename OnRepair>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnRepair&& onRepair) {
   FirstMatchFinder finder(references, tolerance);
-  // Room for every card: pages that stay unused are never touched, where
-  // growing by doubling would copy the list and hold two of it at once.
-  repaired.reserve(repaired.size() + cards.size());
-  for (const Cards& read : cards) {
-    const std::size_t match = finder.find(read.nameRef());
-    if (match == FirstMatchFinder::none) continue;
-    const std::string& str = references[match];
+  // The answers first, so that the repaired cards' room is known and taken
+  // at once: growing by doubling would hold the old and the new buffer
+  // together.
+  std::vector<std::size_t> matches(cards.size());
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  for (std::size_t c = 0; c < cards.size(); ++c) {
+    const CardView read = cards[c];
+    matches[c] = finder.find(read.name);
+    if (matches[c] == FirstMatchFinder::none) continue;
+    ++count;
+    bytes += CardList::bytesFor(read, references[matches[c]]);
+  }
+  repaired.reserve(count, bytes);
+  for (std::size_t c = 0; c < cards.size(); ++c) {
+    if (matches[c] == FirstMatchFinder::none) continue;
+    const std::string& str = references[matches[c]];
     onRepair(str);
-    // The other fields as read, the name from the list (the old name is
-    // not copied first).
-    repaired.emplace_back();
-    Cards& card = repaired.back();
-    card.setName(str);
-    card.setMana(read.manaRef());
-    card.setCmc(read.cmcRef());
-    card.setType(read.typeRef());
-    card.setCount(read.countRef());
+    // The other fields as read, the name from the list.
+    repaired.appendRenamed(cards[c], str);
   }
 }
 
