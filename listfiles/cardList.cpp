@@ -1,5 +1,6 @@
 #include "listfiles/cardList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "listfiles/cardLine.h"
@@ -61,12 +62,11 @@ void CardList::reserve(std::size_t cards, std::size_t moreBytes) {
 }
 
 std::size_t CardList::appendLines(std::string text, bool crLfIsLineEnd) {
-  // Count the lines first and make room for them at once: growing by
-  // doubling would hold the old and the new array together.
-  std::size_t lines = 0;
-  forEachLine(text, crLfIsLineEnd, [&](std::string_view) { ++lines; });
-  spans.reserve(spans.size() + lines);
+  // Room for every line at once (a line end more than lines at most):
+  // growing by doubling would hold the old and the new array together.
+  spans.reserve(spans.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   const std::size_t base = bytes.size();
+  const std::size_t before = spans.size();
   forEachLine(text, crLfIsLineEnd, [&](std::string_view line) {
     spans.push_back(Span{base + static_cast<std::size_t>(line.data() - text.data()), line.size()});
   });
@@ -75,7 +75,7 @@ std::size_t CardList::appendLines(std::string text, bool crLfIsLineEnd) {
   } else {
     bytes += text;
   }
-  return lines;
+  return spans.size() - before;
 }
 
 void CardList::push_back(const CardView& card) {

@@ -30,6 +30,24 @@ class CardList {
   CardView back() const { return (*this)[size() - 1]; }
   Cards record(std::size_t i) const { return (*this)[i].record(); }
 
+  // The cards in order, each looked at as operator[] does.
+  class const_iterator {
+   public:
+    const_iterator(const CardList& list, std::size_t at) : cards(&list), index(at) {}
+    CardView operator*() const { return (*cards)[index]; }
+    const_iterator& operator++() {
+      ++index;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return index != other.index; }
+
+   private:
+    const CardList* cards;
+    std::size_t index;
+  };
+  const_iterator begin() const { return const_iterator(*this, 0); }
+  const_iterator end() const { return const_iterator(*this, size()); }
+
   // Room for `cards` more cards taking `bytes` more bytes of the buffer.
   void reserve(std::size_t cards, std::size_t bytes);
 

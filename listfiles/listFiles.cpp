@@ -1,5 +1,6 @@
 #include "listfiles/listFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -62,6 +63,7 @@ std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& st
 void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
+  names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, platform::readsCrLfAsLineEnd(),
               [&](std::string_view singleLine) { names.emplace_back(singleLine); });
 }
