@@ -57,11 +57,24 @@
 //    reach. It returns the exact distance whenever that is at most k.
 // Longer names, lists of fewer than 64 references, and names with no cut go
 // through the references in order with steps 2, 3 and 6.
+//
+// A short card list (FirstMatchFinder::fewNames) is given to the finder up
+// front, and the finder prepares only what those names need: the cut of each
+// given name is chosen once, from gram counts taken in a sample of the
+// references (step 4a: any cut of k + 1 pieces makes the pigeonhole argument
+// hold; the counts only decide how many candidates it lets through), and the
+// gram index holds only the grams of those cuts, at the positions that some
+// piece's window allows in references of each length (step 4 reads nothing
+// else for a given name). A name that was not given cannot use that index:
+// it is answered by a second search prepared in full, built the first time
+// one is asked. The bag bound's class counts of a reference (step 5) are
+// packed when it is first tested, in either kind of search.
 
 namespace {
 
 constexpr std::size_t kCachedLength = 4096;                   // longer names are not remembered
 constexpr std::size_t kFewestIndexed = 64;                    // shorter lists are scanned
+constexpr std::size_t kSampleEvery = 8;                       // gram counts for given names' cuts
 constexpr std::uint32_t kNoAnswer = 0xfffffffe;               // a remembered `none`
 constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;  // bounds kept for names shorter than this
 
@@ -75,8 +88,13 @@ struct LookedUpPiece {
 
 class FirstMatchFinder::Search {
  public:
-  Search(const std::vector<std::string>& references, Tolerance tolerance);
+  // Prepared for every name, or with `givenNames` for those alone.
+  Search(const std::vector<std::string>& references, Tolerance tolerance,
+         const std::vector<std::string_view>* givenNames);
+  // The answer for `name`, or kNotGiven from a search prepared for given
+  // names when `name` is not one of them.
   std::size_t find(std::string_view name);
+  static constexpr std::size_t kNotGiven = none - 1;
 
  private:
   std::size_t answer(std::string_view name, std::uint64_t hash);
@@ -88,10 +106,11 @@ class FirstMatchFinder::Search {
   std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);
-  bool passes(std::size_t ref) const;
+  bool passes(std::size_t ref);
   template <typename Visit>
   void forEachEntry(const LookedUpPiece& piece, std::size_t upTo, Visit&& visit) const;
-  void buildIndex();
+  void buildIndex(const std::vector<std::string_view>* givenNames);
+  void prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names, GramKeySet& wanted);
 
   const std::vector<std::string>& references;
   const Tolerance tolerance;
@@ -105,9 +124,24 @@ class FirstMatchFinder::Search {
   std::vector<std::uint8_t> shortLengths;
   std::vector<std::uint32_t> arenaStart;
   std::unique_ptr<char[]> arena;
-  std::vector<PackedClassCounts> classCounts;
+  // Class counts are packed when a reference is first tested (bit set in
+  // countsKnown).
+  std::unique_ptr<PackedClassCounts[]> classCounts;
+  std::vector<std::uint64_t> countsKnown;
   ByteClasses classes{};
   GramIndex index;
+  bool indexed = false;
+  // Prepared for given names only: the cut of each given name (by name, an
+  // index into givenCuts; none where the name has no cut).
+  struct GivenCut {
+    std::size_t gramLength = 0;
+    std::vector<Piece> cut;
+  };
+  bool forGivenNames = false;
+  NameTable givenTable;
+  ByteStore givenBytes;
+  std::vector<GivenCut> givenCuts;
+  const GivenCut* givenCut = nullptr;  // the given name under way
   // First index of each distinct reference name.
   FirstIndexTable firstExact;
   // Answers of earlier queries, by card name (names kept in answerNames).
@@ -131,21 +165,51 @@ class FirstMatchFinder::Search {
   std::vector<std::uint64_t> marked;
 };
 
-FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& references, Tolerance tolerance)
-    : search(new Search(references, tolerance)) {}
+FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor)
+    : references(referenceList), tolerance(factor), search(new Search(referenceList, factor, nullptr)) {}
+
+FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
+                                   const std::vector<std::string_view>& cardNames, Preparation preparation)
+    : references(referenceList), tolerance(factor) {
+  if (preparation == Preparation::automatic)
+    preparation = fewNames(cardNames.size(), references.size()) ? Preparation::givenNames : Preparation::full;
+  if (preparation == Preparation::givenNames) {
+    given.reset(new Search(references, tolerance, &cardNames));
+  } else {
+    search.reset(new Search(references, tolerance, nullptr));
+  }
+}
 
 FirstMatchFinder::~FirstMatchFinder() = default;
 
-std::size_t FirstMatchFinder::find(std::string_view name) { return search->find(name); }
+std::size_t FirstMatchFinder::find(std::string_view name) {
+  if (given) {
+    const std::size_t found = given->find(name);
+    if (found != Search::kNotGiven) return found;
+  }
+  if (!search) search.reset(new Search(references, tolerance, nullptr));
+  return search->find(name);
+}
 
-FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, Tolerance factor)
+FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, Tolerance factor,
+                                 const std::vector<std::string_view>* givenNames)
     : references(referenceList), tolerance(factor), firstExact(referenceList) {
   for (std::size_t n = 0; n < kBoundsKept; ++n) largestKept[n] = tolerance.largestPassing(n);
-  buildIndex();
+  forGivenNames = givenNames != nullptr;
+  if (forGivenNames) {
+    // Every given name is known, with or without a cut.
+    for (const std::string_view cardName : *givenNames) {
+      const std::uint64_t hash = NameTable::hashOf(cardName);
+      if (givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, givenCuts.size())) continue;
+      givenTable.insert(givenBytes.keep(cardName), hash, givenCuts.size());
+      givenCuts.emplace_back();
+    }
+  }
+  buildIndex(givenNames);
   marked.assign(references.size() / 64 + 1, 0);
 }
 
-void FirstMatchFinder::Search::buildIndex() {
+void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* givenNames) {
   if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;  // every query scans
   // The arena holds the names in order of length, then index: the order in
   // which the gram index reads them.
@@ -157,7 +221,8 @@ void FirstMatchFinder::Search::buildIndex() {
   if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) return;
   arenaStart.resize(references.size());
   shortLengths.assign(references.size(), 0);
-  classCounts.resize(references.size());
+  classCounts.reset(new PackedClassCounts[references.size()]);
+  countsKnown.assign(references.size() / 64 + 1, 0);
   arena.reset(new char[arenaSize + 1]);
   for (std::size_t i = 0; i < references.size(); ++i) {
     const std::string& ref = references[i];
@@ -169,18 +234,80 @@ void FirstMatchFinder::Search::buildIndex() {
   }
   // The classes of the bag bound, shared out by the bytes of the list.
   classes = balancedClasses(std::string_view(arena.get(), arenaSize));
-  for (std::size_t i = 0; i < references.size(); ++i)
-    classCounts[i] = packClassCounts(std::string_view(arena.get() + arenaStart[i], shortLengths[i]), classes);
   // The gram index reads the arena: compact and in its order, where the
   // list's own strings lie scattered.
-  if (!index.build(IndexedNames{arena.get(), arenaStart.data(), shortLengths.data(), references.size()}))
-    index = GramIndex();
+  const IndexedNames names{arena.get(), arenaStart.data(), shortLengths.data(), references.size()};
+  GramKeySet wanted;
+  if (givenNames != nullptr) prepareCuts(*givenNames, names, wanted);
+  indexed = index.build(names, givenNames != nullptr ? &wanted : nullptr);
+  if (!indexed) index = GramIndex();
+}
+
+// For a search prepared for given names: the cut of every given name that
+// has one, chosen from the counts of its grams in a sample of the
+// references, and in `wanted` the grams of those cuts, the only ones the
+// index then holds.
+void FirstMatchFinder::Search::prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names,
+                                           GramKeySet& wanted) {
+  GramKeySet candidates;
+  for (const std::string_view cardName : givenNames) {
+    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    if (at == nullptr) continue;
+    GivenCut& given = givenCuts[*at];
+    const std::int64_t largest = tolerance.largestPassing(cardName.size());
+    if (given.gramLength != 0 || largest < 1 || cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
+      continue;
+    given.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
+    for (std::size_t p = 0; given.gramLength != 0 && p + given.gramLength <= cardName.size(); ++p)
+      candidates.add(GramIndex::keyOf(cardName.data() + p, given.gramLength));
+  }
+  // The counts of a sample of the references (one in kSampleEvery): any cut
+  // keeps the answer, the counts only decide how fast it is found.
+  std::vector<std::uint8_t> sampled(names.length, names.length + names.count);
+  for (std::size_t i = 0; i < sampled.size(); ++i)
+    if (i % kSampleEvery != 0) sampled[i] = 0;
+  GramIndex counts;
+  counts.count(IndexedNames{names.bytes, names.start, sampled.data(), names.count}, candidates);
+  for (const std::string_view cardName : givenNames) {
+    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    if (at == nullptr) continue;
+    GivenCut& given = givenCuts[*at];
+    const std::size_t g = given.gramLength;
+    if (g == 0 || !given.cut.empty()) continue;
+    for (std::size_t p = 0; p + g <= cardName.size(); ++p) {
+      const std::uint32_t id = counts.idOf(cardName.data() + p, g);
+      countAt[p] = id == GramIndex::kNoGram ? 0 : counts.total(id);
+    }
+    const auto k = static_cast<std::size_t>(tolerance.largestPassing(cardName.size()));
+    if (!chooseCut(cardName.size(), k, g, countAt, cutScratch, given.cut)) {
+      given.cut.clear();
+      given.gramLength = 0;
+      continue;
+    }
+    // Each piece's gram, at the places its window allows in references of
+    // each length within k.
+    const std::size_t n = cardName.size();
+    for (const Piece& piece : given.cut) {
+      const std::uint32_t key = GramIndex::keyOf(cardName.data() + piece.gramStart, g);
+      const std::size_t offset = piece.gramStart - piece.start;
+      for (std::size_t m = n - k; m <= std::min(n + k, GramIndex::kLongest); ++m) {
+        const Window window = pieceWindow(piece, n, k, m);
+        if (window.low > window.high) continue;
+        wanted.add(key, m, static_cast<std::size_t>(window.low) + offset, static_cast<std::size_t>(window.high) + offset);
+      }
+    }
+  }
 }
 
 // Step 1, then the rest.
 std::size_t FirstMatchFinder::Search::find(std::string_view query) {
-  if (references.empty()) return none;
   const std::uint64_t hash = NameTable::hashOf(query);
+  if (forGivenNames) {
+    const std::uint32_t* at = givenTable.find(query, hash);
+    if (at == nullptr) return kNotGiven;
+    givenCut = &givenCuts[*at];
+  }
+  if (references.empty()) return none;
   if (query.size() > kCachedLength) return answer(query, hash);
   if (const std::uint32_t* known = answers.find(query, hash)) return *known == kNoAnswer ? none : *known;
   const std::size_t found = answer(query, hash);
@@ -197,8 +324,8 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, std::uint64
   const auto k = static_cast<std::size_t>(largest);
   const std::size_t limit = firstIdentical(query, hash);
   if (k == 0 || limit == 0) return limit == references.size() ? none : limit;
-  const std::size_t found = !index.empty() && query.size() + k <= GramIndex::kLongest ? searchIndex(query, k, limit)
-                                                                                      : scanInOrder(query, k, limit);
+  const std::size_t found = indexed && query.size() + k <= GramIndex::kLongest ? searchIndex(query, k, limit)
+                                                                                : scanInOrder(query, k, limit);
   return found == references.size() ? none : found;
 }
 
@@ -237,19 +364,29 @@ std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::s
 // the name has no cut.
 bool FirstMatchFinder::Search::cutName(std::string_view query, std::size_t k) {
   const std::size_t n = query.size();
-  const std::size_t g = cutGramLength(n, k, GramIndex::kShortLength);
-  if (g == 0) return false;
-  for (std::size_t p = 0; p + g <= n; ++p) {
-    const std::uint32_t id = index.idOf(query.data() + p, g);
-    idAt[p] = id;
-    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
+  const std::vector<Piece>* chosen = &cut;
+  std::size_t g = 0;
+  if (forGivenNames) {
+    // Chosen when the search was prepared; only its grams are indexed.
+    g = givenCut->gramLength;
+    if (g == 0) return false;
+    chosen = &givenCut->cut;
+    for (const Piece& piece : *chosen) idAt[piece.gramStart] = index.idOf(query.data() + piece.gramStart, g);
+  } else {
+    g = cutGramLength(n, k, GramIndex::kShortLength);
+    if (g == 0) return false;
+    for (std::size_t p = 0; p + g <= n; ++p) {
+      const std::uint32_t id = index.idOf(query.data() + p, g);
+      idAt[p] = id;
+      countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
+    }
+    if (!chooseCut(n, k, g, countAt, cutScratch, cut)) return false;
   }
-  if (!chooseCut(n, k, g, countAt, cutScratch, cut)) return false;
   name = query;
   bound = k;
   pieces.clear();
   // A piece whose gram no reference holds has no candidates.
-  for (const Piece& piece : cut)
+  for (const Piece& piece : *chosen)
     if (idAt[piece.gramStart] != GramIndex::kNoGram) pieces.push_back(LookedUpPiece{piece, idAt[piece.gramStart]});
   if (pieces.empty()) return true;
   std::size_t cheapest = 0;
@@ -356,8 +493,13 @@ std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
 }
 
 // Steps 5 and 6 for an indexed reference: true when it lies within the bound.
-bool FirstMatchFinder::Search::passes(std::size_t ref) const {
+bool FirstMatchFinder::Search::passes(std::size_t ref) {
   const std::size_t m = shortLengths[ref];
+  std::uint64_t& known = countsKnown[ref / 64];
+  if ((known >> (ref % 64) & 1) == 0) {
+    classCounts[ref] = packClassCounts(std::string_view(arena.get() + arenaStart[ref], m), classes);
+    known |= std::uint64_t{1} << (ref % 64);
+  }
   if (bagBoundExceeds(name.size(), m, ownCounts, classCounts[ref], bound)) return false;
   return pattern.bounded(std::string_view(arena.get() + arenaStart[ref], m), bound) <= bound;
 }

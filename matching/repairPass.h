@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,14 @@
 template <typename OnRepair>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnRepair&& onRepair) {
-  FirstMatchFinder finder(references, tolerance);
+  // A short list is given to the finder up front, which then prepares only
+  // what its names need.
+  std::vector<std::string_view> names;
+  if (FirstMatchFinder::fewNames(cards.size(), references.size())) {
+    names.reserve(cards.size());
+    for (const CardView card : cards) names.push_back(card.name);
+  }
+  FirstMatchFinder finder(references, tolerance, names, FirstMatchFinder::Preparation::automatic);
   // The answers first, so that the repaired cards' room is known and taken
   // at once: growing by doubling would hold the old and the new buffer
   // together.
