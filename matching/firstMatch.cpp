@@ -253,13 +253,13 @@ void FirstMatchFinder::Search::prepareCuts(const std::vector<std::string_view>& 
   for (const std::string_view cardName : givenNames) {
     const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
     if (at == nullptr) continue;
-    GivenCut& given = givenCuts[*at];
+    GivenCut& cutOf = givenCuts[*at];
     const std::int64_t largest = tolerance.largestPassing(cardName.size());
-    if (given.gramLength != 0 || largest < 1 || cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
+    if (cutOf.gramLength != 0 || largest < 1 || cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
       continue;
-    given.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
-    for (std::size_t p = 0; given.gramLength != 0 && p + given.gramLength <= cardName.size(); ++p)
-      candidates.add(GramIndex::keyOf(cardName.data() + p, given.gramLength));
+    cutOf.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
+    for (std::size_t p = 0; cutOf.gramLength != 0 && p + cutOf.gramLength <= cardName.size(); ++p)
+      candidates.add(GramIndex::keyOf(cardName.data() + p, cutOf.gramLength));
   }
   // The counts of a sample of the references (one in kSampleEvery): any cut
   // keeps the answer, the counts only decide how fast it is found.
@@ -271,23 +271,23 @@ void FirstMatchFinder::Search::prepareCuts(const std::vector<std::string_view>& 
   for (const std::string_view cardName : givenNames) {
     const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
     if (at == nullptr) continue;
-    GivenCut& given = givenCuts[*at];
-    const std::size_t g = given.gramLength;
-    if (g == 0 || !given.cut.empty()) continue;
+    GivenCut& cutOf = givenCuts[*at];
+    const std::size_t g = cutOf.gramLength;
+    if (g == 0 || !cutOf.cut.empty()) continue;
     for (std::size_t p = 0; p + g <= cardName.size(); ++p) {
       const std::uint32_t id = counts.idOf(cardName.data() + p, g);
       countAt[p] = id == GramIndex::kNoGram ? 0 : counts.total(id);
     }
     const auto k = static_cast<std::size_t>(tolerance.largestPassing(cardName.size()));
-    if (!chooseCut(cardName.size(), k, g, countAt, cutScratch, given.cut)) {
-      given.cut.clear();
-      given.gramLength = 0;
+    if (!chooseCut(cardName.size(), k, g, countAt, cutScratch, cutOf.cut)) {
+      cutOf.cut.clear();
+      cutOf.gramLength = 0;
       continue;
     }
     // Each piece's gram, at the places its window allows in references of
     // each length within k.
     const std::size_t n = cardName.size();
-    for (const Piece& piece : given.cut) {
+    for (const Piece& piece : cutOf.cut) {
       const std::uint32_t key = GramIndex::keyOf(cardName.data() + piece.gramStart, g);
       const std::size_t offset = piece.gramStart - piece.start;
       for (std::size_t m = n - k; m <= std::min(n + k, GramIndex::kLongest); ++m) {
