@@ -89,26 +89,26 @@ struct LookedUpPiece {
 class FirstMatchFinder::Search {
  public:
   // Prepared for every name, or with `givenNames` for those alone.
-  Search(const std::vector<std::string>& references, Tolerance tolerance,
+  Search(const std::vector<std::string>& referenceList, Tolerance factor,
          const std::vector<std::string_view>* givenNames);
-  // The answer for `name`, or kNotGiven from a search prepared for given
-  // names when `name` is not one of them.
-  std::size_t find(std::string_view name);
+  // The answer for `query`, or kNotGiven from a search prepared for given
+  // names when `query` is not one of them.
+  std::size_t find(std::string_view query);
   static constexpr std::size_t kNotGiven = none - 1;
 
  private:
-  std::size_t answer(std::string_view name, std::uint64_t hash);
-  std::size_t firstIdentical(std::string_view name, std::uint64_t hash) const;
-  std::size_t scanInOrder(std::string_view name, std::size_t k, std::size_t limit);
-  std::size_t searchIndex(std::string_view name, std::size_t k, std::size_t limit);
-  bool cutName(std::string_view name, std::size_t k);
+  std::size_t answer(std::string_view query, std::uint64_t hash);
+  std::size_t firstIdentical(std::string_view query, std::uint64_t hash) const;
+  std::size_t scanInOrder(std::string_view query, std::size_t k, std::size_t limit);
+  std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit);
+  bool cutName(std::string_view query, std::size_t k);
   std::size_t firstOfCheapestPiece(std::size_t limit);
   std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);
   bool passes(std::size_t ref);
   template <typename Visit>
-  void forEachEntry(const LookedUpPiece& piece, std::size_t upTo, Visit&& visit) const;
+  void forEachEntry(const LookedUpPiece& looked, std::size_t upTo, Visit&& visit) const;
   void buildIndex(const std::vector<std::string_view>* givenNames);
   void prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names, GramKeySet& wanted);
 

@@ -27,12 +27,13 @@ class FirstMatchFinder {
     givenNames  // only what the given card names need; other names fall back to full
   };
 
-  // `references` must outlive the finder and stay unchanged.
-  FirstMatchFinder(const std::vector<std::string>& references, Tolerance tolerance);
+  // `referenceList` must outlive the finder and stay unchanged; `factor` is
+  // the program's tolerance factor.
+  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor);
   // The same answers, prepared for the card names `cardNames` first (the
   // names are copied). Any other name is answered too, by the full index,
   // built the first time one is asked.
-  FirstMatchFinder(const std::vector<std::string>& references, Tolerance tolerance,
+  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
                    const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic);
   ~FirstMatchFinder();
   FirstMatchFinder(const FirstMatchFinder&) = delete;
