@@ -14,6 +14,7 @@
 
 #include "bench/benchFiles.h"
 #include "matching/tolerance.h"
+#include "tests/support/engineShortcuts.h"
 
 int main(int argc, char** argv) {
   return runProgram("cardbench-edlib", [&] {

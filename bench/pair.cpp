@@ -12,6 +12,7 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
+#include "tests/support/engineShortcuts.h"
 
 int main() {
   RunStatus status("cardbench-pair");

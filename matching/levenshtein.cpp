@@ -207,11 +207,6 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
   return result > t ? bound + 1 : static_cast<std::size_t>(result);
 }
 
-std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound) {
-  if (a.size() > b.size()) std::swap(a, b);  // fewer blocks with the shorter one as pattern
-  return LevenshteinPattern(a).bounded(b, bound);
-}
-
 int levenshteinDistance(std::string_view zeile, std::string_view spalte) {
   std::string_view a = zeile;
   std::string_view b = spalte;

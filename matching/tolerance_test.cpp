@@ -1,4 +1,5 @@
 #include "matching/tolerance.h"
+#include "tests/support/engineShortcuts.h"
 
 #include <gtest/gtest.h>
 
