@@ -106,6 +106,7 @@ class FirstMatchFinder::Search {
   std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);
+  void clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords);
   bool passes(std::size_t ref);
   template <typename Visit>
   void forEachEntry(const LookedUpPiece& looked, std::size_t upTo, Visit&& visit) const;
@@ -156,13 +157,15 @@ class FirstMatchFinder::Search {
   NameClassCounts ownCounts{};
   std::vector<LookedUpPiece> pieces;
   // Work space: the cut's, the gram ids and counts at each position, the
-  // cheapest piece's candidates, a bit per reference (a marked candidate).
+  // cheapest piece's candidates, a bit per reference (a marked candidate)
+  // and a bit per word of those (a word with a mark).
   CutScratch cutScratch;
   std::vector<Piece> cut;
   std::uint32_t idAt[GramIndex::kLongest] = {};
   std::uint32_t countAt[GramIndex::kLongest] = {};
   std::vector<std::uint32_t> listed;
   std::vector<std::uint64_t> marked;
+  std::vector<std::uint64_t> markedWords;
 };
 
 FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor)
@@ -207,6 +210,7 @@ FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, 
   }
   buildIndex(givenNames);
   marked.assign(references.size() / 64 + 1, 0);
+  markedWords.assign(marked.size() / 64 + 1, 0);
 }
 
 void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* givenNames) {
@@ -454,22 +458,36 @@ std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
 void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::size_t upTo) {
   const std::size_t count = listCandidates(piece, upTo);
   std::uint64_t* const bits = marked.data();
-  for (std::size_t c = 0; c < count; ++c) bits[listed[c] / 64] |= std::uint64_t{1} << (listed[c] % 64);
+  std::uint64_t* const words = markedWords.data();
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::uint32_t ref = listed[c];
+    bits[ref / 64] |= std::uint64_t{1} << (ref % 64);
+    words[ref / 4096] |= std::uint64_t{1} << (ref / 64 % 64);
+  }
 }
 
-// Step 4d: the marked candidates below `upTo`, in index order, through steps
-// 5 and 6, a batch at a time taken from the bitmap, whose class counts are
-// fetched ahead. Returns the first that passes, or upTo, and leaves the
-// bitmap clear for the next query.
+// Step 4d: the marked candidates (all below `upTo`), in index order, through
+// steps 5 and 6, a batch at a time taken from the bitmap (the words with a
+// mark found through markedWords), whose class counts are fetched ahead.
+// Returns the first that passes, or upTo, and leaves both bitmaps clear for
+// the next query.
 std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
-  const std::size_t words = (upTo + 63) / 64;
   constexpr std::size_t kBatch = 32;
   std::uint32_t batch[kBatch + 64];
-  for (std::size_t w = 0; w < words;) {
+  const std::size_t summaryWords = (upTo + 4095) / 4096;
+  std::size_t s = 0;
+  std::uint64_t pending = summaryWords > 0 ? markedWords[0] : 0;
+  while (s < summaryWords) {
     std::size_t size = 0;
-    for (; w < words && size < kBatch; ++w) {
+    while (s < summaryWords && size < kBatch) {
+      if (pending == 0) {
+        markedWords[s] = 0;
+        if (++s < summaryWords) pending = markedWords[s];
+        continue;
+      }
+      const std::size_t w = s * 64 + static_cast<std::size_t>(speedups::lowestSetBit(pending));
+      pending &= pending - 1;
       std::uint64_t bits = marked[w];
-      if (bits == 0) continue;
       marked[w] = 0;
       for (; bits != 0; bits &= bits - 1) {
         const auto ref = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(speedups::lowestSetBit(bits)));
@@ -483,13 +501,22 @@ std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
       // cppcheck-suppress uninitvar
       const std::size_t ref = batch[c];
       if (passes(ref)) {
-        std::fill(marked.begin() + static_cast<std::ptrdiff_t>(w), marked.begin() + static_cast<std::ptrdiff_t>(words),
-                  0);
+        clearMarks(s, pending, summaryWords);
         return ref;
       }
     }
   }
   return upTo;
+}
+
+// Clears the marks left from summary word `s` on, whose bits not yet taken
+// are `pending`, up to `summaryWords`.
+void FirstMatchFinder::Search::clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords) {
+  for (; s < summaryWords; pending = ++s < summaryWords ? markedWords[s] : 0) {
+    for (; pending != 0; pending &= pending - 1)
+      marked[s * 64 + static_cast<std::size_t>(speedups::lowestSetBit(pending))] = 0;
+    markedWords[s] = 0;
+  }
 }
 
 // Steps 5 and 6 for an indexed reference: true when it lies within the bound.
