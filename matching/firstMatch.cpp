@@ -7,6 +7,8 @@
 #include "matching/bagBound.h"
 #include "matching/gramIndex.h"
 #include "matching/levenshtein.h"
+#include "matching/byteStore.h"
+#include "matching/firstIndexTable.h"
 #include "matching/nameTable.h"
 #include "matching/pieceCut.h"
 #include "matching/speedups.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "matching/nameTable.h"
+#include "matching/probeTable.h"
 #include "matching/speedups.h"
 
 // The names a gram index is built over: name i is the `length[i]` bytes at
