@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define LEVENSHTEIN_SSE2 1
-#endif
+#include "matching/speedups.h"
 
 // Bit-parallel edit distance.
 //
@@ -74,25 +71,7 @@ inline int advanceBlock(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t eq, 
 
 // Rows of block `block` (64 pattern bytes from 64 * block, zero-padded) that
 // hold byte c.
-inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
-#ifdef LEVENSHTEIN_SSE2
-  const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
-  const auto* p = reinterpret_cast<const __m128i*>(block);
-  const auto m0 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), cc))));
-  const auto m1 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), cc))));
-  const auto m2 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), cc))));
-  const auto m3 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), cc))));
-  return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
-#else
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kWord; ++i) mask |= static_cast<std::uint64_t>(block[i] == c) << i;
-  return mask;
-#endif
-}
+inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) { return speedups::matchMask64(block, c); }
 
 }  // namespace
 
