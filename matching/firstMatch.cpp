@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "matching/bagBound.h"
 #include "matching/gramIndex.h"
@@ -179,9 +180,9 @@ FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList
   if (preparation == Preparation::automatic)
     preparation = fewNames(cardNames.size(), references.size()) ? Preparation::givenNames : Preparation::full;
   if (preparation == Preparation::givenNames) {
-    given.reset(new Search(references, tolerance, &cardNames));
+    given = std::make_unique<Search>(references, tolerance, &cardNames);
   } else {
-    search.reset(new Search(references, tolerance, nullptr));
+    search = std::make_unique<Search>(references, tolerance, nullptr);
   }
 }
 
@@ -192,7 +193,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
     const std::size_t found = given->find(name);
     if (found != Search::kNotGiven) return found;
   }
-  if (!search) search.reset(new Search(references, tolerance, nullptr));
+  if (!search) search = std::make_unique<Search>(references, tolerance, nullptr);
   return search->find(name);
 }
 
@@ -227,7 +228,7 @@ void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* g
   if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) return;
   arenaStart.resize(references.size());
   shortLengths.assign(references.size(), 0);
-  classCounts.reset(new PackedClassCounts[references.size()]);
+  classCounts = std::make_unique<PackedClassCounts[]>(references.size());
   countsKnown.assign(references.size() / 64 + 1, 0);
   arena.reset(new char[arenaSize + 1]);
   for (std::size_t i = 0; i < references.size(); ++i) {

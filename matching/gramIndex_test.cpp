@@ -131,8 +131,7 @@ TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
   std::map<std::string, bool> whole;
   for (const auto& [key, occurrences] : plain) {
     const std::string& gram = key.first;
-    if (whole.count(gram) == 0) {
-      whole[gram] = rng() % 4 == 0;
+    if (whole.try_emplace(gram, rng() % 4 == 0).second) {
       everywhere.add(GramIndex::keyOf(gram.data(), gram.size()));
       if (whole[gram]) selected.add(GramIndex::keyOf(gram.data(), gram.size()));
     }
