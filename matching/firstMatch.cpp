@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "matching/bagBound.h"
 #include "matching/gramIndex.h"
@@ -113,6 +114,7 @@ class FirstMatchFinder::Search {
   bool passes(std::size_t ref);
   template <typename Visit>
   void forEachEntry(const LookedUpPiece& looked, std::size_t upTo, Visit&& visit) const;
+  void findGivenIdentical();
   void buildIndex(const std::vector<std::string_view>* givenNames);
   void prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names, GramKeySet& wanted);
 
@@ -135,9 +137,11 @@ class FirstMatchFinder::Search {
   ByteClasses classes{};
   GramIndex index;
   bool indexed = false;
-  // Prepared for given names only: the cut of each given name (by name, an
-  // index into givenCuts; none where the name has no cut).
+  // Prepared for given names only: the first identical reference and the
+  // cut of each given name (by name, an index into givenCuts; no cut where
+  // the name has none).
   struct GivenCut {
+    std::size_t firstIdentical = 0;
     std::size_t gramLength = 0;
     std::vector<Piece> cut;
   };
@@ -146,8 +150,8 @@ class FirstMatchFinder::Search {
   ByteStore givenBytes;
   std::vector<GivenCut> givenCuts;
   const GivenCut* givenCut = nullptr;  // the given name under way
-  // First index of each distinct reference name.
-  FirstIndexTable firstExact;
+  // First index of each distinct reference name (prepared in full only).
+  std::optional<FirstIndexTable> firstExact;
   // Answers of earlier queries, by card name (names kept in answerNames).
   NameTable answers;
   ByteStore answerNames;
@@ -199,7 +203,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
 
 FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, Tolerance factor,
                                  const std::vector<std::string_view>* givenNames)
-    : references(referenceList), tolerance(factor), firstExact(referenceList) {
+    : references(referenceList), tolerance(factor) {
   for (std::size_t n = 0; n < kBoundsKept; ++n) largestKept[n] = tolerance.largestPassing(n);
   forGivenNames = givenNames != nullptr;
   if (forGivenNames) {
@@ -209,11 +213,49 @@ FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, 
       if (givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, givenCuts.size())) continue;
       givenTable.insert(givenBytes.keep(cardName), hash, givenCuts.size());
       givenCuts.emplace_back();
+      givenCuts.back().firstIdentical = references.size();
     }
+    findGivenIdentical();
+  } else {
+    firstExact.emplace(references);
   }
   buildIndex(givenNames);
   marked.assign(references.size() / 64 + 1, 0);
   markedWords.assign(marked.size() / 64 + 1, 0);
+}
+
+namespace {
+
+// A 16-bit sketch of a name (its length, first and last byte): names that
+// differ in it differ.
+std::size_t sketchOf(std::string_view name) {
+  if (name.empty()) return 0;
+  return (name.size() * 961 + static_cast<unsigned char>(name.front()) * 31U +
+          static_cast<unsigned char>(name.back())) &
+         0xffff;
+}
+
+}  // namespace
+
+// Step 2 prepared for the given names: the first reference identical to
+// each, found in one pass over the list, where a reference whose sketch no
+// given name has is passed over without hashing it.
+void FirstMatchFinder::Search::findGivenIdentical() {
+  std::vector<std::uint64_t> sketches(1024, 0);
+  givenTable.forEachKey([&](std::string_view key) {
+    const std::size_t sketch = sketchOf(key);
+    sketches[sketch / 64] |= std::uint64_t{1} << (sketch % 64);
+  });
+  std::size_t left = givenCuts.size();
+  for (std::size_t i = 0; i < references.size() && left > 0; ++i) {
+    const std::string& ref = references[i];
+    const std::size_t sketch = sketchOf(ref);
+    if ((sketches[sketch / 64] >> (sketch % 64) & 1) == 0) continue;
+    const std::uint32_t* at = givenTable.find(ref, NameTable::hashOf(ref));
+    if (at == nullptr || givenCuts[*at].firstIdentical != references.size()) continue;
+    givenCuts[*at].firstIdentical = i;
+    --left;
+  }
 }
 
 void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* givenNames) {
@@ -339,7 +381,7 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, std::uint64
 // Step 2: the index of the first reference identical to the name, or the
 // list's size.
 std::size_t FirstMatchFinder::Search::firstIdentical(std::string_view query, std::uint64_t hash) const {
-  return firstExact.find(query, hash);
+  return forGivenNames ? givenCut->firstIdentical : firstExact->find(query, hash);
 }
 
 // Steps 3 and 6 for every reference below `limit`, in order: the first

@@ -36,6 +36,11 @@ class NameTable {
   }
 
   void reserve(std::size_t keys) { table.reserve(keys); }
+  // Calls visit(key) for every key, in no particular order.
+  template <typename Visit>
+  void forEachKey(Visit&& visit) const {
+    table.forEachSlot([&](const Slot& slot) { visit(std::string_view(slot.data, slot.size)); });
+  }
 
  private:
   static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();

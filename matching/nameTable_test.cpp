@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,12 @@ TEST(NameTable, SameAsAMap) {
     ASSERT_NE(nullptr, value) << name;
     EXPECT_EQ(plain[name], *value);
   }
+  std::size_t keys = 0;
+  table.forEachKey([&](std::string_view key) {
+    ++keys;
+    EXPECT_EQ(1U, plain.count(std::string(key)));
+  });
+  EXPECT_EQ(plain.size(), keys);
   EXPECT_EQ(nullptr, table.find("abcabcabcabcabc!", NameTable::hashOf("abcabcabcabcabc!")));
   EXPECT_TRUE(NameTable::fits("x", 0xfffffffd));
   EXPECT_FALSE(NameTable::fits("x", 0xfffffffe));

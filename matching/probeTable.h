@@ -51,6 +51,12 @@ class ProbeTable {
   }
 
   std::size_t size() const { return count; }
+  // Calls visit(slot) for every filled slot.
+  template <typename Visit>
+  void forEachSlot(Visit&& visit) const {
+    for (const Slot& slot : slots)
+      if (!Keys::isEmpty(slot)) visit(slot);
+  }
 
  private:
   void grow(std::size_t size) {
