@@ -78,7 +78,7 @@ namespace {
 
 constexpr std::size_t kCachedLength = 4096;                   // longer names are not remembered
 constexpr std::size_t kFewestIndexed = 64;                    // shorter lists are scanned
-constexpr std::size_t kSampleEvery = 8;                       // gram counts for given names' cuts
+constexpr std::size_t kSampleEvery = 16;                      // gram counts for given names' cuts
 constexpr std::uint32_t kNoAnswer = 0xfffffffe;               // a remembered `none`
 constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;  // bounds kept for names shorter than this
 
