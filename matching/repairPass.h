@@ -2,6 +2,7 @@
 #define MATCHING_REPAIRPASS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,22 +31,31 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
     for (const CardView card : cards) names.push_back(card.name);
   }
   FirstMatchFinder finder(references, tolerance, names, FirstMatchFinder::Preparation::automatic);
-  // The answers first, so that the repaired cards' room is known and taken
-  // at once: growing by doubling would hold the old and the new buffer
-  // together.
-  std::vector<std::size_t> matches(cards.size());
+  // The answers first, as 32-bit indices, so that the repaired cards' room
+  // is known and taken at once: growing by doubling would hold the old and
+  // the new buffer together. (A list too long for 32-bit indices takes the
+  // repaired cards as they come.)
+  constexpr std::uint32_t kNoMatch = 0xffffffff;
+  const bool indexFits = references.size() < kNoMatch;
+  std::vector<std::uint32_t> matches(indexFits ? cards.size() : 0);
   std::size_t count = 0;
   std::size_t bytes = 0;
   for (std::size_t c = 0; c < cards.size(); ++c) {
     const CardView read = cards[c];
-    matches[c] = finder.find(read.name);
-    if (matches[c] == FirstMatchFinder::none) continue;
+    const std::size_t match = finder.find(read.name);
+    if (!indexFits && match != FirstMatchFinder::none) {
+      onRepair(references[match]);
+      repaired.appendRenamed(read, references[match]);
+    }
+    if (!indexFits) continue;
+    matches[c] = match == FirstMatchFinder::none ? kNoMatch : static_cast<std::uint32_t>(match);
+    if (match == FirstMatchFinder::none) continue;
     ++count;
-    bytes += CardList::bytesFor(read, references[matches[c]]);
+    bytes += CardList::bytesFor(read, references[match]);
   }
   repaired.reserve(count, bytes);
-  for (std::size_t c = 0; c < cards.size(); ++c) {
-    if (matches[c] == FirstMatchFinder::none) continue;
+  for (std::size_t c = 0; c < matches.size(); ++c) {
+    if (matches[c] == kNoMatch) continue;
     const std::string& str = references[matches[c]];
     onRepair(str);
     // The other fields as read, the name from the list.
