@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     const std::size_t match = finder.find(name);
     const double us = microseconds(start, Clock::now());
-    Tally& kind = referenceNames.count(std::string(name)) != 0 ? identical : match == FirstMatchFinder::none ? leftAlone : repaired;
+    Tally& kind = referenceNames.count(std::string(name)) != 0 ? identical
+                  : match == FirstMatchFinder::none            ? leftAlone
+                                                               : repaired;
     kind.us += us;
     ++kind.names;
     Tally& length = byLength[name.size() / 10];

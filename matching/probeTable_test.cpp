@@ -28,7 +28,10 @@ TEST(ProbeTable, SameAsAMapThroughGrowth) {
   for (std::uint32_t i = 0; i < 5000; ++i) {
     const std::uint32_t key = 1 + rng() % 3000;
     const auto added = table.insert(
-        key % 97, [key](const Pairs::Slot& s) { return s.key == key; }, [&] { return Pairs::Slot{key, i}; });
+        key % 97, [key](const Pairs::Slot& s) { return s.key == key; },
+        [&] {
+          return Pairs::Slot{key, i};
+        });
     EXPECT_EQ(plain.emplace(key, i).second, added.second);
     EXPECT_EQ(plain[key], added.first->value);
   }

@@ -1,11 +1,12 @@
 #include "matching/tolerance.h"
-#include "tests/support/engineShortcuts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 
