@@ -127,16 +127,7 @@ std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bo
   std::size_t score = n;  // D[n][j]
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t eq = matchMasks[static_cast<unsigned char>(text[j])];
-    const std::uint64_t xv = eq | mv;
-    const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-    std::uint64_t ph = mv | ~(xh | pv);
-    std::uint64_t mh = pv & xh;
-    score += (ph & high) ? 1 : 0;
-    score -= (mh & high) ? 1 : 0;
-    ph = (ph << 1) | 1;
-    mh <<= 1;
-    pv = mh | ~(xv | ph);
-    mv = ph & xv;
+    score += static_cast<std::size_t>(advanceBlock(pv, mv, eq, 1, high));  // a step of -1 wraps to a decrement
     // D[n][m] >= D[n][j+1] - (m - j - 1): each further column lowers it by one at most.
     if (score > bound + (m - j - 1)) return bound + 1;
   }
