@@ -276,24 +276,24 @@ void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* g
   if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;  // every query scans
   // The arena holds the names in order of length, then index: the order in
   // which the gram index reads them.
-  std::vector<std::size_t> lengthStart(GramIndex::kLongest + 2, 0);
-  for (const std::string& ref : references)
-    if (ref.size() <= GramIndex::kLongest) lengthStart[ref.size() + 1] += ref.size();
-  for (std::size_t m = 1; m < lengthStart.size(); ++m) lengthStart[m] += lengthStart[m - 1];
-  const std::size_t arenaSize = lengthStart.back();
+  std::size_t arenaSize = 0;
+  prepared.shortLengths.assign(references.size(), 0);
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    const std::size_t m = references[i].size();
+    if (m > GramIndex::kLongest) continue;
+    prepared.shortLengths[i] = static_cast<std::uint8_t>(m);
+    arenaSize += m;
+  }
   if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) return;
   prepared.arenaStart.resize(references.size());
-  prepared.shortLengths.assign(references.size(), 0);
   prepared.classCounts = std::make_unique<PackedClassCounts[]>(references.size());
   prepared.countsKnown.assign(references.size() / 64 + 1, 0);
   prepared.arena.reset(new char[arenaSize + 1]);
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    const std::string& ref = references[i];
-    if (ref.size() > GramIndex::kLongest) continue;
-    prepared.arenaStart[i] = static_cast<std::uint32_t>(lengthStart[ref.size()]);
-    lengthStart[ref.size()] += ref.size();
-    std::copy(ref.begin(), ref.end(), prepared.arena.get() + prepared.arenaStart[i]);
-    prepared.shortLengths[i] = static_cast<std::uint8_t>(ref.size());
+  std::uint32_t placed = 0;
+  for (const std::uint32_t i : GramIndex::orderByLength(prepared.shortLengths.data(), references.size())) {
+    prepared.arenaStart[i] = placed;
+    std::copy_n(references[i].data(), prepared.shortLengths[i], prepared.arena.get() + placed);
+    placed += prepared.shortLengths[i];
   }
   // The classes of the bag bound, shared out by the bytes of the list.
   prepared.classes = balancedClasses(std::string_view(prepared.arena.get(), arenaSize));

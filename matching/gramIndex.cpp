@@ -16,16 +16,6 @@ inline std::uint32_t gramKey(const char* s, std::size_t g) {
   return g == 3 ? bytesAt(s, 3) : bytesAt(s, 2) | (std::uint32_t{1} << 24);
 }
 
-// The indices of the names, by length, each length in index order.
-std::vector<std::uint32_t> orderByLength(const IndexedNames& names) {
-  std::vector<std::uint32_t> byLength(GramIndex::kLongest + 2, 0);
-  for (std::size_t i = 0; i < names.count; ++i) ++byLength[names.length[i] + 1];
-  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
-  std::vector<std::uint32_t> order(byLength.back());
-  for (std::size_t i = 0; i < names.count; ++i) order[byLength[names.length[i]]++] = static_cast<std::uint32_t>(i);
-  return order;
-}
-
 // Calls visit(key, i, q, m) for every gram of every name (or only those of
 // `only`), names in order of length, then index, so that every gram's
 // entries come in that order.
@@ -66,6 +56,15 @@ GramKeySet::Places& GramKeySet::placesOf(std::uint32_t key) {
       });
   if (added.second) places.emplace_back();
   return places[added.first->places];
+}
+
+std::vector<std::uint32_t> GramIndex::orderByLength(const std::uint8_t* length, std::size_t count) {
+  std::vector<std::uint32_t> byLength(kLongest + 2, 0);
+  for (std::size_t i = 0; i < count; ++i) ++byLength[length[i] + 1];
+  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
+  std::vector<std::uint32_t> order(byLength.back());
+  for (std::size_t i = 0; i < count; ++i) order[byLength[length[i]]++] = static_cast<std::uint32_t>(i);
+  return order;
 }
 
 void GramKeySet::add(std::uint32_t key) {
@@ -124,7 +123,7 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
 // The first pass: ids, totals and the lengths of every gram (of `only`);
 // returns the names in order of length, then index.
 std::vector<std::uint32_t> GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
-  std::vector<std::uint32_t> order = orderByLength(names);
+  std::vector<std::uint32_t> order = orderByLength(names.length, names.count);
   ids.reserve(only == nullptr ? 2048 : only->size());
   forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
     const std::uint32_t id = addKey(key);
@@ -152,7 +151,7 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
   if (only == nullptr) {
     order = countGrams(names, nullptr);
   } else {
-    order = orderByLength(names);
+    order = orderByLength(names.length, names.count);
     ids.reserve(only->size());
     forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
       const std::uint32_t id = addKey(key);

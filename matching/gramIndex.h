@@ -88,6 +88,10 @@ class GramIndex {
   // there are no entries to read.
   void count(const IndexedNames& names, const GramKeySet& only);
 
+  // The indices 0..count-1 by length[i], each length in index order (a
+  // counting sort): the order in which build() reads the names.
+  static std::vector<std::uint32_t> orderByLength(const std::uint8_t* length, std::size_t count);
+
   // The key of the gram of `g` (2 or 3) bytes at `bytes`: 3-byte grams are
   // their bytes (24 bits); 2-byte grams are told apart by bit 24.
   static std::uint32_t keyOf(const char* bytes, std::size_t g);
