@@ -244,9 +244,9 @@ namespace {
 // differ in it differ.
 std::size_t sketchOf(std::string_view name) {
   if (name.empty()) return 0;
-  return (name.size() * 961 + static_cast<unsigned char>(name.front()) * 31U +
-          static_cast<unsigned char>(name.back())) &
-         0xffff;
+  const std::size_t first = static_cast<unsigned char>(name.front());
+  const std::size_t last = static_cast<unsigned char>(name.back());
+  return (name.size() * 961 + first * 31 + last) & 0xffff;
 }
 
 }  // namespace
