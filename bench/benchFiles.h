@@ -47,9 +47,7 @@ inline void readPrefixRun(PrefixRun& run, int argc, char** argv) {
 inline void repairTo(PrefixRun& run, std::size_t c, std::size_t match) {
   const std::string& str = run.references[match];
   run.status.printLine("Repaired card: " + str);
-  Cards card = run.cards[c];
-  card.setName(str);
-  run.repaired.push_back(std::move(card));
+  run.repaired.appendRenamed(run.cards[c], str);
 }
 
 // Reports "cards=N prefix=P match_seconds=S" on standard error, S being the

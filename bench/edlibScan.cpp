@@ -14,13 +14,14 @@
 
 #include "bench/benchFiles.h"
 #include "matching/tolerance.h"
+#include "tests/support/engineShortcuts.h"
 
 int main(int argc, char** argv) {
   return runProgram("cardbench-edlib", [&] {
     PrefixRun run("cardbench-edlib");
     readPrefixRun(run, argc, argv);
     for (std::size_t c = 0; c < run.prefix; ++c) {
-      const std::string& name = run.cards[c].nameRef();
+      const std::string_view name = run.cards[c].nameRef();
       const std::int64_t k = largestPassingDistance(name.size(), 0.2675F);
       if (k < 0) continue;
       for (std::size_t r = 0; r < run.references.size(); ++r) {

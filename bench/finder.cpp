@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     FirstMatchFinder finder(references, 0.2675F);
     const Clock::time_point prepared = Clock::now();
-    for (const Cards& card : cards) checksum += finder.find(card.nameRef());
+    for (const CardView card : cards) checksum += finder.find(card.nameRef());
     const Clock::time_point done = Clock::now();
     bestPrepare = std::min(bestPrepare, microseconds(start, prepared));
     bestQueries = std::min(bestQueries, microseconds(prepared, done));
@@ -66,15 +67,17 @@ int main(int argc, char** argv) {
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10
   FirstMatchFinder finder(references, 0.2675F);
-  for (const Cards& card : cards) {
+  for (const CardView card : cards) {
     // The name is asked where it lives, in the card list: the finder may
     // still look at the last name it was given when it is asked the next.
-    const std::string& name = card.nameRef();
-    if (!asked.insert(name).second) continue;
+    const std::string_view name = card.nameRef();
+    if (!asked.emplace(name).second) continue;
     const Clock::time_point start = Clock::now();
     const std::size_t match = finder.find(name);
     const double us = microseconds(start, Clock::now());
-    Tally& kind = referenceNames.count(name) != 0 ? identical : match == FirstMatchFinder::none ? leftAlone : repaired;
+    Tally& kind = referenceNames.count(std::string(name)) != 0 ? identical
+                  : match == FirstMatchFinder::none            ? leftAlone
+                                                               : repaired;
     kind.us += us;
     ++kind.names;
     Tally& length = byLength[name.size() / 10];

@@ -47,7 +47,7 @@ int prepare(const char* answersPath, bool plain) {
   readReferenceList("reference.txt", references, status);
   std::string text;
   FirstMatchFinder finder(references, 0.2675F);
-  for (const Cards& card : cards) {
+  for (const CardView card : cards) {
     std::size_t match = kNone;
     if (plain) {
       const long long found = plainmodel::firstMatch(card.nameRef(), references, true);
@@ -109,9 +109,7 @@ int floorRun(const char* answersPath) {
     const std::string& str = references[answers[c]];
     status.printLine("Repaired card: " + str);
     ++repairedCount;
-    Cards card = cards[c];
-    card.setName(str);
-    repaired.push_back(std::move(card));
+    repaired.appendRenamed(cards[c], str);
   }
   writeCardList("repairedCards.txt", repaired, status);
   writeCardList("scrambledList.txt", cards, status);

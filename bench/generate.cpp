@@ -194,7 +194,9 @@ int longPair(std::size_t length, std::size_t edits) {
   pair.setCmc("1");
   pair.setType("Instant");
   pair.setCount("1");
-  writeCardList("scrambled.txt", CardList{pair}, status);
+  CardList cards;
+  cards.push_back(pair);
+  writeCardList("scrambled.txt", cards, status);
   writeReferences({reference});
   return status.exitStatus();
 }

@@ -12,6 +12,7 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
+#include "tests/support/engineShortcuts.h"
 
 int main() {
   RunStatus status("cardbench-pair");
@@ -20,7 +21,7 @@ int main() {
   readCardList("scrambled.txt", cards, status);
   readReferenceList("reference.txt", refs, status);
   if (cards.empty() || refs.empty()) return 1;
-  const std::string& name = cards[0].nameRef();
+  const std::string_view name = cards[0].nameRef();
   const std::string& ref = refs[0];
   const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), 0.2675F));
   auto perCall = [](auto&& call) {

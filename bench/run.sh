@@ -38,6 +38,7 @@ gen=$build/bench/cardbench-generate
 timer=$build/bench/cardbench-time
 floor=$build/bench/cardbench-floor
 fullfloor=$build/bench/cardbench-fullfloor
+leanfloor=$build/bench/cardbench-leanfloor
 literal=$build/bench/cardbench-literal
 edlib=$build/bench/cardbench-edlib
 cr=$build/bin/cardrestore
@@ -78,8 +79,8 @@ estimate() {
 }
 
 # fullFloorReady DIR: writes the answers of the full I/O floor (not timed)
-# and checks that the floor's standard output and both files are byte for
-# byte cardrestore's; prints "yes" or "NO".
+# and checks that the standard output and both files of the full floor and
+# of the lean floor are byte for byte cardrestore's; prints "yes" or "NO".
 fullFloorReady() {
   local dir=$1
   (
@@ -88,11 +89,12 @@ fullFloorReady() {
     "$cr" >cr.stdout && cp repairedCards.txt cr.repaired && cp scrambledList.txt cr.echo
     rm -f repairedCards.txt scrambledList.txt
     "$fullfloor" answers.txt >fullfloor.stdout
-    if cmp -s cr.stdout fullfloor.stdout && cmp -s cr.repaired repairedCards.txt && cmp -s cr.echo scrambledList.txt; then
-      echo yes
-    else
-      echo NO
-    fi
+    local same=yes
+    cmp -s cr.stdout fullfloor.stdout && cmp -s cr.repaired repairedCards.txt && cmp -s cr.echo scrambledList.txt || same=NO
+    rm -f repairedCards.txt scrambledList.txt
+    "$leanfloor" answers.txt >leanfloor.stdout
+    cmp -s cr.stdout leanfloor.stdout && cmp -s cr.repaired repairedCards.txt && cmp -s cr.echo scrambledList.txt || same=NO
+    echo $same
   )
 }
 
@@ -130,7 +132,8 @@ programTable() {
   cmp -s "$dir/edlib.out" <(grep '^Repaired card: ' "$dir/cr.stdout" | head -n "$(wc -l <"$dir/edlib.out")") ||
     prefixOk=DIFFER
 
-  local tFull mFull tFloor mFloor tSync mSync tCr mCr tPlain mPlain tOne mOne tLit mLit tEd mEd
+  local tLean mLean tFull mFull tFloor mFloor tSync mSync tCr mCr tPlain mPlain tOne mOne tLit mLit tEd mEd
+  read -r tLean mLean < <(timed "$dir" "$leanfloor" answers.txt)
   read -r tFull mFull < <(timed "$dir" "$fullfloor" answers.txt)
   read -r tFloor mFloor < <(timed "$dir" "$floor")
   read -r tSync mSync < <(timed "$dir" "$floor" --sync)
@@ -139,14 +142,15 @@ programTable() {
   read -r tOne mOne < <(timed "$dir" "$onepass")
   read -r tLit mLit < <(estimate "$dir" "$literal" "$literalPrefix")
   read -r tEd mEd < <(estimate "$dir" "$edlib" "$edlibPrefix")
-  row() { echo "| $1 | $2 | $(mib "$3") | $(ratio "$2" "$tFull") | $(ratio "$2" "$tFloor") | $(ratio "$2" "$tCr") |"; }
-  echo "| program | median s | peak MiB | ÷ full I/O floor | ÷ I/O floor | ÷ cardrestore |"
-  echo "|---|---:|---:|---:|---:|---:|"
+  row() { echo "| $1 | $2 | $(mib "$3") | $(ratio "$2" "$tLean") | $(ratio "$2" "$tFull") | $(ratio "$2" "$tFloor") | $(ratio "$2" "$tCr") |"; }
+  echo "| program | median s | peak MiB | ÷ lean floor | ÷ full I/O floor | ÷ I/O floor | ÷ cardrestore |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
   row "full-table algorithm (estimated from the first $literalPrefix cards)" "$tLit" "$mLit"
   row "edlib scan (estimated from the first $(thousands "$edlibPrefix") cards)" "$tEd" "$mEd"
   row "cardrestore" "$tCr" "$mCr"
   row "cardrestore-plain" "$tPlain" "$mPlain"
   row "cardrestore-onepass" "$tOne" "$mOne"
+  row "lean floor" "$tLean" "$mLean"
   row "full I/O floor" "$tFull" "$mFull"
   row "I/O floor (read, split, echo)" "$tFloor" "$mFloor"
   row "I/O floor with fsync" "$tSync" "$mSync"
@@ -155,10 +159,10 @@ programTable() {
   paired=$(pairedRatio "$dir")
   echo "cardrestore ÷ full I/O floor, paired (the two alternating, median of $((2 * runs + 1)) pair ratios): ${paired}x."
   echo
-  echo "Full I/O floor's standard output and files byte for byte cardrestore's: $identical. repairedCards.txt of the three programs: $same. Repair lines of the estimated prefixes and cardrestore's first lines: $prefixOk. The peak of an estimated row is that of its prefix run."
+  echo "Standard output and files of the full I/O floor and of the lean floor byte for byte cardrestore's: $identical. repairedCards.txt of the three programs: $same. Repair lines of the estimated prefixes and cardrestore's first lines: $prefixOk. The peak of an estimated row is that of its prefix run."
   echo
   # For the summary at the end.
-  summary+=("$tLit $tEd $tCr $tFull $tFloor $paired $mCr")
+  summary+=("$tLit $tEd $tCr $tFull $tFloor $paired $mCr $tLean")
 }
 
 # growthTable VARIABLE FIXED SEED VALUES...: the three programs and both
@@ -172,23 +176,24 @@ growthTable() {
     echo "### Growth with the number of references ($(thousands "$fixed") cards)"
   fi
   echo
-  echo "| $what | cardrestore s | cardrestore-plain s | cardrestore-onepass s | full I/O floor s | I/O floor s | cardrestore peak MiB | full floor peak MiB | cardrestore ÷ full floor | cardrestore ÷ floor |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-  printf '\n\n# %s cr plain onepass fullfloor floor cr_mib fullfloor_mib floor_mib\n' "$what" >>"$data"
-  local n dir t m tp tPlain tOne tFull mFull tFloor mFloor
+  echo "| $what | cardrestore s | cardrestore-plain s | cardrestore-onepass s | lean floor s | full I/O floor s | I/O floor s | cardrestore peak MiB | full floor peak MiB | cardrestore ÷ lean floor | cardrestore ÷ full floor |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  printf '\n\n# %s cr plain onepass fullfloor floor cr_mib fullfloor_mib floor_mib leanfloor\n' "$what" >>"$data"
+  local n dir t m tp tPlain tOne tLean tFull mFull tFloor mFloor
   for n in "$@"; do
     if [[ $what == cards ]]; then dir=$(workload "cards$n" "$n" "$fixed" "$seed"); else dir=$(workload "refs$n" "$fixed" "$n" "$seed"); fi
     [[ $(fullFloorReady "$dir") == yes ]] || identical=NO
     read -r t m < <(timed "$dir" "$cr")
     read -r tPlain _ < <(timed "$dir" "$plain")
     read -r tOne _ < <(timed "$dir" "$onepass")
+    read -r tLean _ < <(timed "$dir" "$leanfloor" answers.txt)
     read -r tFull mFull < <(timed "$dir" "$fullfloor" answers.txt)
     read -r tFloor mFloor < <(timed "$dir" "$floor")
-    echo "| $(thousands "$n") | $t | $tPlain | $tOne | $tFull | $tFloor | $(mib "$m") | $(mib "$mFull") | $(ratio "$t" "$tFull") | $(ratio "$t" "$tFloor") |"
-    echo "$n $t $tPlain $tOne $tFull $tFloor $(mib "$m") $(mib "$mFull") $(mib "$mFloor")" >>"$data"
+    echo "| $(thousands "$n") | $t | $tPlain | $tOne | $tLean | $tFull | $tFloor | $(mib "$m") | $(mib "$mFull") | $(ratio "$t" "$tLean") | $(ratio "$t" "$tFull") |"
+    echo "$n $t $tPlain $tOne $tFull $tFloor $(mib "$m") $(mib "$mFull") $(mib "$mFloor") $tLean" >>"$data"
   done
   echo
-  echo "Full I/O floor's standard output and files byte for byte cardrestore's on every workload: $identical."
+  echo "Standard output and files of the full I/O floor and of the lean floor byte for byte cardrestore's on every workload: $identical."
   echo
 }
 
@@ -198,6 +203,7 @@ body() {
   flags=$(grep '^CMAKE_CXX_FLAGS_RELEASE:' "$build/CMakeCache.txt" | cut -d= -f2)
   echo "Machine: $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/MemTotal/ {printf "%d GiB", $2 / 1048576}' /proc/meminfo); pinned to cores $CARDBENCH_PINNED (taskset); $("$compiler" --version | head -n 1), \`$flags\` (Release); workloads and all timed runs in $work ($(df -T "$work" | awk 'NR == 2 {print $2}')); $runs runs per median; $(date -u '+%-d %B %Y, %H:%M UTC'); commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/README.md' ':!bench/growth.dat' ':!bench/growth.png' 2>/dev/null || echo ' with changes')."
   echo
+  echo "The lean floor does the least work that gives cardrestore's bytes, with the answers known: each input read whole and split in place (lines and fields as views), one write per repair line, each output built in one buffer and replaced through a temporary file, fsync, rename and a directory fsync, the statistics lines."
   echo "The full I/O floor is cardrestore without the matching (its answers read from a file prepared beforehand): both lists read into records, one flushed repair line per repaired card, both files replaced through a flushed temporary file, the statistics lines. The I/O floor reads, splits and echoes the card list in one write, with no records kept and no temporary file."
   echo
 
@@ -220,6 +226,12 @@ body() {
   echo "### 10,000 cards x 30,000 references ($(thousands "$(kib "$main")") KiB of input)"
   echo
   programTable "$main" 400 400
+
+  local deck
+  deck=$(workload deck 100 30000 4)
+  echo "### A deck: 100 cards x 30,000 references ($(thousands "$(kib "$deck")") KiB of input)"
+  echo
+  programTable "$deck" 100 100
 
   echo "### The matching engine alone (10,000 x 30,000, in-process, warm caches)"
   echo
@@ -277,6 +289,21 @@ body() {
   echo "Start-up and output alone (one card, one short reference): cardrestore $tTiny s, edlib scan $tTinyEd s, full I/O floor $tTinyFull s."
   echo
 
+  # --- A million short cards, every one repaired
+  local million
+  million=$work/million
+  if [[ ! -f $million/scrambled.txt ]]; then
+    mkdir -p "$million"
+    printf 'Lantern\nStone Bridge\nGravel Warden\nMire\nSea of Clouds\n' >"$million/reference.txt"
+    awk 'BEGIN { split("Lanterm|Stone Brigde|Gravel Wardne|Mira|Sea of Cluods", n, "|");
+      for (i = 0; i < 1000000; i++) printf "%s|{1}|1|Land|%d\n", n[i % 5 + 1], i % 4 + 1 }' >"$million/scrambled.txt"
+  fi
+  local tMillion mMillion fileKib
+  read -r tMillion mMillion < <(timed "$million" "$cr")
+  fileKib=$(du -k "$million/scrambled.txt" | cut -f1)
+  echo "A card list of 1,000,000 short cards ($(mib "$fileKib") MiB, every card repaired): cardrestore peaks at $(mib "$mMillion") MiB, $(ratio "$mMillion" "$fileKib") times its file, in $tMillion s."
+  echo
+
   # --- Growth
   : >"$data"
   echo "# Figures of bench/run.sh, $(date -u '+%Y-%m-%d'); seconds are medians of $runs runs" >>"$data"
@@ -286,13 +313,18 @@ body() {
   echo
 
   # --- Against the targets
-  local lit10 ed10 cr10 full10 floor10 paired10 mem10 lit100 ed100 cr100 full100 floor100 paired100 mem100
-  read -r lit10 ed10 cr10 full10 floor10 paired10 mem10 <<<"${summary[0]}"
-  read -r lit100 ed100 cr100 full100 floor100 paired100 mem100 <<<"${summary[1]}"
+  local lit10 ed10 cr10 full10 floor10 paired10 mem10 lean10 lit100 ed100 cr100 full100 floor100 paired100 mem100 lean100
+  local litDeck edDeck crDeck fullDeck floorDeck pairedDeck memDeck leanDeck
+  read -r lit10 ed10 cr10 full10 floor10 paired10 mem10 lean10 <<<"${summary[0]}"
+  read -r litDeck edDeck crDeck fullDeck floorDeck pairedDeck memDeck leanDeck <<<"${summary[1]}"
+  read -r lit100 ed100 cr100 full100 floor100 paired100 mem100 lean100 <<<"${summary[2]}"
   echo "### Against the targets"
   echo
   echo "- At least 1,000 times faster than the full-table algorithm and than the edlib scan on 10,000 x 30,000: $(ratio "$lit10" "$cr10")x and $(ratio "$ed10" "$cr10")x."
   echo "- No slower than edlib on one long pair: see the long-pair table (edlib ÷ cardrestore)."
+  echo "- cardrestore within 2.5 times the lean floor on the deck (100 x 30,000): $(ratio "$crDeck" "$leanDeck")x."
+  echo "- cardrestore within 4 times the lean floor on 10,000 x 30,000: $(ratio "$cr10" "$lean10")x; on 100,000 x 30,000: $(ratio "$cr100" "$lean100")x."
+  echo "- The full I/O floor within 1.3 times the lean floor on 10,000 x 30,000: $(ratio "$full10" "$lean10")x (100,000 x 30,000: $(ratio "$full100" "$lean100")x; deck: $(ratio "$fullDeck" "$leanDeck")x)."
   echo "- Within 3 times of the full I/O floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x from the medians, ${paired10}x paired ($(ratio "$cr10" "$floor10")x the I/O floor)."
   echo "- Within 3 times of the full I/O floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x from the medians, ${paired100}x paired ($(ratio "$cr100" "$floor100")x the I/O floor)."
   echo "- Peak memory of cardrestore: $(mib "$mem10") MiB on 10,000 x 30,000, $(mib "$mem100") MiB on 100,000 x 30,000."

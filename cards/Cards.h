@@ -2,7 +2,29 @@
 #define CARDS_CARDS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+class Cards;
+
+// The five fields of one card, as views into bytes held elsewhere (a card
+// list's buffer, or a Cards record): valid while those stay unchanged.
+struct CardView {
+  std::string_view name;
+  std::string_view mana;
+  std::string_view cmc;
+  std::string_view type;
+  std::string_view count;
+
+  std::string_view nameRef() const { return name; }
+  std::string_view manaRef() const { return mana; }
+  std::string_view cmcRef() const { return cmc; }
+  std::string_view typeRef() const { return type; }
+  std::string_view countRef() const { return count; }
+
+  // A record of its own, holding copies of the fields.
+  Cards record() const;
+};
 
 // One card of a card list: the five text fields of a card line, in line
 // order. Every field is a byte string that is carried as read; nothing is
@@ -27,6 +49,7 @@ class Cards {
   const std::string& cmcRef() const { return cmc; }
   const std::string& typeRef() const { return type; }
   const std::string& countRef() const { return count; }
+  CardView view() const { return CardView{name, mana, cmc, type, count}; }
 
  private:
   std::string name;
@@ -36,8 +59,6 @@ class Cards {
   std::string count;
 };
 
-// A card list: cards in file order, duplicates allowed.
-using CardList = std::vector<Cards>;
 // A reference list: names in file order, empty lines and duplicates
 // included.
 using ReferenceList = std::vector<std::string>;

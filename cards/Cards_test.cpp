@@ -56,29 +56,16 @@ TEST(Cards, EachSetterKeepsExactBytesAndTouchesOnlyItsField) {
   }
 }
 
-TEST(Cards, SetterLeavesTheCallersStringAndGetterReturnsACopy) {
-  std::string name = "Gloomfen Witch";
+// A view of a record holds its fields as they are now; a record made from a
+// view holds copies (see also CardList, whose records are made on demand).
+TEST(Cards, ViewAndRecordFromIt) {
   Cards card;
-  card.setName(name);
-  EXPECT_EQ("Gloomfen Witch", name);
-
-  std::string copy = card.getName();
-  copy += "!";
-  EXPECT_EQ("Gloomfen Witch", card.getName());
-}
-
-TEST(Cards, CopiesAreIndependent) {
-  Cards original;
-  original.setName("Sotne Bridge");
-  original.setCount("2");
-  Cards copy = original;
-  copy.setName("Stone Bridge");
-  copy.setCount("3");
-  expectFields({"Sotne Bridge", "", "", "", "2"}, original);
-  expectFields({"Stone Bridge", "", "", "", "3"}, copy);
-
-  Cards assigned;
-  assigned = original;
-  original.setName("changed");
-  EXPECT_EQ("Sotne Bridge", assigned.getName());
+  card.setName("Sotne Bridge");
+  card.setCount("2");
+  const CardView view = card.view();
+  EXPECT_EQ("Sotne Bridge", view.name);
+  EXPECT_EQ("2", view.count);
+  Cards copy = view.record();
+  card.setName("Stone Bridge");
+  expectFields({"Sotne Bridge", "", "", "", "2"}, copy);
 }

@@ -3,15 +3,19 @@
 // For any bytes taken as one line: the fields read are the model's; the
 // written form is the model's; reading the written form again gives the same
 // record; only the count field can hold "|", and only when the line had six
-// or more fields; and every byte before the first NUL that is not a "|"
-// reaches a field, in order.
+// or more fields; every byte before the first NUL that is not a "|"
+// reaches a field, in order; and a card list holding the bytes as lines,
+// the record and the record renamed gives the same fields for each line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listfiles/cardLine.h"
+#include "listfiles/cardList.h"
+#include "listfiles/listFiles.h"
 #include "tests/model/plainModel.h"
 
 namespace {
@@ -63,5 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view beforeNul = line.substr(0, line.find('\0'));
   check(withoutBars(read[0] + read[1] + read[2] + read[3] + read[4]) == withoutBars(beforeNul));
   for (const std::string& field : read) check(field.find('\0') == std::string::npos);
+
+  // The same bytes in a card list, as lines (in both line-end rules), then
+  // the record added whole and renamed.
+  for (const bool crLf : {false, true}) {
+    CardList list;
+    std::vector<plainmodel::Record> lines;
+    forEachLine(line, crLf, [&](std::string_view one) { lines.push_back(plainmodel::parseLine(one)); });
+    check(list.appendLines(std::string(line), crLf) == lines.size());
+    list.push_back(card);
+    CardList renamed;
+    renamed.appendRenamed(list[list.size() - 1], read[4]);
+    check(list.size() == lines.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) check(fieldsOf(list.record(i)) == lines[i]);
+    check(fieldsOf(list.record(lines.size())) == read);
+    plainmodel::Record named = read;
+    named[0] = read[4];
+    check(fieldsOf(renamed.record(0)) == named);
+  }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 // tolerance test is often near its boundary:
 // FirstMatchFinder, prepared once, answers every name (one of them twice) with the index of the
 // first reference that the plain scan (full-table distance, literal test, in
-// list order) finds, in both precisions. Then, on the same list and names:
+// list order) finds, in both precisions; so does a finder prepared for some
+// of the names alone (the short-list preparation, forced whatever the list
+// sizes; the other names fall back to its full index). Then, on the same list and names:
 // the gram index (built over the references as the finder builds it) gives,
 // for every gram of every name, each reference length and a limit, the
 // occurrences that a plain search of every reference finds; the cut of each
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "matching/bagBound.h"
@@ -173,13 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // The first name is asked again at the end: answers are remembered.
+  // The first name is asked again at the end: answers are remembered. The
+  // input chooses which names the second finder is given.
   names.push_back(names.front());
+  std::vector<std::string_view> given;
+  for (const std::string& name : names)
+    if (in.ConsumeBool()) given.emplace_back(name);
   FirstMatchFinder finder(references, precision);
+  FirstMatchFinder prepared(references, precision, given, FirstMatchFinder::Preparation::givenNames);
   for (const std::string& name : names) {
     const long long expected = plainmodel::firstMatch(name, references, single);
-    const std::size_t found = finder.find(name);
-    check(expected < 0 ? found == FirstMatchFinder::none : found == static_cast<std::size_t>(expected));
+    const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);
+    check(finder.find(name) == want);
+    check(prepared.find(name) == want);
   }
 
   const NameArena arena(references);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-Cards parseCardLine(std::string_view singleLine) {
+CardView splitCardLine(std::string_view singleLine) {
   const std::size_t nul = singleLine.find('\0');
   if (nul != std::string_view::npos) singleLine = singleLine.substr(0, nul);
 
@@ -27,24 +27,20 @@ Cards parseCardLine(std::string_view singleLine) {
     break;
   }
 
-  Cards newCard;
-  newCard.setName(std::string(cardInfoArr[0]));
-  newCard.setMana(std::string(cardInfoArr[1]));
-  newCard.setCmc(std::string(cardInfoArr[2]));
-  newCard.setType(std::string(cardInfoArr[3]));
-  newCard.setCount(std::string(cardInfoArr[4]));
-  return newCard;
+  return CardView{cardInfoArr[0], cardInfoArr[1], cardInfoArr[2], cardInfoArr[3], cardInfoArr[4]};
 }
 
-void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd) {
-  out += card.nameRef();
+Cards parseCardLine(std::string_view singleLine) { return splitCardLine(singleLine).record(); }
+
+void appendCardLine(std::string& out, const CardView& card, std::string_view lineEnd) {
+  out += card.name;
   out += '|';
-  out += card.manaRef();
+  out += card.mana;
   out += '|';
-  out += card.cmcRef();
+  out += card.cmc;
   out += '|';
-  out += card.typeRef();
+  out += card.type;
   out += '|';
-  out += card.countRef();
+  out += card.count;
   out += lineEnd;
 }

@@ -8,17 +8,22 @@
 
 // The card-line format shared by all programs.
 //
-// Reading: the line is cut at its first NUL byte; what is left is split at
+// Reading (the fields as views into the line): the line is cut at its first NUL byte; what is left is split at
 // "|", where a run of "|" is one separator and "|" at either end is skipped,
 // so no field is ever empty. Fields go to name, mana, cmc, type and count in
 // this order; positions without a field stay empty. A line of six or more
 // fields keeps fields one to four as usual, and count takes everything from
 // the first byte of the fifth field to the last byte of the last field, "|"
 // included, so no byte of the line is lost.
+CardView splitCardLine(std::string_view singleLine);
+// The same fields as a record of their own.
 Cards parseCardLine(std::string_view singleLine);
 
 // Appends the written form of `card` to `out`: five fields joined by four
 // "|", followed by `lineEnd`.
-void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd);
+void appendCardLine(std::string& out, const CardView& card, std::string_view lineEnd);
+inline void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd) {
+  appendCardLine(out, card.view(), lineEnd);
+}
 
 #endif

@@ -1,7 +1,9 @@
 #include "listfiles/listFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "listfiles/cardLine.h"
 #include "listfiles/replacementFile.h"
@@ -55,21 +57,15 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
 std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
-  // Count the lines first and make room for them at once: growing by
-  // doubling would hold the old and the new array of records together, up
-  // to half again the size of the list, while the file's bytes are still
-  // held too.
-  std::size_t lines = 0;
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view) { ++lines; });
-  cards.reserve(cards.size() + lines);
-  forEachLine(text, platform::readsCrLfAsLineEnd(),
-              [&](std::string_view singleLine) { cards.push_back(parseCardLine(singleLine)); });
-  return lines;
+  // The list keeps the file's bytes as they are and splits a line each time
+  // a card is looked at.
+  return cards.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
 }
 
 void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
   std::string text;
   readFileBytes(path, text, status);
+  names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, platform::readsCrLfAsLineEnd(),
               [&](std::string_view singleLine) { names.emplace_back(singleLine); });
 }

@@ -77,12 +77,12 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLineAndCountsLines) {
   CardList cards(1);  // the reader appends to what is there
   EXPECT_EQ(4U, readCardList("cards.txt", cards, status));
   ASSERT_EQ(5U, cards.size());
-  EXPECT_EQ("Emberclaw Drake", cards[1].getName());
-  EXPECT_EQ("2", cards[1].getCount());
-  EXPECT_EQ("", cards[2].getName());
-  EXPECT_EQ("", cards[3].getName());
-  EXPECT_EQ("Iron Gate", cards[4].getName());
-  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards[4].getMana());
+  EXPECT_EQ("Emberclaw Drake", cards.record(1).getName());
+  EXPECT_EQ("2", cards.record(1).getCount());
+  EXPECT_EQ("", cards.record(2).getName());
+  EXPECT_EQ("", cards.record(3).getName());
+  EXPECT_EQ("Iron Gate", cards.record(4).getName());
+  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards.record(4).getMana());
   EXPECT_TRUE(status.ok());
 }
 
@@ -103,7 +103,7 @@ TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
   CardList cards;
   EXPECT_EQ(20000U, readCardList("big.txt", cards, status));
   ASSERT_EQ(20000U, cards.size());
-  EXPECT_EQ("Card 19999", cards.back().getName());
+  EXPECT_EQ("Card 19999", cards.back().name);
   std::string bytes;
   EXPECT_TRUE(readFileBytes("big.txt", bytes, status));
   EXPECT_EQ(text, bytes);
@@ -150,9 +150,12 @@ TEST_F(ListFiles, UnreadableInputReadsAsEmptyAndIsReported) {
 
 TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
   writeFile("out.txt", "an older and much longer content that must go\n");
-  CardList cards(2);
-  cards[0].setName("Gloomfen Witch");
-  cards[0].setCount("e||f");
+  Cards witch;
+  witch.setName("Gloomfen Witch");
+  witch.setCount("e||f");
+  CardList cards;
+  cards.push_back(witch);
+  cards.push_back(Cards());
   const std::string end = platform::lineEnd();
   EXPECT_TRUE(writeCardList("out.txt", cards, status));
   EXPECT_EQ("Gloomfen Witch||||e||f" + end + "||||" + end, readFile("out.txt"));

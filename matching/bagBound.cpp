@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-ByteClasses lowBitClasses() {
-  ByteClasses classes{};
-  for (unsigned c = 0; c < 256; ++c) classes.of[c] = static_cast<std::uint8_t>(c & 31);
-  return classes;
-}
-
 ByteClasses balancedClasses(std::string_view bytes) {
   std::size_t count[256] = {};
   for (const char c : bytes) ++count[static_cast<unsigned char>(c)];

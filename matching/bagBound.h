@@ -28,9 +28,6 @@ struct ByteClasses {
   std::uint8_t of[256];
 };
 
-// c & 31 for every byte c.
-ByteClasses lowBitClasses();
-
 // Classes that share out `bytes` (the names of a list, together) evenly:
 // byte values in order of falling count (then of value), each put in the
 // class that holds the fewest bytes so far (a byte value that never occurs

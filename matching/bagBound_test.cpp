@@ -8,6 +8,7 @@
 
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 

@@ -20,8 +20,21 @@ class FirstMatchFinder {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-  // `references` must outlive the finder and stay unchanged.
-  FirstMatchFinder(const std::vector<std::string>& references, Tolerance tolerance);
+  // How the reference list is prepared.
+  enum class Preparation {
+    automatic,  // for the card names given when they are few (fewNames), else full
+    full,       // an index of every gram of every reference
+    givenNames  // only what the given card names need; other names fall back to full
+  };
+
+  // `referenceList` must outlive the finder and stay unchanged; `factor` is
+  // the program's tolerance factor.
+  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor);
+  // The same answers, prepared for the card names `cardNames` first (the
+  // names are copied). Any other name is answered too, by the full index,
+  // built the first time one is asked.
+  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
+                   const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic);
   ~FirstMatchFinder();
   FirstMatchFinder(const FirstMatchFinder&) = delete;
   FirstMatchFinder& operator=(const FirstMatchFinder&) = delete;
@@ -30,9 +43,16 @@ class FirstMatchFinder {
   // `none`. Not const: answers are remembered for names asked again.
   std::size_t find(std::string_view name);
 
+  // True when `cards` card names are few enough against `references`
+  // reference names that preparing for them alone pays.
+  static bool fewNames(std::size_t cards, std::size_t references) { return cards * 32 <= references; }
+
  private:
   class Search;
-  std::unique_ptr<Search> search;
+  const std::vector<std::string>& references;
+  const Tolerance tolerance;
+  std::unique_ptr<Search> given;   // prepared for the given names, or none
+  std::unique_ptr<Search> search;  // the full index, built on first need when `given` is there
 };
 
 #endif

@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 
@@ -55,18 +57,29 @@ class Names {
   int alphabetSize;
 };
 
+// Each finder, in both precisions, against the plain model: one prepared
+// in full, and one prepared for every other query name alone (the others
+// fall back to the full index).
 void expectSameAsFullTable(const std::vector<std::string>& references, const std::vector<std::string>& queries,
                            const std::string& what) {
+  std::vector<std::string_view> given;
+  for (std::size_t i = 0; i < queries.size(); i += 2) given.push_back(queries[i]);
+  using Preparation = FirstMatchFinder::Preparation;
   FirstMatchFinder single(references, kSingle);
   FirstMatchFinder dbl(references, kDouble);
+  FirstMatchFinder givenSingle(references, kSingle, given, Preparation::givenNames);
+  FirstMatchFinder givenDouble(references, kDouble, given, Preparation::givenNames);
   for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
     for (const std::string& q : queries) {
       for (const bool singlePrecision : {true, false}) {
         const long long first = plainmodel::firstMatch(q, references, singlePrecision);
         const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
+        const char* precision = singlePrecision ? "single" : "double";
         FirstMatchFinder& finder = singlePrecision ? single : dbl;
-        ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, "
-                                            << (singlePrecision ? "single" : "double") << " precision";
+        ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, " << precision;
+        FirstMatchFinder& prepared = singlePrecision ? givenSingle : givenDouble;
+        ASSERT_EQ(expected, prepared.find(q))
+            << what << ", name of " << q.size() << " bytes, " << precision << ", prepared for given names";
       }
     }
   }
@@ -201,10 +214,11 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
 }
 
 TEST(FirstMatch, SameAsTheFullTableWithManyBytesOfOneClass) {
-  // Reference byte counts are kept per class of bytes (c & 31) and capped:
-  // names with 10 to 40 bytes of one class ('a', 'A', '!' and 'q' share
-  // classes in pairs), so that counts lie on both sides of the cap, with
-  // references at k and k + 1 edits, in a list long enough for the index.
+  // Reference byte counts are kept per class of bytes and capped at 15:
+  // names with runs of 10 to 40 bytes of one value or of a few, so that
+  // counts lie on both sides of the cap whichever classes the list's bytes
+  // give, with references at k and k + 1 edits, in a list long enough for
+  // the index.
   Names names(31, 4);
   const std::string runs[] = {"a", "A", "!", "aA!", "q1"};
   std::vector<std::string> refs;

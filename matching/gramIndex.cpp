@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -11,12 +12,75 @@ inline std::uint32_t bytesAt(const char* s, std::size_t length) {
   return v;
 }
 
-// 3-byte grams are their bytes (24 bits); 2-byte grams are told apart by bit 24.
 inline std::uint32_t gramKey(const char* s, std::size_t g) {
   return g == 3 ? bytesAt(s, 3) : bytesAt(s, 2) | (std::uint32_t{1} << 24);
 }
 
+// Calls visit(key, i, q, m) for every gram of every name (or only those of
+// `only`), names in order of length, then index, so that every gram's
+// entries come in that order.
+template <typename Visit>
+void forEachGram(const IndexedNames& names, const std::vector<std::uint32_t>& order, const GramKeySet* only,
+                 Visit&& visit) {
+  for (const std::uint32_t i : order) {
+    const char* name = names.bytes + names.start[i];
+    const std::size_t m = names.length[i];
+    for (std::size_t q = 0; q + 3 <= m; ++q) {
+      const std::uint32_t key = gramKey(name + q, 3);
+      if (only == nullptr || only->holds(key, m, q)) visit(key, i, q, m);
+    }
+    if (m <= GramIndex::kShortLength) {
+      for (std::size_t q = 0; q + 2 <= m; ++q) {
+        const std::uint32_t key = gramKey(name + q, 2);
+        if (only == nullptr || only->holds(key, m, q)) visit(key, i, q, m);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void GramKeySet::mark(std::uint32_t key, std::size_t low, std::size_t high) {
+  for (std::size_t q = low; q <= high; ++q) {
+    const std::uint64_t near = filterHashOf(key, q);
+    filter[(near >> 6) & (kFilterWords - 1)] |= std::uint64_t{1} << (near & 63);
+  }
+}
+
+GramKeySet::Places& GramKeySet::placesOf(std::uint32_t key) {
+  const std::uint64_t hash = hashOf(key);
+  const auto added = keys.insert(
+      hash, [key](const Slot& s) { return s.key == key; },
+      [&] {
+        return Slot{key, static_cast<std::uint32_t>(places.size())};
+      });
+  if (added.second) places.emplace_back();
+  return places[added.first->places];
+}
+
+std::vector<std::uint32_t> GramIndex::orderByLength(const std::uint8_t* length, std::size_t count) {
+  std::vector<std::uint32_t> byLength(kLongest + 2, 0);
+  for (std::size_t i = 0; i < count; ++i) ++byLength[length[i] + 1];
+  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
+  std::vector<std::uint32_t> order(byLength.back());
+  for (std::size_t i = 0; i < count; ++i) order[byLength[length[i]]++] = static_cast<std::uint32_t>(i);
+  return order;
+}
+
+void GramKeySet::add(std::uint32_t key) {
+  Places& at = placesOf(key);
+  for (std::size_t m = 0; m <= GramIndex::kLongest; ++m) at[m] = Range{0, GramIndex::kLongest};
+  mark(key, 0, GramIndex::kLongest);
+}
+
+void GramKeySet::add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high) {
+  Range& range = placesOf(key)[m];
+  range.low = static_cast<std::uint8_t>(std::min<std::size_t>(range.low, low));
+  range.high = static_cast<std::uint8_t>(std::max<std::size_t>(range.high, high));
+  mark(key, low, high);
+}
+
+std::uint32_t GramIndex::keyOf(const char* bytes, std::size_t g) { return gramKey(bytes, g); }
 
 std::uint32_t GramIndex::idOfKey(std::uint32_t key) const {
   const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
@@ -56,39 +120,47 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
 }
 
-bool GramIndex::build(const IndexedNames& names) {
-  std::size_t entryCount = 0;
-  // Indexed names by length, each length in index order.
-  std::vector<std::uint32_t> byLength(kLongest + 2, 0);
-  for (std::size_t i = 0; i < names.count; ++i) {
-    const std::size_t m = names.length[i];
-    ++byLength[m + 1];
-    if (m >= 3) entryCount += m - 2;
-    if (m >= 2 && m <= kShortLength) entryCount += m - 1;
-  }
-  if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
-  for (std::size_t m = 1; m < byLength.size(); ++m) byLength[m] += byLength[m - 1];
-  std::vector<std::uint32_t> order(byLength.back());
-  for (std::size_t i = 0; i < names.count; ++i) order[byLength[names.length[i]]++] = static_cast<std::uint32_t>(i);
-
-  // Every gram of every name, names in order of length, then index, so that
-  // every gram's entries come in that order.
-  auto forEachGram = [&](auto&& visit) {
-    for (const std::uint32_t i : order) {
-      const char* name = names.bytes + names.start[i];
-      const std::size_t m = names.length[i];
-      for (std::size_t q = 0; q + 3 <= m; ++q) visit(gramKey(name + q, 3), i, q, m);
-      if (m <= kShortLength)
-        for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramKey(name + q, 2), i, q, m);
-    }
-  };
-  ids.reserve(2048);
-  forEachGram([&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
+// The first pass: ids, totals and the lengths of every gram (of `only`);
+// returns the names in order of length, then index.
+std::vector<std::uint32_t> GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
+  std::vector<std::uint32_t> order = orderByLength(names.length, names.count);
+  ids.reserve(only == nullptr ? 2048 : only->size());
+  forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
     const std::uint32_t id = addKey(key);
     GramInfo& gram = grams[id];
     if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
     gram.longest = static_cast<std::uint8_t>(m);
   });
+  return order;
+}
+
+void GramIndex::count(const IndexedNames& names, const GramKeySet& only) { countGrams(names, &only); }
+
+bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
+  std::size_t entryCount = 0;
+  for (std::size_t i = 0; i < names.count; ++i) {
+    const std::size_t m = names.length[i];
+    if (m >= 3) entryCount += m - 2;
+    if (m >= 2 && m <= kShortLength) entryCount += m - 1;
+  }
+  if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
+  std::vector<std::uint32_t> order;
+  // With `only`, few grams are kept: one pass keeps their ids and entries
+  // in visiting order, where a second pass would test every gram again.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  if (only == nullptr) {
+    order = countGrams(names, nullptr);
+  } else {
+    order = orderByLength(names.length, names.count);
+    ids.reserve(only->size());
+    forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+      const std::uint32_t id = addKey(key);
+      GramInfo& gram = grams[id];
+      if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
+      gram.longest = static_cast<std::uint8_t>(m);
+      kept.emplace_back(id, i << 8 | static_cast<std::uint32_t>(q));
+    });
+  }
   // Rows of the directory and places of the entries.
   std::vector<std::uint32_t> next(grams.size());
   std::vector<std::uint16_t> lastLength(grams.size());
@@ -104,16 +176,22 @@ bool GramIndex::build(const IndexedNames& names) {
   }
   directory.reset(new std::uint32_t[rows]);
   entries.reset(new std::uint32_t[placed]);
-  forEachGram([&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
-    const std::uint32_t id = idOfKey(key);
+  auto place = [&](std::uint32_t id, std::uint32_t entry, std::size_t m) {
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];
       for (std::size_t length = lastLength[id] + 1u; length <= m; ++length)
         directory[gram.row + length - gram.shortest] = next[id];
       lastLength[id] = static_cast<std::uint16_t>(m);
     }
-    entries[next[id]++] = i << 8 | static_cast<std::uint32_t>(q);
-  });
+    entries[next[id]++] = entry;
+  };
+  if (only == nullptr) {
+    forEachGram(names, order, nullptr, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+      place(idOfKey(key), i << 8 | static_cast<std::uint32_t>(q), m);
+    });
+  } else {
+    for (const auto& [id, entry] : kept) place(id, entry, names.length[nameOf(entry)]);
+  }
   for (std::size_t id = 0; id < grams.size(); ++id) {
     const GramInfo& gram = grams[id];
     directory[gram.row + gram.longest - gram.shortest + 1u] = next[id];

@@ -1,13 +1,14 @@
 #ifndef MATCHING_GRAMINDEX_H
 #define MATCHING_GRAMINDEX_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "matching/nameTable.h"
+#include "matching/probeTable.h"
 #include "matching/speedups.h"
 
 // The names a gram index is built over: name i is the `length[i]` bytes at
@@ -17,6 +18,52 @@ struct IndexedNames {
   const std::uint32_t* start;
   const std::uint8_t* length;
   std::size_t count;
+};
+
+// A set of gram keys (GramIndex::keyOf), each held at some positions in
+// names of each length, asked about every gram of every name: one bit per
+// 17-bit hash of key and position answers most "not held" from one word.
+class GramKeySet {
+ public:
+  // The gram at every position of names of every length.
+  void add(std::uint32_t key);
+  // The gram at positions low..high (at most 255) of names of m bytes.
+  void add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high);
+  bool holds(std::uint32_t key, std::size_t m, std::size_t q) const {
+    const std::uint64_t near = filterHashOf(key, q);
+    if ((filter[(near >> 6) & (kFilterWords - 1)] >> (near & 63) & 1) == 0) return false;
+    const Slot* slot = keys.find(hashOf(key), [key](const Slot& s) { return s.key == key; });
+    if (slot == nullptr) return false;
+    const Range& range = places[slot->places][m];
+    return range.low <= q && q <= range.high;
+  }
+  std::size_t size() const { return keys.size(); }
+
+ private:
+  struct Range {
+    std::uint8_t low = 0xff, high = 0;  // empty until added
+  };
+  using Places = std::array<Range, 256>;
+  struct Slot {
+    std::uint32_t key, places;
+  };
+  struct Keys {
+    using Slot = GramKeySet::Slot;
+    static constexpr Slot empty{0xffffffff, 0};
+    static bool isEmpty(const Slot& slot) { return slot.key == 0xffffffff; }
+    static std::uint64_t hashOf(const Slot& slot) { return GramKeySet::hashOf(slot.key); }
+  };
+  static std::uint64_t hashOf(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 40; }
+  static std::uint64_t filterHashOf(std::uint32_t key, std::size_t q) {
+    return ((key | std::uint64_t{q} << 32) * 0x9E3779B97F4A7C15ULL) >> 47;
+  }
+  Places& placesOf(std::uint32_t key);
+  void mark(std::uint32_t key, std::size_t low, std::size_t high);
+
+  static constexpr std::size_t kFilterWords = 2048;
+  std::vector<std::uint64_t> filter = std::vector<std::uint64_t>(kFilterWords, 0);
+  ProbeTable<Keys> keys;
+  std::vector<Places> places;
 };
 
 // Every 3-byte substring ("gram") of every name, and every 2-byte one of
@@ -33,9 +80,21 @@ class GramIndex {
   static constexpr std::size_t kMaxNames = std::size_t{1} << 24;  // name indices fit 24 bits
 
   // Builds the index over `names` (fewer than kMaxNames, none longer than
-  // kLongest bytes). Returns false, leaving the index empty, when the entries
-  // would not fit 32-bit offsets.
-  bool build(const IndexedNames& names);
+  // kLongest bytes), of every gram or, with `only`, of the grams it holds
+  // (any other gram then reads as held by no name). Returns false, leaving
+  // the index empty, when the entries would not fit 32-bit offsets.
+  bool build(const IndexedNames& names, const GramKeySet* only = nullptr);
+  // Only counts the grams of `only` in `names`: total() and idOf() answer,
+  // there are no entries to read.
+  void count(const IndexedNames& names, const GramKeySet& only);
+
+  // The indices 0..count-1 by length[i], each length in index order (a
+  // counting sort): the order in which build() reads the names.
+  static std::vector<std::uint32_t> orderByLength(const std::uint8_t* length, std::size_t count);
+
+  // The key of the gram of `g` (2 or 3) bytes at `bytes`: 3-byte grams are
+  // their bytes (24 bits); 2-byte grams are told apart by bit 24.
+  static std::uint32_t keyOf(const char* bytes, std::size_t g);
   bool empty() const { return grams.empty(); }
 
   // The id of the gram of `g` (2 or 3) bytes at `bytes`, or kNoGram when no
@@ -87,6 +146,7 @@ class GramIndex {
   static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
   std::uint32_t idOfKey(std::uint32_t key) const;
   std::uint32_t addKey(std::uint32_t key);
+  std::vector<std::uint32_t> countGrams(const IndexedNames& names, const GramKeySet* only);
 
   ProbeTable<GramKeys> ids;
   std::vector<GramInfo> grams;

@@ -42,9 +42,9 @@ void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng)
     ASSERT_NE(GramIndex::kNoGram, id) << gram;
     EXPECT_EQ(total, index.total(id)) << gram;
   }
-  for (const auto& keyed : plain) {
-    const auto& key = keyed.first;
-    const auto& occurrences = keyed.second;
+  for (const auto& gramAtLength : plain) {
+    const auto& key = gramAtLength.first;
+    const auto& occurrences = gramAtLength.second;
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
     // Below every limit up to the list's end, and one random limit.
     for (const std::size_t limit : {names.size(), static_cast<std::size_t>(rng() % (names.size() + 1))}) {
@@ -109,4 +109,61 @@ TEST(GramIndex, EmptyAndShortNames) {
   GramIndex index;
   ASSERT_TRUE(index.build(none.view()));
   EXPECT_TRUE(index.empty());
+}
+
+// An index of selected grams, each at chosen positions per length, and the
+// counting pass: against the plain index filtered the same way.
+TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
+  std::mt19937 rng(17);
+  std::vector<std::string> names;
+  for (int i = 0; i < 500; ++i) {
+    std::string name(rng() % 20, '\0');
+    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
+    names.push_back(name);
+  }
+  const NameArena arena(names);
+  const Occurrences plain = plainIndex(names);
+  // Every gram of 2 or 3 bytes over the alphabet: some everywhere, some at
+  // a range of positions at some lengths, the rest left out.
+  GramKeySet selected;
+  GramKeySet everywhere;
+  std::map<std::pair<std::string, std::size_t>, std::pair<std::size_t, std::size_t>> ranges;
+  std::map<std::string, bool> whole;
+  for (const auto& [key, occurrences] : plain) {
+    const std::string& gram = key.first;
+    if (whole.try_emplace(gram, rng() % 4 == 0).second) {
+      everywhere.add(GramIndex::keyOf(gram.data(), gram.size()));
+      if (whole[gram]) selected.add(GramIndex::keyOf(gram.data(), gram.size()));
+    }
+    if (!whole[gram] && rng() % 2 == 0) {
+      const std::size_t low = rng() % 20;
+      const std::size_t high = low + rng() % 6;
+      ranges[key] = {low, high};
+      selected.add(GramIndex::keyOf(gram.data(), gram.size()), key.second, low, high);
+    }
+  }
+  GramIndex index;
+  ASSERT_TRUE(index.build(arena.view(), &selected));
+  GramIndex counts;
+  counts.count(arena.view(), everywhere);
+  std::map<std::string, std::uint32_t> totals;
+  for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
+  for (const auto& [gram, total] : totals) EXPECT_EQ(total, counts.total(counts.idOf(gram.data(), gram.size())));
+  for (const auto& [key, occurrences] : plain) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+    for (const auto& occurrence : occurrences) {
+      const auto range = ranges.find(key);
+      if (whole[key.first] || (range != ranges.end() && range->second.first <= occurrence.second &&
+                               occurrence.second <= range->second.second))
+        expected.push_back(occurrence);
+    }
+    const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
+    if (id != GramIndex::kNoGram) {
+      index.readBelow(id, key.second, names.size(), [&](std::uint32_t entry) {
+        read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
+      });
+    }
+    ASSERT_EQ(expected, read) << key.first << ", length " << key.second;
+  }
 }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define LEVENSHTEIN_SSE2 1
-#endif
+#include "matching/speedups.h"
 
 // Bit-parallel edit distance.
 //
@@ -74,25 +71,7 @@ inline int advanceBlock(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t eq, 
 
 // Rows of block `block` (64 pattern bytes from 64 * block, zero-padded) that
 // hold byte c.
-inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) {
-#ifdef LEVENSHTEIN_SSE2
-  const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
-  const auto* p = reinterpret_cast<const __m128i*>(block);
-  const auto m0 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), cc))));
-  const auto m1 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), cc))));
-  const auto m2 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), cc))));
-  const auto m3 =
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), cc))));
-  return m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
-#else
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kWord; ++i) mask |= static_cast<std::uint64_t>(block[i] == c) << i;
-  return mask;
-#endif
-}
+inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) { return speedups::matchMask64(block, c); }
 
 }  // namespace
 
@@ -148,16 +127,7 @@ std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bo
   std::size_t score = n;  // D[n][j]
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t eq = matchMasks[static_cast<unsigned char>(text[j])];
-    const std::uint64_t xv = eq | mv;
-    const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-    std::uint64_t ph = mv | ~(xh | pv);
-    std::uint64_t mh = pv & xh;
-    score += (ph & high) ? 1 : 0;
-    score -= (mh & high) ? 1 : 0;
-    ph = (ph << 1) | 1;
-    mh <<= 1;
-    pv = mh | ~(xv | ph);
-    mv = ph & xv;
+    score += static_cast<std::size_t>(advanceBlock(pv, mv, eq, 1, high));  // a step of -1 wraps to a decrement
     // D[n][m] >= D[n][j+1] - (m - j - 1): each further column lowers it by one at most.
     if (score > bound + (m - j - 1)) return bound + 1;
   }
@@ -205,11 +175,6 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
   }
   const std::int64_t result = blockScore[blockCount - 1];
   return result > t ? bound + 1 : static_cast<std::size_t>(result);
-}
-
-std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound) {
-  if (a.size() > b.size()) std::swap(a, b);  // fewer blocks with the shorter one as pattern
-  return LevenshteinPattern(a).bounded(b, bound);
 }
 
 int levenshteinDistance(std::string_view zeile, std::string_view spalte) {

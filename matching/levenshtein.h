@@ -14,10 +14,6 @@
 // distance d (see levenshtein.cpp).
 int levenshteinDistance(std::string_view zeile, std::string_view spalte);
 
-// The distance when it is at most `bound`, otherwise exactly bound + 1.
-// Costs about max(n, m) * min(n, 2 * min(d, bound)) / 64 word steps.
-std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t bound);
-
 // One side of many bounded distances: a pattern prepared once (its match
 // masks), then measured against many texts.
 class LevenshteinPattern {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 

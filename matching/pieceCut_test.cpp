@@ -10,6 +10,7 @@
 
 #include "matching/tolerance.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 

@@ -2,10 +2,13 @@
 #define MATCHING_REPAIRPASS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-#include "cards/Cards.h"
+#include "listfiles/cardList.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 
@@ -23,28 +26,48 @@
 template <typename OnCard>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnCard&& onCard) {
-  FirstMatchFinder finder(references, tolerance);
-  // Room for every card: pages that stay unused are never touched, where
-  // growing by doubling would copy the list and hold two of it at once.
-  repaired.reserve(repaired.size() + cards.size());
-  for (std::size_t index = 0; index < cards.size(); ++index) {
-    const Cards& read = cards[index];
-    const std::size_t match = finder.find(read.nameRef());
+  // A short list is given to the finder up front, which then prepares only
+  // what its names need.
+  std::vector<std::string_view> names;
+  if (FirstMatchFinder::fewNames(cards.size(), references.size())) {
+    names.reserve(cards.size());
+    for (const CardView card : cards) names.push_back(card.name);
+  }
+  FirstMatchFinder finder(references, tolerance, names, FirstMatchFinder::Preparation::automatic);
+  // The answers first, as 32-bit indices, so that the repaired cards' room
+  // is known and taken at once: growing by doubling would hold the old and
+  // the new buffer together. (A list too long for 32-bit indices takes the
+  // repaired cards as they come.)
+  constexpr std::uint32_t kNoMatch = 0xffffffff;
+  const bool indexFits = references.size() < kNoMatch;
+  const auto report = [&](std::size_t c, const CardView& read, std::size_t match) {
     if (match == FirstMatchFinder::none) {
-      onCard(index, read, static_cast<const std::string*>(nullptr));
-      continue;
+      onCard(c, read, static_cast<const std::string*>(nullptr));
+      return;
     }
     const std::string& str = references[match];
-    onCard(index, read, &str);
-    // The other fields as read, the name from the list (the old name is
-    // not copied first).
-    repaired.emplace_back();
-    Cards& card = repaired.back();
-    card.setName(str);
-    card.setMana(read.manaRef());
-    card.setCmc(read.cmcRef());
-    card.setType(read.typeRef());
-    card.setCount(read.countRef());
+    onCard(c, read, &str);
+    // The other fields as read, the name from the list.
+    repaired.appendRenamed(read, str);
+  };
+  std::vector<std::uint32_t> matches(indexFits ? cards.size() : 0);
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  for (std::size_t c = 0; c < cards.size(); ++c) {
+    const CardView read = cards[c];
+    const std::size_t match = finder.find(read.name);
+    if (!indexFits) {
+      report(c, read, match);
+      continue;
+    }
+    matches[c] = match == FirstMatchFinder::none ? kNoMatch : static_cast<std::uint32_t>(match);
+    if (match == FirstMatchFinder::none) continue;
+    ++count;
+    bytes += CardList::bytesFor(read, references[match]);
+  }
+  repaired.reserve(count, bytes);
+  for (std::size_t c = 0; c < matches.size(); ++c) {
+    report(c, cards[c], matches[c] == kNoMatch ? FirstMatchFinder::none : matches[c]);
   }
 }
 

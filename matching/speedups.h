@@ -2,8 +2,12 @@
 #define MATCHING_SPEEDUPS_H
 
 // The engine's few uses of processor-specific instructions, each behind a
-// named helper with a portable version that gives the same result. Nothing
-// else in matching/ includes an intrinsics header.
+// named helper with a portable version (<name>Portable where it is more
+// than one line) that gives the same result; speedups_test.cpp checks that
+// they agree. Only SSE2 is used, which every x86-64 processor has, so every
+// x86-64 build (the Windows .exe included) runs on any of them; elsewhere
+// the portable versions are built. Nothing else in matching/ includes an
+// intrinsics header.
 
 #include <algorithm>
 #include <cstddef>
@@ -66,6 +70,28 @@ inline unsigned sumOfCappedMinima(const std::uint8_t* own, const std::uint8_t* p
   return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 #else
   return sumOfCappedMinimaPortable(own, packed);
+#endif
+}
+
+// Bit i set where block[i] == c, for the 64 bytes at `block`.
+inline std::uint64_t matchMask64Portable(const unsigned char* block, unsigned char c) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == c) << i;
+  return mask;
+}
+
+inline std::uint64_t matchMask64(const unsigned char* block, unsigned char c) {
+#ifdef MATCHING_SSE2
+  const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
+  const auto* p = reinterpret_cast<const __m128i*>(block);
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + part), cc)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+  }
+  return mask;
+#else
+  return matchMask64Portable(block, c);
 #endif
 }
 

@@ -36,12 +36,4 @@ class Tolerance {
   double doubleFactor;
 };
 
-inline bool passesTolerance(std::int64_t distance, std::size_t nameLength, Tolerance tolerance) {
-  return tolerance.passes(distance, nameLength);
-}
-
-inline std::int64_t largestPassingDistance(std::size_t nameLength, Tolerance tolerance) {
-  return tolerance.largestPassing(nameLength);
-}
-
 #endif

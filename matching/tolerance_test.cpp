@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/engineShortcuts.h"
+
 namespace {
 
 // The factors of the programs: restoreCards::L_TOLERANCE and onepass's

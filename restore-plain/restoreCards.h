@@ -18,7 +18,7 @@ constexpr Program plainRestoreProgram = Program::cardrestorePlain;
 // and the new name (or, asked for, the table of changes in their place).
 class restoreCards {
  public:
-  restoreCards(std::string fileName, std::string referenceFileName);
+  restoreCards(std::string cardListName, std::string referenceName);
 
   // Runs the whole repair. Failures to read or write a file, or to write to
   // standard output, are reported on standard error as they happen and do

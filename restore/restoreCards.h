@@ -18,8 +18,8 @@ constexpr Program restoreProgram = Program::cardrestore;
 // of changes in place of the repair lines and the statistics).
 class restoreCards {
  public:
-  // `fileName` must end in ".txt"; this is asserted, also in release builds.
-  restoreCards(std::string fileName, std::string referenceFileName);
+  // `cardListName` must end in ".txt"; this is asserted, also in release builds.
+  restoreCards(std::string cardListName, std::string referenceName);
 
   // Runs the whole repair. Failures to read or write a file, or to write to
   // standard output, are reported on standard error as they happen and do

@@ -39,8 +39,8 @@ void ChangeTable::finish() {
   pending.clear();
 }
 
-void ChangeTable::operator()(std::size_t index, const Cards& read, const std::string* newName) {
-  const std::string& nameAsRead = read.nameRef();
+void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string* newName) {
+  const std::string_view nameAsRead = read.nameRef();
   if (newName != nullptr && *newName == nameAsRead) return;
   const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());
   pending += std::to_string(index + 1);

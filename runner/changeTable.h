@@ -30,7 +30,7 @@ class ChangeTable {
   // One card of the repair pass: `index` is its place in the card list
   // (one less than its line number, as every line read is one card),
   // `newName` the name it got, or nullptr when no reference name passes.
-  void operator()(std::size_t index, const Cards& read, const std::string* newName);
+  void operator()(std::size_t index, const CardView& read, const std::string* newName);
 
   // Prints the rows not printed yet. The rows go to standard output through
   // the run's status in pieces of about 64 KiB, not flushed one by one.
@@ -57,7 +57,7 @@ void repairAndReport(bool changes, RunStatus& status, const CardList& cards, con
     table.finish();
     return;
   }
-  repairCards(cards, references, tolerance, repaired, [&onRepair](std::size_t, const Cards&, const std::string* str) {
+  repairCards(cards, references, tolerance, repaired, [&onRepair](std::size_t, const CardView&, const std::string* str) {
     if (str != nullptr) onRepair(*str);
   });
 }

@@ -41,13 +41,13 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       Cards card;
       const std::string lantern = "Lantern";
       card.setName("Lanterm");
-      table(0, card, &lantern);
+      table(0, card.view(), &lantern);
       card.setName("Lantern");
-      table(1, card, &lantern);
+      table(1, card.view(), &lantern);
       card.setName("");
-      table(2, card, nullptr);
+      table(2, card.view(), nullptr);
       card.setName(name400);
-      table(9, card, &at107);
+      table(9, card.view(), &at107);
       table.finish();
       return status.ok();
     });

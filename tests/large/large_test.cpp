@@ -263,10 +263,10 @@ TEST_F(LargeInput, MillionLineCardList) {
     want.console += "scrambled cards: " + std::to_string(kLines) + "\n";
     want.console += "repaired cards: " + std::to_string(repairedCount) + "\n";
   }
-  // Lines of about 28 bytes here, and each card is a record of five strings
-  // (160 bytes on a 64-bit build) in the card list, and again in the list of
-  // repaired cards: that, not the file, sets the bound.
-  runAndCheck(scrambled, reference, want, 16.0);
+  // Lines of about 28 bytes here: the card list holds the file's bytes once
+  // and 16 bytes a card, the repaired cards their fields and 16 bytes a card
+  // again, so the bound is a few times the file.
+  runAndCheck(scrambled, reference, want, 4.0);
 }
 
 }  // namespace

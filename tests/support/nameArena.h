@@ -7,9 +7,10 @@
 
 #include "matching/gramIndex.h"
 
-// Names laid out as the finder lays them out for its gram index: one arena,
-// a start and a length per name; a name too long for the index gets length 0
-// and is left out.
+// Names laid out for a gram index as IndexedNames takes them: one arena in
+// list order (the finder's own is in order of length, then index; the index
+// reads either), a start and a length per name; a name too long for the
+// index gets length 0 and is left out.
 struct NameArena {
   explicit NameArena(const std::vector<std::string>& names) {
     for (const std::string& name : names) {

@@ -1,0 +1,31 @@
+#include "matching/firstIndexTable.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "matching/nameTable.h"
+
+// The first index of each name in a list full of repeats, and the list's
+// size for names it does not hold.
+TEST(FirstIndexTable, FirstOfEachNameAsAScanFindsIt) {
+  std::mt19937 rng(7);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(rng() % 5, '\0');
+    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
+    names.push_back(name);
+  }
+  const FirstIndexTable table(names);
+  for (int i = 0; i < 400; ++i) {
+    std::string name(rng() % 7, '\0');
+    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
+    std::size_t first = 0;
+    while (first < names.size() && names[first] != name) ++first;
+    EXPECT_EQ(first, table.find(name, NameTable::hashOf(name))) << name;
+  }
+  const std::vector<std::string> none;
+  EXPECT_EQ(0U, FirstIndexTable(none).find("a", NameTable::hashOf("a")));
+}
