@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/cardList.h"
 #include "listfiles/cardLine.h"
-#include "listfiles/cardList.h"
 #include "listfiles/listFiles.h"
 #include "tests/model/plainModel.h"
 

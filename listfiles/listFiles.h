@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 #include "report/runStatus.h"
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened

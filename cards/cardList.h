@@ -1,5 +1,5 @@
-#ifndef LISTFILES_CARDLIST_H
-#define LISTFILES_CARDLIST_H
+#ifndef CARDS_CARDLIST_H
+#define CARDS_CARDLIST_H
 
 #include <cstddef>
 #include <cstdint>

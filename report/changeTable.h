@@ -1,5 +1,5 @@
-#ifndef RUNNER_CHANGETABLE_H
-#define RUNNER_CHANGETABLE_H
+#ifndef REPORT_CHANGETABLE_H
+#define REPORT_CHANGETABLE_H
 
 #include <cstddef>
 #include <string>

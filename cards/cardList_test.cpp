@@ -1,4 +1,4 @@
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 
 #include <gtest/gtest.h>
 
