@@ -6,7 +6,7 @@
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "repair/outputRule.h"
-#include "report/changeTable.h"
+#include "repair/repairAndReport.h"
 #include "report/runStatus.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 #include "repair/outputRule.h"
-#include "report/changeTable.h"
+#include "repair/repairAndReport.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),
