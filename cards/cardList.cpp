@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 
 namespace {
 
