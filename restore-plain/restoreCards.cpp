@@ -5,6 +5,7 @@
 
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
+#include "repair/fileReport.h"
 #include "repair/outputRule.h"
 #include "repair/repairAndReport.h"
 
@@ -19,12 +20,12 @@ bool restoreCards::restore() { return restore(RunOptions{}); }
 
 bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
-  readScrambled();
-  readReference();
+  InputsRead inputs;
+  inputs.cardList = readScrambled();
+  inputs.references = readReference();
   restoreIndividualCards();
-  const InputFiles inputs{fileName, referenceFileName};
-  if (mayReplace(Output::repairedCards, inputs, status)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
+  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   return status.ok();
 }
 
@@ -34,12 +35,14 @@ int restoreCards::computeLevenshteinDistance(std::string spalte, std::string zei
   return levenshteinDistance(zeile, spalte);
 }
 
-void restoreCards::readScrambled() { readCardList(fileName, cardList, status); }
+bool restoreCards::readScrambled() { return reportRead(fileName, readCardList(fileName, cardList), status); }
 
-void restoreCards::readReference() { readReferenceList(referenceFileName, referenceList, status); }
+bool restoreCards::readReference() {
+  return reportRead(referenceFileName, readReferenceList(referenceFileName, referenceList), status);
+}
 
 void restoreCards::writeListToFile(const CardList& listToWrite, const std::string& destinationFileName) {
-  writeCardList(destinationFileName, listToWrite, status);
+  reportWrite(destinationFileName, writeCardList(destinationFileName, listToWrite), status);
 }
 
 void restoreCards::restoreIndividualCards() {
