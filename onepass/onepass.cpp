@@ -4,7 +4,6 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
 #include "repair/repairAndReport.h"
@@ -45,8 +44,11 @@ int runOnePass(const RunOptions& options) {
   // precision; the finder tries the names in list order. Only --changes
   // prints anything here.
   CardList repairedCards;
-  repairAndReport(options.changes, status, cardList, referenceNames, tolerance, repairedCards,
-                  [](const std::string&) {});
+  if (options.changes) {
+    repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
+  } else {
+    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
+  }
 
   // 7. Write the repaired cards to "repairedCards.txt".
   if (mayReplace(Output::repairedCards, inputs)) {

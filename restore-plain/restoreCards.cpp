@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
 #include "repair/repairAndReport.h"
@@ -50,6 +49,10 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
-                  [this](const std::string& str) { status.printLine("repaired card named: " + str); });
+  if (printChanges) {
+    repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
+    return;
+  }
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards,
+                        [this](const std::string& str) { status.printLine("repaired card named: " + str); });
 }

@@ -9,7 +9,6 @@
 
 #include "cards/helpMethods.h"
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
 #include "repair/repairAndReport.h"
@@ -66,11 +65,14 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference), to the
   // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
-                  [this](const std::string& str) {
-                    status.printLine("Repaired card: " + str);
-                    ++repairedCardsAmount;
-                  });
+  if (printChanges) {
+    repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
+    return;
+  }
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](const std::string& str) {
+    status.printLine("Repaired card: " + str);
+    ++repairedCardsAmount;
+  });
 }
 
 void restoreCards::printRepairStats() {
