@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 #include "listfiles/listFiles.h"
 
 namespace {

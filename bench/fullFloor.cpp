@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/lines.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
 #include "matching/firstMatch.h"

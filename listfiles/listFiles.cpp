@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 #include "listfiles/replacementFile.h"
 #include "listfiles/windowsMarks.h"
 #include "platform/platform.h"

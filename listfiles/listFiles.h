@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 #include "report/runStatus.h"
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
@@ -16,25 +16,6 @@
 // file read whole is also checked for the marks of a Windows editor, each
 // of which gives a warning (windowsMarks.h).
 bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status);
-
-// Calls `onLine` for each line of `text`, in order. A line is the bytes up to
-// the next line end, which is not part of it; the last line needs no line
-// end, and a text that ends with one has no extra empty line after it. Where
-// the platform reads CR LF as a line end (Windows), a CR right before a LF
-// belongs to the line end.
-template <typename OnLine>
-void forEachLine(std::string_view text, bool crLfIsLineEnd, OnLine&& onLine) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const bool terminated = end != std::string_view::npos;
-    if (!terminated) end = text.size();
-    std::size_t stop = end;
-    if (terminated && crLfIsLineEnd && stop > pos && text[stop - 1] == '\r') --stop;
-    onLine(text.substr(pos, stop - pos));
-    pos = terminated ? end + 1 : end;
-  }
-}
 
 // Appends one card per line of the card-list file `path` to `cards` and
 // returns the number of lines read.

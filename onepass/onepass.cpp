@@ -5,9 +5,9 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
+#include "repair/outputRule.h"
+#include "repair/repairAndReport.h"
 #include "report/runStatus.h"
-#include "runner/changeTable.h"
-#include "runner/outputRule.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
-#include "runner/changeTable.h"
-#include "runner/outputRule.h"
+#include "repair/outputRule.h"
+#include "repair/repairAndReport.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),

@@ -1,4 +1,4 @@
-#include "runner/outputRule.h"
+#include "repair/outputRule.h"
 
 bool mayReplace(Output output, const InputFiles& inputs, const RunStatus& status) {
   switch (output) {

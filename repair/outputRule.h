@@ -1,5 +1,5 @@
-#ifndef RUNNER_OUTPUTRULE_H
-#define RUNNER_OUTPUTRULE_H
+#ifndef REPAIR_OUTPUTRULE_H
+#define REPAIR_OUTPUTRULE_H
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "runner/outputRule.h"
+#include "repair/outputRule.h"
 
 #include <gtest/gtest.h>
 
