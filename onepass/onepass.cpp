@@ -31,8 +31,8 @@ int runOnePass(const RunOptions& options) {
   readCardList("scrambled.txt", cardList, status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
-  // file is even opened.
-  if (mayReplace(Output::echo, inputs, status)) writeCardList("cardOutput.txt", cardList, status);
+  // file is even opened. A dry run opens no output, here or in step 7.
+  if (!options.dryRun && mayReplace(Output::echo, inputs, status)) writeCardList("cardOutput.txt", cardList, status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
   ReferenceList referenceNames;
@@ -47,7 +47,9 @@ int runOnePass(const RunOptions& options) {
                   [](const std::string&) {});
 
   // 7. Write the repaired cards to "repairedCards.txt".
-  if (mayReplace(Output::repairedCards, inputs, status)) writeCardList("repairedCards.txt", repairedCards, status);
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs, status)) {
+    writeCardList("repairedCards.txt", repairedCards, status);
+  }
 
   // 8. Exit status 0, or 1 after any failure.
   return status.exitStatus();

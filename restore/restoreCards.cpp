@@ -33,8 +33,11 @@ bool restoreCards::restore(const RunOptions& options) {
   readReference();
   restoreIndividualCards();
   const InputFiles inputs{fileName, referenceFileName};
-  if (mayReplace(Output::repairedCards, inputs, status)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
+  // A dry run opens no output at all.
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs, status)) {
+    writeListToFile(repairedCards, "repairedCards.txt");
+  }
+  if (!options.dryRun && mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
   if (!printChanges) printRepairStats();
   return status.ok();
 }

@@ -76,6 +76,7 @@ std::string makeUsage(Program program) {
   text +=
       "      --version   print the version and exit\n"
       "      --          end the options\n"
+      "\n"
       "A long option may be shortened to any prefix that is not also another's\n"
       "(--dir=DIR). A dry run reports what a run would report, failures to read\n"
       "included, and its exit status is that of the reading.\n"
@@ -163,8 +164,7 @@ constexpr LongOption kLongOptions[] = {{"changes", Option::changes, false},
 // version win over whatever else is wrong.
 class ArgumentReader {
  public:
-  ArgumentReader(int argc, const char* const argv[], RunOptions& options)
-      : argc(argc), argv(argv), options(options) {}
+  ArgumentReader(int count, const char* const words[], RunOptions& into) : argc(count), argv(words), options(into) {}
 
   Reading read() {
     bool optionsEnded = false;
