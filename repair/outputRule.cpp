@@ -1,9 +1,9 @@
 #include "repair/outputRule.h"
 
-bool mayReplace(Output output, const InputFiles& inputs, const RunStatus& status) {
+bool mayReplace(Output output, const InputsRead& read) {
   switch (output) {
-    case Output::repairedCards: return status.inputComplete(inputs.cardList) && status.inputComplete(inputs.references);
-    case Output::echo: return status.inputComplete(inputs.cardList);
+    case Output::repairedCards: return read.cardList && read.references;
+    case Output::echo: return read.cardList;
   }
   return false;
 }

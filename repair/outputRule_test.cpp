@@ -14,15 +14,10 @@ TEST(OutputRule, AnOutputWaitsForEveryInputItIsMadeFrom) {
       {false, true, false, false},
       {false, false, false, false},
   };
-  const InputFiles inputs{"cards.txt", "names.txt"};
   for (const Case& c : cases) {
-    RunStatus status("cardrestore");
-    status.noteInput("cards.txt", c.cardsComplete);
-    status.noteInput("names.txt", c.namesComplete);
-    status.noteInput("other.txt", false);
-    EXPECT_EQ(c.repaired, mayReplace(Output::repairedCards, inputs, status)) << c.cardsComplete << c.namesComplete;
-    EXPECT_EQ(c.echo, mayReplace(Output::echo, inputs, status)) << c.cardsComplete << c.namesComplete;
+    const InputsRead read{c.cardsComplete, c.namesComplete};
+    EXPECT_EQ(c.repaired, mayReplace(Output::repairedCards, read)) << c.cardsComplete << c.namesComplete;
+    EXPECT_EQ(c.echo, mayReplace(Output::echo, read)) << c.cardsComplete << c.namesComplete;
   }
-  RunStatus fresh("cardrestore");
-  EXPECT_TRUE(mayReplace(Output::repairedCards, inputs, fresh));
+  EXPECT_TRUE(mayReplace(Output::repairedCards, InputsRead{}));
 }
