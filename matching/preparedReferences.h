@@ -28,7 +28,7 @@ class PreparedReferences {
  public:
   static constexpr std::size_t kFewestIndexed = 64;  // shorter lists are scanned
 
-  PreparedReferences(const std::vector<std::string>& referenceList, Tolerance factor);
+  PreparedReferences(const std::vector<std::string>& referenceList, Tolerance given);
 
   const std::vector<std::string>& list() const { return references; }
   Tolerance tolerance() const { return factor; }
