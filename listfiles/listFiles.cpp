@@ -97,9 +97,20 @@ bool writeCardList(const std::string& path, const CardList& cards, RunStatus& st
   }
   if (err == 0) err = cardWrite.write(buffer);
   if (err == 0) err = cardWrite.commit();
+  if (cardWrite.setIdBitsLost()) {
+    status.warn(path + " was written in place, and the system cleared its set-user-ID or set-group-ID bit, which this "
+                       "user may not set again");
+  }
   if (err == 0) return true;
   if (cardWrite.replacedButDirectoryNotFlushed()) {
     status.fail("replaced", path + ", but cannot flush its directory", err);
+  } else if (cardWrite.leftIncomplete()) {
+    status.fail("cannot write", path, err, "it was being written in place and is now incomplete");
+  } else if (cardWrite.lockedElsewhere()) {
+    status.fail("cannot write",
+                path + " (another process has held it locked for " + std::to_string(platform::kLockWaitSeconds) +
+                    " seconds)",
+                err);
   } else if (outOfRoom(err) && cardWrite.replacesExistingFile()) {
     status.fail("cannot write", path + " (replacing it needs room for the old and the new contents at once)", err);
   } else {
