@@ -5,19 +5,21 @@
 #include <cstdio>
 #include <utility>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 #include "listfiles/replacementFile.h"
 #include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
-bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status) {
+ReadOutcome readFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   errno = 0;
+  ReadOutcome outcome;
   std::FILE* file = platform::openForReading(path);
   if (file == nullptr) {
-    status.fail("cannot open", path, errno);
-    status.noteInput(path, false);
-    return false;
+    outcome.failure = ReadOutcome::Failure::open;
+    outcome.err = errno;
+    return outcome;
   }
   char chunk[1 << 16];
   bool lostPlace = false;
@@ -45,29 +47,30 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
   const int err = errno;
   std::fclose(file);
   if (failed) {
-    status.fail("cannot read", path, err != 0 ? err : EIO);
-    status.noteInput(path, false);
-    return false;
+    outcome.failure = ReadOutcome::Failure::read;
+    outcome.err = err != 0 ? err : EIO;
+    return outcome;
   }
-  warnOfWindowsMarks(path, bytes, status);
-  status.noteInput(path, true);
-  return true;
+  outcome.marks = findWindowsMarks(bytes, platform::readsCrLfAsLineEnd());
+  return outcome;
 }
 
-std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status) {
+ReadOutcome readCardList(const std::string& path, CardList& cards) {
   std::string text;
-  readFileBytes(path, text, status);
+  const ReadOutcome outcome = readFileBytes(path, text);
   // The list keeps the file's bytes as they are and splits a line each time
   // a card is looked at.
-  return cards.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
+  cards.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
+  return outcome;
 }
 
-void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
+ReadOutcome readReferenceList(const std::string& path, ReferenceList& names) {
   std::string text;
-  readFileBytes(path, text, status);
+  const ReadOutcome outcome = readFileBytes(path, text);
   names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, platform::readsCrLfAsLineEnd(),
               [&](std::string_view singleLine) { names.emplace_back(singleLine); });
+  return outcome;
 }
 
 namespace {
@@ -82,7 +85,7 @@ bool outOfRoom(int err) {
 
 }  // namespace
 
-bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {
+WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   ReplacementFile cardWrite(path);
   int err = cardWrite.open();
   const std::string_view lineEnd = platform::lineEnd();
@@ -97,24 +100,13 @@ bool writeCardList(const std::string& path, const CardList& cards, RunStatus& st
   }
   if (err == 0) err = cardWrite.write(buffer);
   if (err == 0) err = cardWrite.commit();
-  if (cardWrite.setIdBitsLost()) {
-    status.warn(path + " was written in place, and the system cleared its set-user-ID or set-group-ID bit, which this "
-                       "user may not set again");
-  }
-  if (err == 0) return true;
-  if (cardWrite.replacedButDirectoryNotFlushed()) {
-    status.fail("replaced", path + ", but cannot flush its directory", err);
-  } else if (cardWrite.leftIncomplete()) {
-    status.fail("cannot write", path, err, "it was being written in place and is now incomplete");
-  } else if (cardWrite.lockedElsewhere()) {
-    status.fail("cannot write",
-                path + " (another process has held it locked for " + std::to_string(platform::kLockWaitSeconds) +
-                    " seconds)",
-                err);
-  } else if (outOfRoom(err) && cardWrite.replacesExistingFile()) {
-    status.fail("cannot write", path + " (replacing it needs room for the old and the new contents at once)", err);
-  } else {
-    status.fail("cannot write", path, err);
-  }
-  return false;
+  WriteOutcome outcome;
+  outcome.err = err;
+  outcome.setIdBitsLost = cardWrite.setIdBitsLost();
+  if (err == 0) return outcome;
+  outcome.replacedButDirectoryNotFlushed = cardWrite.replacedButDirectoryNotFlushed();
+  outcome.leftIncomplete = cardWrite.leftIncomplete();
+  outcome.lockedElsewhere = cardWrite.lockedElsewhere();
+  outcome.outOfRoomToReplace = outOfRoom(err) && cardWrite.replacesExistingFile();
+  return outcome;
 }

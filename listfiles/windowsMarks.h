@@ -1,10 +1,7 @@
 #ifndef LISTFILES_WINDOWSMARKS_H
 #define LISTFILES_WINDOWSMARKS_H
 
-#include <string>
 #include <string_view>
-
-#include "report/runStatus.h"
 
 // Signs that an input file was saved by a Windows editor, which the list
 // rules read as data although the user hardly meant them to be: a UTF-8
@@ -18,9 +15,5 @@ struct WindowsMarks {
 
 // The marks in `bytes`, a whole file; `crLfIsLineEnd` as in forEachLine.
 WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd);
-
-// Warns on `status` of each mark in `bytes`, the contents of the input file
-// `path` on this platform, one line for each.
-void warnOfWindowsMarks(const std::string& path, std::string_view bytes, RunStatus& status);
 
 #endif

@@ -1,6 +1,5 @@
 #include "report/runStatus.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -41,20 +40,6 @@ void RunStatus::warn(std::string_view text) {
   writeLine(platform::StandardStream::error, line);
 }
 
-void RunStatus::noteInput(std::string_view file, bool complete) {
-  const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
-  const bool listed = known != incompleteInputs.end();
-  if (complete && listed) {
-    incompleteInputs.erase(known);
-  } else if (!complete && !listed) {
-    incompleteInputs.emplace_back(file);
-  }
-}
-
-bool RunStatus::inputComplete(std::string_view file) const {
-  return std::find(incompleteInputs.begin(), incompleteInputs.end(), file) == incompleteInputs.end();
-}
-
 void RunStatus::printLine(std::string_view text) {
   if (consoleBroken) return;
   if (standardOutputWasClosed()) {
@@ -65,6 +50,8 @@ void RunStatus::printLine(std::string_view text) {
   if (!writeLine(platform::StandardStream::output, text)) {
     const int err = errno;
     consoleBroken = true;
-    fail("cannot write", "standard output", err);
+    // A reader that went away early (`| head`) had all it wanted: the rest
+    // of the output is dropped without a word, as the GNU tools do.
+    if (err != EPIPE) fail("cannot write", "standard output", err);
   }
 }

@@ -1,4 +1,4 @@
-#include "runner/changeTable.h"
+#include "report/changeTable.h"
 
 #include <cstdint>
 
@@ -29,7 +29,7 @@ std::string escapeName(std::string_view name) {
 
 ChangeTable::ChangeTable(RunStatus& runStatus, Tolerance programTolerance)
     : status(runStatus),
-      tolerance(programTolerance),
+      tolerance{programTolerance},
       pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n") {}
 
 void ChangeTable::finish() {

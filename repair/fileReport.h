@@ -1,0 +1,25 @@
+#ifndef REPAIR_FILEREPORT_H
+#define REPAIR_FILEREPORT_H
+
+#include <string_view>
+
+#include "listfiles/listFiles.h"
+#include "report/runStatus.h"
+
+// What a driver reports of its files, worded once for all three programs.
+
+// Reports how reading the input `path` went: a failure as "cannot open
+// <path>: <reason>" or "cannot read <path>: <reason>"; for a file read
+// whole, each mark of a Windows editor as a warning that names the README
+// paragraph with the fix. Returns read.complete().
+bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status);
+
+// Reports a failed write of the output `path`: "cannot write <path>:
+// <reason>", with the room a replacement needs where the disk was full, how
+// long another process held the file locked, or "(it was being written in
+// place and is now incomplete)" after the reason; or "replaced <path>, but
+// cannot flush its directory: <reason>". A set-user-ID or set-group-ID bit
+// that the system cleared is a warning. Returns written.written().
+bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& status);
+
+#endif
