@@ -49,7 +49,9 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
     status.noteInput(path, false);
     return false;
   }
-  warnOfWindowsMarks(path, bytes, status);
+  for (const std::string& warning : windowsMarkWarnings(path, findWindowsMarks(bytes, platform::readsCrLfAsLineEnd()))) {
+    status.warn(warning);
+  }
   status.noteInput(path, true);
   return true;
 }

@@ -1,7 +1,5 @@
 #include "listfiles/windowsMarks.h"
 
-#include "platform/platform.h"
-
 WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd) {
   WindowsMarks marks;
   marks.byteOrderMark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
@@ -9,15 +7,17 @@ WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd) {
   return marks;
 }
 
-void warnOfWindowsMarks(const std::string& path, std::string_view bytes, RunStatus& status) {
-  const WindowsMarks marks = findWindowsMarks(bytes, platform::readsCrLfAsLineEnd());
+std::vector<std::string> windowsMarkWarnings(std::string_view path, const WindowsMarks& marks) {
   // Each warning names the README paragraph that gives the one-line fix.
+  std::vector<std::string> warnings;
   if (marks.byteOrderMark) {
-    status.warn(path +
-                " starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the first name "
-                "(README: \"Byte-order mark\")");
+    warnings.push_back(std::string(path) +
+                       " starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the first name "
+                       "(README: \"Byte-order mark\")");
   }
   if (marks.crLfLineEnds) {
-    status.warn(path + " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")");
+    warnings.push_back(std::string(path) +
+                       " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")");
   }
+  return warnings;
 }

@@ -3,8 +3,7 @@
 
 #include <string>
 #include <string_view>
-
-#include "report/runStatus.h"
+#include <vector>
 
 // Signs that an input file was saved by a Windows editor, which the list
 // rules read as data although the user hardly meant them to be: a UTF-8
@@ -19,8 +18,8 @@ struct WindowsMarks {
 // The marks in `bytes`, a whole file; `crLfIsLineEnd` as in forEachLine.
 WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd);
 
-// Warns on `status` of each mark in `bytes`, the contents of the input file
-// `path` on this platform, one line for each.
-void warnOfWindowsMarks(const std::string& path, std::string_view bytes, RunStatus& status);
+// The warning for each of `marks` found in the input file `path`, in the
+// order the programs give them, without the "<program>: warning: " before.
+std::vector<std::string> windowsMarkWarnings(std::string_view path, const WindowsMarks& marks);
 
 #endif

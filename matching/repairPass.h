@@ -22,10 +22,12 @@
 // card's index in `cards`, the card as read and the new name, or nullptr
 // when no reference name passes; for a repaired card it runs before the copy
 // is appended (the programs print their repair line there). `cards` and
-// `references` are not changed.
-template <typename OnCard>
+// `references` are not changed. `onProgress(done)` runs with the number of
+// cards looked up so far, after every 4,096 cards and once at the end of the
+// lookups (the web page's progress bar).
+template <typename OnCard, typename OnProgress>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
-                 OnCard&& onCard) {
+                 OnCard&& onCard, OnProgress&& onProgress) {
   // A short list is given to the finder up front, which then prepares only
   // what its names need.
   std::vector<std::string_view> names;
@@ -56,6 +58,7 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   for (std::size_t c = 0; c < cards.size(); ++c) {
     const CardView read = cards[c];
     const std::size_t match = finder.find(read.name);
+    if ((c & 4095) == 4095) onProgress(c + 1);
     if (!indexFits) {
       report(c, read, match);
       continue;
@@ -65,10 +68,17 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
     ++count;
     bytes += CardList::bytesFor(read, references[match]);
   }
+  onProgress(cards.size());
   repaired.reserve(count, bytes);
   for (std::size_t c = 0; c < matches.size(); ++c) {
     report(c, cards[c], matches[c] == kNoMatch ? FirstMatchFinder::none : matches[c]);
   }
+}
+
+template <typename OnCard>
+void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
+                 OnCard&& onCard) {
+  repairCards(cards, references, tolerance, repaired, onCard, [](std::size_t) {});
 }
 
 #endif
