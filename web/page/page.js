@@ -5,6 +5,7 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const TABLE_ROWS_SHOWN = 500;
+  const COLUMNS = ["line", "status", "name as read", "new name", "distance", "largest passing"];
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], { type: "text/javascript" }));
   const files = { card: null, reference: null };
   let worker = null;
@@ -131,7 +132,8 @@
   }
 
   function showResult(data, doublePrecision, windowsLineEnds) {
-    $("progress-text").textContent = `Done in ${(data.milliseconds / 1000).toFixed(2)} s.`;
+    $("progress-text").textContent = data.milliseconds < 1000 ? `Done in ${Math.max(1, Math.round(data.milliseconds))} ms.`
+      : `Done in ${(data.milliseconds / 1000).toFixed(1)} s.`;
     $("count-scrambled").textContent = number(data.counts.scrambled);
     $("count-repaired").textContent = number(data.counts.repaired);
     $("count-unmatched").textContent = number(data.counts.unmatched);
@@ -163,7 +165,11 @@
       if (matching > TABLE_ROWS_SHOWN) continue;
       const row = body.insertRow();
       row.className = fields[1];
-      for (const field of fields) row.insertCell().textContent = field;
+      fields.forEach((field, i) => {
+        const cell = row.insertCell();
+        cell.textContent = field;
+        cell.dataset.label = COLUMNS[i];
+      });
     }
     $("changes").tBodies[0].replaceWith(body);
     const kind = filter === "all" ? "rows" : `${filter} rows`;
