@@ -14,7 +14,7 @@ build=$1
 jobs=$(nproc)
 
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
-mapfile -t sources < <(git ls-files 'apps/*.cpp' 'cards/*.cpp' 'listfiles/*.cpp' 'report/*.cpp' 'runner/*.cpp' 'matching/*.cpp' 'onepass/*.cpp' \
+mapfile -t sources < <(git ls-files 'apps/*.cpp' 'cards/*.cpp' 'listfiles/*.cpp' 'report/*.cpp' 'repair/*.cpp' 'runner/*.cpp' 'matching/*.cpp' 'onepass/*.cpp' \
   'platform/*.cpp' 'restore/*.cpp' 'restore-plain/*.cpp' 'tests/model/*.cpp' 'fuzz/*.cpp' |
   grep -v -e '_test\.cpp$' -e '_win32\.cpp$')
 # Only what this build compiles (the fuzz targets need the fuzz build).

@@ -17,6 +17,7 @@
 
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
+#include "repair/fileReport.h"
 #include "report/runStatus.h"
 #include "runner/runProgram.h"
 
@@ -35,8 +36,8 @@ struct PrefixRun {
 // is how many cards to match (all by default). The matching time starts
 // when this returns.
 inline void readPrefixRun(PrefixRun& run, int argc, char** argv) {
-  readCardList("scrambled.txt", run.cards, run.status);
-  readReferenceList("reference.txt", run.references, run.status);
+  reportRead("scrambled.txt", readCardList("scrambled.txt", run.cards), run.status);
+  reportRead("reference.txt", readReferenceList("reference.txt", run.references), run.status);
   run.prefix = run.cards.size();
   if (argc > 1) run.prefix = std::min<std::size_t>(std::strtoull(argv[1], nullptr, 10), run.prefix);
   run.start = std::chrono::steady_clock::now();
@@ -55,8 +56,8 @@ inline void repairTo(PrefixRun& run, std::size_t c, std::size_t match) {
 inline int finishPrefixRun(PrefixRun& run) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
   std::cerr << "cards=" << run.cards.size() << " prefix=" << run.prefix << " match_seconds=" << seconds << "\n";
-  writeCardList("repairedCards.txt", run.repaired, run.status);
-  writeCardList("scrambledList.txt", run.cards, run.status);
+  reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", run.repaired), run.status);
+  reportWrite("scrambledList.txt", writeCardList("scrambledList.txt", run.cards), run.status);
   return run.status.exitStatus();
 }
 

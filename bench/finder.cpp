@@ -19,6 +19,7 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
+#include "repair/fileReport.h"
 #include "report/runStatus.h"
 
 namespace {
@@ -46,8 +47,8 @@ int main(int argc, char** argv) {
   RunStatus status("cardbench-finder");
   CardList cards;
   ReferenceList references;
-  readCardList("scrambled.txt", cards, status);
-  readReferenceList("reference.txt", references, status);
+  reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
+  reportRead("reference.txt", readReferenceList("reference.txt", references), status);
 
   double bestPrepare = 1e300;
   double bestQueries = 1e300;

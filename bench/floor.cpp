@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 #include "listfiles/listFiles.h"
+#include "repair/fileReport.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ int main(int argc, char** argv) {
   RunStatus status("cardbench-floor");
   std::string cards;
   std::string references;
-  readFileBytes("scrambled.txt", cards, status);
-  readFileBytes("reference.txt", references, status);
+  reportRead("scrambled.txt", readFileBytes("scrambled.txt", cards), status);
+  reportRead("reference.txt", readFileBytes("reference.txt", references), status);
   std::vector<std::string_view> referenceLines;
   forEachLine(references, false, [&](std::string_view line) { referenceLines.push_back(line); });
   std::string echo;

@@ -28,9 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/lines.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
 #include "matching/firstMatch.h"
+#include "repair/fileReport.h"
 #include "report/runStatus.h"
 #include "runner/runProgram.h"
 #include "tests/model/plainModel.h"
@@ -43,8 +45,8 @@ int prepare(const char* answersPath, bool plain) {
   RunStatus status("cardbench-fullfloor");
   CardList cards;
   ReferenceList references;
-  readCardList("scrambled.txt", cards, status);
-  readReferenceList("reference.txt", references, status);
+  reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
+  reportRead("reference.txt", readReferenceList("reference.txt", references), status);
   std::string text;
   FirstMatchFinder finder(references, 0.2675F);
   for (const CardView card : cards) {
@@ -71,7 +73,7 @@ int prepare(const char* answersPath, bool plain) {
 // nor an index into `references`.
 bool readAnswers(const char* path, std::size_t references, std::vector<std::size_t>& answers, RunStatus& status) {
   std::string text;
-  if (!readFileBytes(path, text, status)) return false;
+  if (!reportRead(path, readFileBytes(path, text), status)) return false;
   bool ok = true;
   forEachLine(text, false, [&](std::string_view line) {
     if (line == "-") {
@@ -94,8 +96,9 @@ int floorRun(const char* answersPath) {
   RunStatus status("cardbench-fullfloor");
   CardList cards;
   ReferenceList references;
-  const std::size_t total = readCardList("scrambled.txt", cards, status);
-  readReferenceList("reference.txt", references, status);
+  reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
+  const std::size_t total = cards.size();
+  reportRead("reference.txt", readReferenceList("reference.txt", references), status);
   std::vector<std::size_t> answers;
   answers.reserve(cards.size());
   if (!readAnswers(answersPath, references.size(), answers, status) || answers.size() != cards.size()) {
@@ -111,8 +114,8 @@ int floorRun(const char* answersPath) {
     ++repairedCount;
     repaired.appendRenamed(cards[c], str);
   }
-  writeCardList("repairedCards.txt", repaired, status);
-  writeCardList("scrambledList.txt", cards, status);
+  reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", repaired), status);
+  reportWrite("scrambledList.txt", writeCardList("scrambledList.txt", cards), status);
   status.printLine("scrambled cards: " + std::to_string(total));
   status.printLine("repaired cards: " + std::to_string(repairedCount));
   return status.exitStatus();

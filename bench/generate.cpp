@@ -26,6 +26,7 @@
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
+#include "repair/fileReport.h"
 #include "report/runStatus.h"
 
 namespace {
@@ -196,7 +197,7 @@ int longPair(std::size_t length, std::size_t edits) {
   pair.setCount("1");
   CardList cards;
   cards.push_back(pair);
-  writeCardList("scrambled.txt", cards, status);
+  reportWrite("scrambled.txt", writeCardList("scrambled.txt", cards), status);
   writeReferences({reference});
   return status.exitStatus();
 }
@@ -246,6 +247,6 @@ int main(int argc, char** argv) {
     cardNames.push_back(std::move(name));
   }
   writeReferences(references);
-  writeCardList("scrambled.txt", cards, status);
+  reportWrite("scrambled.txt", writeCardList("scrambled.txt", cards), status);
   return status.exitStatus();
 }

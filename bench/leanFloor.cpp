@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 
 namespace {
 

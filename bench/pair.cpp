@@ -12,14 +12,15 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
+#include "repair/fileReport.h"
 #include "tests/support/engineShortcuts.h"
 
 int main() {
   RunStatus status("cardbench-pair");
   CardList cards;
   ReferenceList refs;
-  readCardList("scrambled.txt", cards, status);
-  readReferenceList("reference.txt", refs, status);
+  reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
+  reportRead("reference.txt", readReferenceList("reference.txt", refs), status);
   if (cards.empty() || refs.empty()) return 1;
   const std::string_view name = cards[0].nameRef();
   const std::string& ref = refs[0];

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/cardList.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/cardList.h"
+#include "cards/lines.h"
 #include "tests/model/plainModel.h"
 
 namespace {

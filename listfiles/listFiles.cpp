@@ -5,19 +5,21 @@
 #include <cstdio>
 #include <utility>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 #include "listfiles/replacementFile.h"
 #include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
-bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status) {
+ReadOutcome readFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   errno = 0;
+  ReadOutcome outcome;
   std::FILE* file = platform::openForReading(path);
   if (file == nullptr) {
-    status.fail("cannot open", path, errno);
-    status.noteInput(path, false);
-    return false;
+    outcome.failure = ReadOutcome::Failure::open;
+    outcome.err = errno;
+    return outcome;
   }
   char chunk[1 << 16];
   bool lostPlace = false;
@@ -45,31 +47,30 @@ bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& statu
   const int err = errno;
   std::fclose(file);
   if (failed) {
-    status.fail("cannot read", path, err != 0 ? err : EIO);
-    status.noteInput(path, false);
-    return false;
+    outcome.failure = ReadOutcome::Failure::read;
+    outcome.err = err != 0 ? err : EIO;
+    return outcome;
   }
-  for (const std::string& warning : windowsMarkWarnings(path, findWindowsMarks(bytes, platform::readsCrLfAsLineEnd()))) {
-    status.warn(warning);
-  }
-  status.noteInput(path, true);
-  return true;
+  outcome.marks = findWindowsMarks(bytes, platform::readsCrLfAsLineEnd());
+  return outcome;
 }
 
-std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status) {
+ReadOutcome readCardList(const std::string& path, CardList& cards) {
   std::string text;
-  readFileBytes(path, text, status);
+  const ReadOutcome outcome = readFileBytes(path, text);
   // The list keeps the file's bytes as they are and splits a line each time
   // a card is looked at.
-  return cards.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
+  cards.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
+  return outcome;
 }
 
-void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status) {
+ReadOutcome readReferenceList(const std::string& path, ReferenceList& names) {
   std::string text;
-  readFileBytes(path, text, status);
+  const ReadOutcome outcome = readFileBytes(path, text);
   names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, platform::readsCrLfAsLineEnd(),
               [&](std::string_view singleLine) { names.emplace_back(singleLine); });
+  return outcome;
 }
 
 namespace {
@@ -84,7 +85,7 @@ bool outOfRoom(int err) {
 
 }  // namespace
 
-bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status) {
+WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   ReplacementFile cardWrite(path);
   int err = cardWrite.open();
   const std::string_view lineEnd = platform::lineEnd();
@@ -99,13 +100,10 @@ bool writeCardList(const std::string& path, const CardList& cards, RunStatus& st
   }
   if (err == 0) err = cardWrite.write(buffer);
   if (err == 0) err = cardWrite.commit();
-  if (err == 0) return true;
-  if (cardWrite.replacedButDirectoryNotFlushed()) {
-    status.fail("replaced", path + ", but cannot flush its directory", err);
-  } else if (outOfRoom(err) && cardWrite.replacesExistingFile()) {
-    status.fail("cannot write", path + " (replacing it needs room for the old and the new contents at once)", err);
-  } else {
-    status.fail("cannot write", path, err);
-  }
-  return false;
+  WriteOutcome outcome;
+  outcome.err = err;
+  if (err == 0) return outcome;
+  outcome.replacedButDirectoryNotFlushed = cardWrite.replacedButDirectoryNotFlushed();
+  outcome.outOfRoomToReplace = outOfRoom(err) && cardWrite.replacesExistingFile();
+  return outcome;
 }

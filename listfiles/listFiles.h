@@ -6,51 +6,57 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "listfiles/cardList.h"
-#include "report/runStatus.h"
+#include "cards/cardList.h"
+#include "listfiles/windowsMarks.h"
+
+// How reading one input file went. What was read is in the bytes or the
+// list given to the reader; this says whether it is the whole file.
+struct ReadOutcome {
+  // The step that failed: opening the file, or reading it to its end.
+  enum class Failure { none, open, read };
+  Failure failure = Failure::none;
+  // The errno value of the failure (0 when the system gave none at the
+  // open, EIO when it gave none at a read); 0 when nothing failed.
+  int err = 0;
+  // The marks of a Windows editor in a file read whole (windowsMarks.h).
+  WindowsMarks marks;
+
+  bool complete() const { return failure == Failure::none; }
+};
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
-// leaves `bytes` empty; a read error keeps what was read before it. Either is
-// reported to `status`, which also notes whether `path` was read completely
-// (RunStatus::inputComplete). Returns true when the whole file was read; a
-// file read whole is also checked for the marks of a Windows editor, each
-// of which gives a warning (windowsMarks.h).
-bool readFileBytes(const std::string& path, std::string& bytes, RunStatus& status);
+// leaves `bytes` empty; a read error keeps what was read before it. A file
+// read whole is also checked for the marks of a Windows editor.
+ReadOutcome readFileBytes(const std::string& path, std::string& bytes);
 
-// Calls `onLine` for each line of `text`, in order. A line is the bytes up to
-// the next line end, which is not part of it; the last line needs no line
-// end, and a text that ends with one has no extra empty line after it. Where
-// the platform reads CR LF as a line end (Windows), a CR right before a LF
-// belongs to the line end.
-template <typename OnLine>
-void forEachLine(std::string_view text, bool crLfIsLineEnd, OnLine&& onLine) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const bool terminated = end != std::string_view::npos;
-    if (!terminated) end = text.size();
-    std::size_t stop = end;
-    if (terminated && crLfIsLineEnd && stop > pos && text[stop - 1] == '\r') --stop;
-    onLine(text.substr(pos, stop - pos));
-    pos = terminated ? end + 1 : end;
-  }
-}
-
-// Appends one card per line of the card-list file `path` to `cards` and
-// returns the number of lines read.
-std::size_t readCardList(const std::string& path, CardList& cards, RunStatus& status);
+// Appends one card per line of the card-list file `path` to `cards`; after
+// a failure, one card per line of what was read.
+ReadOutcome readCardList(const std::string& path, CardList& cards);
 
 // Appends every line of the reference file `path` to `names`, empty lines
-// included.
-void readReferenceList(const std::string& path, ReferenceList& names, RunStatus& status);
+// included; after a failure, every line of what was read.
+ReadOutcome readReferenceList(const std::string& path, ReferenceList& names);
+
+// How writing one output file went.
+struct WriteOutcome {
+  // 0 when the file was written completely, else the errno value of the
+  // failure.
+  int err = 0;
+  // The file was replaced, but its directory could not be flushed after
+  // the rename (`err` says why).
+  bool replacedButDirectoryNotFlushed = false;
+  // The disk or the quota was full while an existing file was replaced,
+  // which needs room for the old and the new contents at once.
+  bool outOfRoomToReplace = false;
+
+  bool written() const { return err == 0; }
+};
 
 // Writes `cards` to the file `path` in written form, one line per card,
 // through a ReplacementFile: an ordinary file is replaced, and stays as it
 // was unless the new one was written completely; a link, a file with
 // several names, or one whose owner or attributes a new file cannot take,
-// is written in place; a device or FIFO as it is. Returns true on success;
-// a failure is reported to `status` (a directory that could not be flushed
-// after the file was replaced as just that).
-bool writeCardList(const std::string& path, const CardList& cards, RunStatus& status);
+// is written in place; a device or FIFO as it is.
+WriteOutcome writeCardList(const std::string& path, const CardList& cards);
 
 #endif

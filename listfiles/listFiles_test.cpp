@@ -3,79 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
 #include "platform/platform.h"
 #include "tests/support/scratchDir.h"
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text, bool crLfIsLineEnd) {
-  std::vector<std::string> lines;
-  forEachLine(text, crLfIsLineEnd, [&](std::string_view line) { lines.emplace_back(line); });
-  return lines;
-}
-
-using Lines = std::vector<std::string>;
-
-// What the system gives as the reason when a directory stands where a file
-// is read or replaced.
+// What the system gives when a directory stands where a file is read or
+// replaced: Windows refuses to open it, POSIX opens it and refuses to read.
 #ifdef _WIN32
-const std::string directoryReason = std::strerror(EACCES);
-const char* const directoryRead = "cannot open";
+constexpr int directoryErrno = EACCES;
+constexpr ReadOutcome::Failure directoryFailure = ReadOutcome::Failure::open;
 #else
-const std::string directoryReason = std::strerror(EISDIR);
-const char* const directoryRead = "cannot read";
+constexpr int directoryErrno = EISDIR;
+constexpr ReadOutcome::Failure directoryFailure = ReadOutcome::Failure::read;
 #endif
 
 }  // namespace
 
-TEST(ForEachLine, LineRule) {
-  struct Case {
-    std::string text;
-    bool crLfIsLineEnd;
-    Lines expected;
-  };
-  const Case cases[] = {
-      {"a\nb\n", false, {"a", "b"}},
-      {"a\nb", false, {"a", "b"}},  // the last line needs no line end
-      {"", false, {}},
-      {"\n", false, {""}},
-      {"\n\n", false, {"", ""}},
-      {"a\n\nb", false, {"a", "", "b"}},
-      {std::string("a\0b\n", 4), false, {std::string("a\0b", 3)}},
-      // CR LF where the platform does not read it as a line end: CR is data.
-      {"a\r\nb\r\n", false, {"a\r", "b\r"}},
-      {"\r\n", false, {"\r"}},
-      // Where it does (Windows), the pair is the line end; a lone CR is data.
-      {"a\r\nb\r\n", true, {"a", "b"}},
-      {"a\r\nb", true, {"a", "b"}},
-      {"\r\n", true, {""}},
-      {"a\rb\n", true, {"a\rb"}},
-      {"a\r", true, {"a\r"}},
-      {"a\r\r\n", true, {"a\r"}},
-      {"a\n\r\n", true, {"a", ""}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, linesOf(c.text, c.crLfIsLineEnd))
-        << testing::PrintToString(c.text) << " crlf=" << c.crLfIsLineEnd;
-  }
-}
-
 class ListFiles : public testing::Test {
  protected:
   ScratchDir dir;
-  RunStatus status{"prog"};
 };
 
-TEST_F(ListFiles, ReadCardListAppendsOneCardPerLineAndCountsLines) {
+TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   writeFile("cards.txt", "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n\n|||\nIron Gate|{2}\r\n");
   CardList cards(1);  // the reader appends to what is there
-  EXPECT_EQ(4U, readCardList("cards.txt", cards, status));
+  const ReadOutcome read = readCardList("cards.txt", cards);
+  EXPECT_TRUE(read.complete());
+  EXPECT_EQ(0, read.err);
   ASSERT_EQ(5U, cards.size());
   EXPECT_EQ("Emberclaw Drake", cards.record(1).getName());
   EXPECT_EQ("2", cards.record(1).getCount());
@@ -83,16 +43,17 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLineAndCountsLines) {
   EXPECT_EQ("", cards.record(3).getName());
   EXPECT_EQ("Iron Gate", cards.record(4).getName());
   EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards.record(4).getMana());
-  EXPECT_TRUE(status.ok());
+  // The CR LF is a mark of a Windows editor only where LF alone ends lines.
+  EXPECT_EQ(!platform::readsCrLfAsLineEnd(), read.marks.crLfLineEnds);
+  EXPECT_FALSE(read.marks.byteOrderMark);
 }
 
 TEST_F(ListFiles, ReadReferenceListKeepsEveryLineAsItIs) {
   writeFile("reference.txt", "Stone Bridge\n\nStone Bridge\na|b|c\r\n  spaced \n");
   ReferenceList names;
-  readReferenceList("reference.txt", names, status);
+  EXPECT_TRUE(readReferenceList("reference.txt", names).complete());
   const std::string cr = platform::readsCrLfAsLineEnd() ? "" : "\r";
   EXPECT_EQ((ReferenceList{"Stone Bridge", "", "Stone Bridge", "a|b|c" + cr, "  spaced "}), names);
-  EXPECT_TRUE(status.ok());
 }
 
 TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
@@ -101,51 +62,39 @@ TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
   ASSERT_GT(text.size(), 200000U);
   writeFile("big.txt", text);
   CardList cards;
-  EXPECT_EQ(20000U, readCardList("big.txt", cards, status));
+  EXPECT_TRUE(readCardList("big.txt", cards).complete());
   ASSERT_EQ(20000U, cards.size());
   EXPECT_EQ("Card 19999", cards.back().name);
   std::string bytes;
-  EXPECT_TRUE(readFileBytes("big.txt", bytes, status));
+  EXPECT_TRUE(readFileBytes("big.txt", bytes).complete());
   EXPECT_EQ(text, bytes);
 }
 
-TEST_F(ListFiles, UnreadableInputReadsAsEmptyAndIsReported) {
+TEST_F(ListFiles, UnreadableInputReadsAsEmptyWithItsFailure) {
   std::filesystem::create_directory("folder.txt");
   struct Case {
     const char* path;
-    std::string message;
+    ReadOutcome::Failure failure;
+    int err;
   };
   const Case cases[] = {
-      {"missing.txt", "prog: cannot open missing.txt: " + std::string(std::strerror(ENOENT)) + "\n"},
-      {"folder.txt", "prog: " + std::string(directoryRead) + " folder.txt: " + directoryReason + "\n"},
+      {"missing.txt", ReadOutcome::Failure::open, ENOENT},
+      {"folder.txt", directoryFailure, directoryErrno},
   };
   for (const Case& c : cases) {
-    RunStatus run("prog");
     CardList cards;
     ReferenceList names;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0U, readCardList(c.path, cards, run));
-    readReferenceList(c.path, names, run);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(c.message + c.message, err);
+    std::string bytes = "older bytes";
+    for (const ReadOutcome& read :
+         {readCardList(c.path, cards), readReferenceList(c.path, names), readFileBytes(c.path, bytes)}) {
+      EXPECT_FALSE(read.complete()) << c.path;
+      EXPECT_EQ(c.failure, read.failure) << c.path;
+      EXPECT_EQ(c.err, read.err) << c.path;
+    }
     EXPECT_TRUE(cards.empty());
     EXPECT_TRUE(names.empty());
-    EXPECT_FALSE(run.ok());
-    EXPECT_EQ(1, run.exitStatus());
-    EXPECT_FALSE(run.inputComplete(c.path));
-    EXPECT_TRUE(run.inputComplete("another.txt"));
+    EXPECT_EQ("", bytes);
   }
-  // The latest reading counts.
-  RunStatus run("prog");
-  testing::internal::CaptureStderr();
-  ReferenceList names;
-  readReferenceList("later.txt", names, run);
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(run.inputComplete("later.txt"));
-  writeFile("later.txt", "Lantern\n");
-  readReferenceList("later.txt", names, run);
-  EXPECT_TRUE(run.inputComplete("later.txt"));
-  EXPECT_EQ(ReferenceList{"Lantern"}, names);
 }
 
 TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
@@ -157,21 +106,21 @@ TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
   cards.push_back(witch);
   cards.push_back(Cards());
   const std::string end = platform::lineEnd();
-  EXPECT_TRUE(writeCardList("out.txt", cards, status));
+  EXPECT_TRUE(writeCardList("out.txt", cards).written());
   EXPECT_EQ("Gloomfen Witch||||e||f" + end + "||||" + end, readFile("out.txt"));
 
-  EXPECT_TRUE(writeCardList("out.txt", CardList(), status));
+  EXPECT_TRUE(writeCardList("out.txt", CardList()).written());
   EXPECT_EQ("", readFile("out.txt"));
-  EXPECT_TRUE(status.ok());
   EXPECT_EQ(1U, filesIn(".").size());
 }
 
-TEST_F(ListFiles, WriteFailureIsReportedAndLeavesNoTemporaryFile) {
+TEST_F(ListFiles, WriteFailureIsReturnedAndLeavesNoTemporaryFile) {
   std::filesystem::create_directory("out.txt");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(writeCardList("out.txt", CardList(3), status));
-  EXPECT_EQ("prog: cannot write out.txt: " + directoryReason + "\n", testing::internal::GetCapturedStderr());
-  EXPECT_FALSE(status.ok());
+  const WriteOutcome written = writeCardList("out.txt", CardList(3));
+  EXPECT_FALSE(written.written());
+  EXPECT_EQ(directoryErrno, written.err);
+  EXPECT_FALSE(written.replacedButDirectoryNotFlushed);
+  EXPECT_FALSE(written.outOfRoomToReplace);
   EXPECT_TRUE(std::filesystem::is_directory("out.txt"));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()));
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 

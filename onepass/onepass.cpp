@@ -4,10 +4,10 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
+#include "repair/fileReport.h"
+#include "repair/outputRule.h"
+#include "repair/repairAndReport.h"
 #include "report/runStatus.h"
-#include "runner/changeTable.h"
-#include "runner/outputRule.h"
 
 namespace {
 
@@ -24,30 +24,36 @@ int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDi
 
 int runOnePass(const RunOptions& options) {
   RunStatus status(programName(onePassProgram));
-  const InputFiles inputs{"scrambled.txt", "reference.txt"};
+  InputsRead inputs;
 
   // 1-3. Read "scrambled.txt" into the card list; one card per line.
   CardList cardList;
-  readCardList("scrambled.txt", cardList, status);
+  inputs.cardList = reportRead("scrambled.txt", readCardList("scrambled.txt", cardList), status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
   // file is even opened.
-  if (mayReplace(Output::echo, inputs, status)) writeCardList("cardOutput.txt", cardList, status);
+  if (mayReplace(Output::echo, inputs))
+    reportWrite("cardOutput.txt", writeCardList("cardOutput.txt", cardList), status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
   ReferenceList referenceNames;
-  readReferenceList("reference.txt", referenceNames, status);
+  inputs.references = reportRead("reference.txt", readReferenceList("reference.txt", referenceNames), status);
 
   // 6. Repair each card to the first reference name that passes the test
   // d < n * tolerance on get_l_distance(name, reference), in double
   // precision; the finder tries the names in list order. Only --changes
   // prints anything here.
   CardList repairedCards;
-  repairAndReport(options.changes, status, cardList, referenceNames, tolerance, repairedCards,
-                  [](const std::string&) {});
+  if (options.changes) {
+    repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
+  } else {
+    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
+  }
 
   // 7. Write the repaired cards to "repairedCards.txt".
-  if (mayReplace(Output::repairedCards, inputs, status)) writeCardList("repairedCards.txt", repairedCards, status);
+  if (mayReplace(Output::repairedCards, inputs)) {
+    reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", repairedCards), status);
+  }
 
   // 8. Exit status 0, or 1 after any failure.
   return status.exitStatus();

@@ -1,6 +1,5 @@
 #include "report/runStatus.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -32,20 +31,6 @@ void RunStatus::warn(std::string_view text) {
   line += ": warning: ";
   line += text;
   writeLine(platform::StandardStream::error, line);
-}
-
-void RunStatus::noteInput(std::string_view file, bool complete) {
-  const auto known = std::find(incompleteInputs.begin(), incompleteInputs.end(), file);
-  const bool listed = known != incompleteInputs.end();
-  if (complete && listed) {
-    incompleteInputs.erase(known);
-  } else if (!complete && !listed) {
-    incompleteInputs.emplace_back(file);
-  }
-}
-
-bool RunStatus::inputComplete(std::string_view file) const {
-  return std::find(incompleteInputs.begin(), incompleteInputs.end(), file) == incompleteInputs.end();
 }
 
 void RunStatus::printLine(std::string_view text) {

@@ -3,12 +3,13 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The report of one run: its failures, its warnings and its console lines,
 // written through standardStreams.h. Each failure is reported at once as one
 // line on standard error, "<program>: <what> <file>: <reason>", and makes
-// the run's exit status 1; the run itself goes on.
+// the run's exit status 1; the run itself goes on. It keeps no record of
+// the files: which outputs a run may write, the driver decides from what
+// its readings returned (repair/outputRule.h).
 class RunStatus {
  public:
   explicit RunStatus(std::string program);
@@ -22,13 +23,6 @@ class RunStatus {
   // status stays as it is.
   void warn(std::string_view text);
 
-  // Records how the latest reading of the input `file` went: read
-  // completely, or not (the failure itself is reported with fail()).
-  void noteInput(std::string_view file, bool complete);
-  // False when the latest reading of the input `file` failed. An output made
-  // from that input must then leave the file there as it is.
-  bool inputComplete(std::string_view file) const;
-
   // Writes `text` and an end of line to standard output and flushes it. The
   // first write that fails is reported; after it standard output is left
   // alone for the rest of the run.
@@ -36,13 +30,11 @@ class RunStatus {
 
   bool ok() const { return failures == 0; }
   int exitStatus() const { return ok() ? 0 : 1; }
-  const std::string& program() const { return name; }
 
  private:
   std::string name;
   int failures = 0;
   bool consoleBroken = false;
-  std::vector<std::string> incompleteInputs;
 };
 
 #endif

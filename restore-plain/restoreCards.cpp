@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
-#include "runner/changeTable.h"
-#include "runner/outputRule.h"
+#include "repair/fileReport.h"
+#include "repair/outputRule.h"
+#include "repair/repairAndReport.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),
@@ -19,12 +19,12 @@ bool restoreCards::restore() { return restore(RunOptions{}); }
 
 bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
-  readScrambled();
-  readReference();
+  InputsRead inputs;
+  inputs.cardList = readScrambled();
+  inputs.references = readReference();
   restoreIndividualCards();
-  const InputFiles inputs{fileName, referenceFileName};
-  if (mayReplace(Output::repairedCards, inputs, status)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
+  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   return status.ok();
 }
 
@@ -34,12 +34,14 @@ int restoreCards::computeLevenshteinDistance(std::string spalte, std::string zei
   return levenshteinDistance(zeile, spalte);
 }
 
-void restoreCards::readScrambled() { readCardList(fileName, cardList, status); }
+bool restoreCards::readScrambled() { return reportRead(fileName, readCardList(fileName, cardList), status); }
 
-void restoreCards::readReference() { readReferenceList(referenceFileName, referenceList, status); }
+bool restoreCards::readReference() {
+  return reportRead(referenceFileName, readReferenceList(referenceFileName, referenceList), status);
+}
 
 void restoreCards::writeListToFile(const CardList& listToWrite, const std::string& destinationFileName) {
-  writeCardList(destinationFileName, listToWrite, status);
+  reportWrite(destinationFileName, writeCardList(destinationFileName, listToWrite), status);
 }
 
 void restoreCards::restoreIndividualCards() {
@@ -47,6 +49,10 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
-                  [this](const std::string& str) { status.printLine("repaired card named: " + str); });
+  if (printChanges) {
+    repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
+    return;
+  }
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards,
+                        [this](const std::string& str) { status.printLine("repaired card named: " + str); });
 }

@@ -31,8 +31,9 @@ class restoreCards {
  private:
   // The card's name comes as spalte, the reference name as zeile.
   int computeLevenshteinDistance(std::string spalte, std::string zeile) const;
-  void readScrambled();
-  void readReference();
+  // Each reading returns whether its file was read completely.
+  bool readScrambled();
+  bool readReference();
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
 

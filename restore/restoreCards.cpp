@@ -9,9 +9,9 @@
 
 #include "cards/helpMethods.h"
 #include "matching/levenshtein.h"
-#include "matching/repairPass.h"
-#include "runner/changeTable.h"
-#include "runner/outputRule.h"
+#include "repair/fileReport.h"
+#include "repair/outputRule.h"
+#include "repair/repairAndReport.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),
@@ -29,12 +29,12 @@ bool restoreCards::restore() { return restore(RunOptions{}); }
 
 bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
-  readScrambled();
-  readReference();
+  InputsRead inputs;
+  inputs.cardList = readScrambled();
+  inputs.references = readReference();
   restoreIndividualCards();
-  const InputFiles inputs{fileName, referenceFileName};
-  if (mayReplace(Output::repairedCards, inputs, status)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs, status)) writeListToFile(cardList, "scrambledList.txt");
+  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   if (!printChanges) printRepairStats();
   return status.ok();
 }
@@ -45,12 +45,19 @@ int restoreCards::computeLevenshteinDistance(std::string zeile, std::string spal
   return levenshteinDistance(zeile, spalte);
 }
 
-void restoreCards::readScrambled() { totalCardsAmount += static_cast<int>(readCardList(fileName, cardList, status)); }
+bool restoreCards::readScrambled() {
+  const std::size_t before = cardList.size();
+  const ReadOutcome read = readCardList(fileName, cardList);
+  totalCardsAmount += static_cast<int>(cardList.size() - before);
+  return reportRead(fileName, read, status);
+}
 
-void restoreCards::readReference() { readReferenceList(referenceFileName, referenceList, status); }
+bool restoreCards::readReference() {
+  return reportRead(referenceFileName, readReferenceList(referenceFileName, referenceList), status);
+}
 
 void restoreCards::writeListToFile(const CardList& listToWrite, const std::string& destinationFileName) {
-  writeCardList(destinationFileName, listToWrite, status);
+  reportWrite(destinationFileName, writeCardList(destinationFileName, listToWrite), status);
 }
 
 void restoreCards::restoreIndividualCards() {
@@ -58,11 +65,14 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference), to the
   // references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
-  repairAndReport(printChanges, status, cardList, referenceList, L_TOLERANCE, repairedCards,
-                  [this](const std::string& str) {
-                    status.printLine("Repaired card: " + str);
-                    ++repairedCardsAmount;
-                  });
+  if (printChanges) {
+    repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
+    return;
+  }
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](const std::string& str) {
+    status.printLine("Repaired card: " + str);
+    ++repairedCardsAmount;
+  });
 }
 
 void restoreCards::printRepairStats() {

@@ -31,8 +31,9 @@ class restoreCards {
 
  private:
   int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
-  void readScrambled();
-  void readReference();
+  // Each reading returns whether its file was read completely.
+  bool readScrambled();
+  bool readReference();
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
   void printRepairStats();

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "platform/directory.h"
 #include "report/standardStreams.h"
-#include "runner/directory.h"
 #include "runner/runProgram.h"
 
 int programMain(Program program, int argc, const char* const argv[], const std::function<int(const RunOptions&)>& run) {

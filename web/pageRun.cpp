@@ -3,12 +3,12 @@
 #include <string_view>
 #include <utility>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/cardList.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/cardList.h"
+#include "cards/lines.h"
 #include "listfiles/windowsMarks.h"
 #include "matching/repairPass.h"
-#include "runner/changeTable.h"
+#include "report/changeTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "listfiles/cardLine.h"
+#include "cards/cardLine.h"
 
 #include <gtest/gtest.h>
 

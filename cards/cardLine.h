@@ -1,5 +1,5 @@
-#ifndef LISTFILES_CARDLINE_H
-#define LISTFILES_CARDLINE_H
+#ifndef CARDS_CARDLINE_H
+#define CARDS_CARDLINE_H
 
 #include <string>
 #include <string_view>

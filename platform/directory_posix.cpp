@@ -2,6 +2,6 @@
 
 #include <cerrno>
 
-#include "runner/directory.h"
+#include "platform/directory.h"
 
 int enterDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0 ? 0 : errno; }

@@ -1,5 +1,5 @@
-#ifndef RUNNER_CHANGETABLE_H
-#define RUNNER_CHANGETABLE_H
+#ifndef REPORT_CHANGETABLE_H
+#define REPORT_CHANGETABLE_H
 
 #include <cstddef>
 #include <functional>
@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "cards/Cards.h"
-#include "matching/repairPass.h"
 #include "matching/tolerance.h"
 #include "report/runStatus.h"
 
@@ -50,24 +49,6 @@ class ChangeTable {
   Tolerance tolerance;
   std::string pending;  // whole lines, each ending in '\n'
 };
-
-// The repair pass (repairCards) with the console output that a run asks
-// for: with `changes` the table, printed through `status`; otherwise
-// `onRepair(newName)` for each repaired card, where the program prints its
-// repair line (a card repaired to its own name included).
-template <typename OnRepair>
-void repairAndReport(bool changes, RunStatus& status, const CardList& cards, const ReferenceList& references,
-                     Tolerance tolerance, CardList& repaired, OnRepair&& onRepair) {
-  if (changes) {
-    ChangeTable table(status, tolerance);
-    repairCards(cards, references, tolerance, repaired, table);
-    table.finish();
-    return;
-  }
-  repairCards(cards, references, tolerance, repaired, [&onRepair](std::size_t, const CardView&, const std::string* str) {
-    if (str != nullptr) onRepair(*str);
-  });
-}
 
 // `name` with each tab, CR and backslash written as \t, \r and \\, and
 // every other byte below 0x20 and 0x7F as \x and two upper-case hex digits

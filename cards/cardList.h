@@ -1,5 +1,5 @@
-#ifndef LISTFILES_CARDLIST_H
-#define LISTFILES_CARDLIST_H
+#ifndef CARDS_CARDLIST_H
+#define CARDS_CARDLIST_H
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,7 @@ class CardList {
   void reserve(std::size_t cards, std::size_t bytes);
 
   // Appends one card per line of `text` (lines as forEachLine in
-  // listFiles.h cuts them) and returns the number of lines. An empty list
+  // lines.h cuts them) and returns the number of lines. An empty list
   // takes `text` over as its buffer, so the bytes are held once.
   std::size_t appendLines(std::string text, bool crLfIsLineEnd);
 

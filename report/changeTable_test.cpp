@@ -1,4 +1,4 @@
-#include "runner/changeTable.h"
+#include "report/changeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "runner/directory.h"
+#include "platform/directory.h"
 
 // The arguments reach main in the ANSI code page, and _chdir takes the name
 // in the same one, so a directory is found under the name that was typed

@@ -1,10 +1,10 @@
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runner/changeTable.h"
+#include "report/changeTable.h"
 
 #include <cstdint>
 #include <utility>
@@ -30,7 +30,7 @@ std::string escapeName(std::string_view name) {
 
 ChangeTable::ChangeTable(std::function<void(std::string_view)> printLines, Tolerance programTolerance)
     : print(std::move(printLines)),
-      tolerance(programTolerance),
+      tolerance{programTolerance},
       pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n") {}
 
 void ChangeTable::finish() {

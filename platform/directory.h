@@ -1,5 +1,5 @@
-#ifndef RUNNER_DIRECTORY_H
-#define RUNNER_DIRECTORY_H
+#ifndef PLATFORM_DIRECTORY_H
+#define PLATFORM_DIRECTORY_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "listfiles/cardList.h"
+#include "cards/cardList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "listfiles/cardLine.h"
-#include "listfiles/listFiles.h"
+#include "cards/cardLine.h"
+#include "cards/lines.h"
 
 namespace {
 

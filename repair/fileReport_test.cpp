@@ -1,0 +1,87 @@
+#include "repair/fileReport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/support/consoleRun.h"
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+}  // namespace
+
+// Each outcome of a reading gives its lines on standard error: a failure
+// fails the run, a mark of a Windows editor only warns.
+TEST(ReportRead, AFailureFailsTheRunAndAMarkOnlyWarns) {
+  const auto outcome = [](ReadOutcome::Failure failure, int err, bool mark, bool crLf) {
+    ReadOutcome read;
+    read.failure = failure;
+    read.err = err;
+    read.marks.byteOrderMark = mark;
+    read.marks.crLfLineEnds = crLf;
+    return read;
+  };
+  const std::string bom =
+      "prog: warning: in.txt starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the "
+      "first name (README: \"Byte-order mark\")\n";
+  const std::string crLf =
+      "prog: warning: in.txt has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line "
+      "ends\")\n";
+  struct Case {
+    ReadOutcome read;
+    bool complete;
+    std::string err;
+  };
+  const Case cases[] = {
+      {outcome(ReadOutcome::Failure::none, 0, false, false), true, ""},
+      {outcome(ReadOutcome::Failure::none, 0, true, false), true, bom},
+      {outcome(ReadOutcome::Failure::none, 0, false, true), true, crLf},
+      {outcome(ReadOutcome::Failure::none, 0, true, true), true, bom + crLf},
+      {outcome(ReadOutcome::Failure::open, ENOENT, false, false), false,
+       "prog: cannot open in.txt: " + reason(ENOENT) + "\n"},
+      {outcome(ReadOutcome::Failure::open, 0, false, false), false, "prog: cannot open in.txt: unknown error\n"},
+      {outcome(ReadOutcome::Failure::read, EIO, false, false), false,
+       "prog: cannot read in.txt: " + reason(EIO) + "\n"},
+  };
+  for (const Case& c : cases) {
+    RunStatus status("prog");
+    const auto run = captureConsole([&] { return reportRead("in.txt", c.read, status); });
+    EXPECT_EQ(c.complete, run.result) << c.err;
+    EXPECT_EQ(c.complete, status.ok()) << c.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_EQ("", run.out);
+  }
+}
+
+TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
+  const auto outcome = [](int err, bool notFlushed, bool noRoom) {
+    WriteOutcome written;
+    written.err = err;
+    written.replacedButDirectoryNotFlushed = notFlushed;
+    written.outOfRoomToReplace = noRoom;
+    return written;
+  };
+  struct Case {
+    WriteOutcome written;
+    std::string err;
+  };
+  const Case cases[] = {
+      {outcome(0, false, false), ""},
+      {outcome(EISDIR, false, false), "prog: cannot write out.txt: " + reason(EISDIR) + "\n"},
+      {outcome(ENOSPC, false, true),
+       "prog: cannot write out.txt (replacing it needs room for the old and the new contents at once): " +
+           reason(ENOSPC) + "\n"},
+      {outcome(EIO, true, false), "prog: replaced out.txt, but cannot flush its directory: " + reason(EIO) + "\n"},
+  };
+  for (const Case& c : cases) {
+    RunStatus status("prog");
+    const auto run = captureConsole([&] { return reportWrite("out.txt", c.written, status); });
+    EXPECT_EQ(c.err.empty(), run.result) << c.err;
+    EXPECT_EQ(c.err.empty(), status.ok()) << c.err;
+    EXPECT_EQ(c.err, run.err);
+  }
+}
