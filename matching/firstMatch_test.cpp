@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
 
@@ -57,32 +58,41 @@ class Names {
   int alphabetSize;
 };
 
-// Each finder, in both precisions, against the plain model: one prepared
-// in full, and one prepared for every other query name alone (the others
-// fall back to the full index).
+// Each finder, in both precisions and with each form of the window test,
+// against the plain model: one prepared in full, and one prepared for every
+// other query name alone (the others fall back to the full index).
 void expectSameAsFullTable(const std::vector<std::string>& references, const std::vector<std::string>& queries,
                            const std::string& what) {
   std::vector<std::string_view> given;
   for (std::size_t i = 0; i < queries.size(); i += 2) given.push_back(queries[i]);
   using Preparation = FirstMatchFinder::Preparation;
-  FirstMatchFinder single(references, kSingle);
-  FirstMatchFinder dbl(references, kDouble);
-  FirstMatchFinder givenSingle(references, kSingle, given, Preparation::givenNames);
-  FirstMatchFinder givenDouble(references, kDouble, given, Preparation::givenNames);
-  for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
-    for (const std::string& q : queries) {
-      for (const bool singlePrecision : {true, false}) {
-        const long long first = plainmodel::firstMatch(q, references, singlePrecision);
-        const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
-        const char* precision = singlePrecision ? "single" : "double";
-        FirstMatchFinder& finder = singlePrecision ? single : dbl;
-        ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, " << precision;
-        FirstMatchFinder& prepared = singlePrecision ? givenSingle : givenDouble;
-        ASSERT_EQ(expected, prepared.find(q))
-            << what << ", name of " << q.size() << " bytes, " << precision << ", prepared for given names";
+  std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
+  if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
+  const speedups::WindowForm chosen = speedups::windowForm();
+  for (const speedups::WindowForm form : forms) {
+    speedups::useWindowForm(form);
+    const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
+    FirstMatchFinder single(references, kSingle);
+    FirstMatchFinder dbl(references, kDouble);
+    FirstMatchFinder givenSingle(references, kSingle, given, Preparation::givenNames);
+    FirstMatchFinder givenDouble(references, kDouble, given, Preparation::givenNames);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
+      for (const std::string& q : queries) {
+        for (const bool singlePrecision : {true, false}) {
+          const long long first = plainmodel::firstMatch(q, references, singlePrecision);
+          const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
+          const char* precision = singlePrecision ? "single" : "double";
+          FirstMatchFinder& finder = singlePrecision ? single : dbl;
+          ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, " << precision << ", "
+                                              << formName;
+          FirstMatchFinder& prepared = singlePrecision ? givenSingle : givenDouble;
+          ASSERT_EQ(expected, prepared.find(q)) << what << ", name of " << q.size() << " bytes, " << precision
+                                                << ", prepared for given names, " << formName;
+        }
       }
     }
   }
+  speedups::useWindowForm(chosen);
 }
 
 }  // namespace

@@ -28,20 +28,12 @@
 template <typename OnCard, typename OnProgress>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnCard&& onCard, OnProgress&& onProgress) {
-  // A short list is given to the finder up front, which then prepares only
-  // what its names need.
-  std::vector<std::string_view> names;
-  if (FirstMatchFinder::fewNames(cards.size(), references.size())) {
-    names.reserve(cards.size());
-    for (const CardView card : cards) names.push_back(card.name);
-  }
-  FirstMatchFinder finder(references, tolerance, names, FirstMatchFinder::Preparation::automatic);
+  FirstMatchFinder finder(references, tolerance, cards, [](const CardView& card) { return card.name; });
   // The answers first, as 32-bit indices, so that the repaired cards' room
   // is known and taken at once: growing by doubling would hold the old and
   // the new buffer together. (A list too long for 32-bit indices takes the
   // repaired cards as they come.)
-  constexpr std::uint32_t kNoMatch = 0xffffffff;
-  const bool indexFits = references.size() < kNoMatch;
+  const bool indexFits = references.size() < FirstMatchFinder::none32;
   const auto report = [&](std::size_t c, const CardView& read, std::size_t match) {
     if (match == FirstMatchFinder::none) {
       onCard(c, read, static_cast<const std::string*>(nullptr));
@@ -63,7 +55,7 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
       report(c, read, match);
       continue;
     }
-    matches[c] = match == FirstMatchFinder::none ? kNoMatch : static_cast<std::uint32_t>(match);
+    matches[c] = match == FirstMatchFinder::none ? FirstMatchFinder::none32 : static_cast<std::uint32_t>(match);
     if (match == FirstMatchFinder::none) continue;
     ++count;
     bytes += CardList::bytesFor(read, references[match]);
@@ -71,7 +63,7 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   onProgress(cards.size());
   repaired.reserve(count, bytes);
   for (std::size_t c = 0; c < matches.size(); ++c) {
-    report(c, cards[c], matches[c] == kNoMatch ? FirstMatchFinder::none : matches[c]);
+    report(c, cards[c], matches[c] == FirstMatchFinder::none32 ? FirstMatchFinder::none : matches[c]);
   }
 }
 

@@ -43,6 +43,8 @@ void RunStatus::printLine(std::string_view text) {
   if (!writeLine(platform::StandardStream::output, text)) {
     const int err = errno;
     consoleBroken = true;
-    fail("cannot write", "standard output", err);
+    // A reader that went away early (`| head`) had all it wanted: the rest
+    // of the output is dropped without a word, as the GNU tools do.
+    if (err != EPIPE) fail("cannot write", "standard output", err);
   }
 }

@@ -24,7 +24,8 @@ class RunStatus {
   void warn(std::string_view text);
 
   // Writes `text` and an end of line to standard output and flushes it. The
-  // first write that fails is reported; after it standard output is left
+  // first write that fails is reported, unless the reader went away (EPIPE,
+  // `| head`), which is no failure; either way standard output is left
   // alone for the rest of the run.
   void printLine(std::string_view text);
 

@@ -33,8 +33,9 @@ bool restoreCards::restore(const RunOptions& options) {
   inputs.cardList = readScrambled();
   inputs.references = readReference();
   restoreIndividualCards();
-  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
+  // A dry run opens no output at all.
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   if (!printChanges) printRepairStats();
   return status.ok();
 }

@@ -28,7 +28,8 @@
 #                                 file cannot be created
 #   stdout-closed                 the program starts with standard output closed
 #   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
-#                                 default; then a run that succeeds
+#                                 default: the files written, no message, status
+#                                 0; then a run that succeeds
 #   file-size-signal              ulimit -f below the size of both outputs, with
 #                                 SIGXFSZ left at its default, older outputs present
 #   disk-full                     as root, a 256 KiB file system (tmpfs in a
@@ -217,13 +218,9 @@ case $fault in
     statuses=("${PIPESTATUS[@]}")
     head -n 1 "$work/want/stdout" >"$work/want/head"
     check_file "first console line" "$work/want/head" "$work/head"
-    if [[ -s $work/want/stdout ]]; then
-      check_status "${statuses[0]}" 1
-      want_stderr "cannot write standard output: Broken pipe"
-    else
-      check_status "${statuses[0]}" 0
-      want_stderr
-    fi
+    # A reader gone early is no failure: the output ends without a word.
+    check_status "${statuses[0]}" 0
+    want_stderr
     check_file stderr "$work/want/stderr" "$work/stderr"
     check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
     check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
