@@ -61,6 +61,7 @@ for (const caseName of fs.readdirSync(casesDir).sort()) {
   const changes = fs.existsSync(path.join(dir, "args")) &&
                   fs.readFileSync(path.join(dir, "args"), "utf8").split("\n").includes("--changes");
   for (const program of programs) {
+    if (!fs.existsSync(path.join(dir, `expect-${program.name}`))) continue;
     for (const windowsLineEnds of [false, true]) {
       let expectDir = path.join(dir, `expect-${program.name}`);
       let convert = (bytes) => bytes;
