@@ -102,8 +102,11 @@ WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   if (err == 0) err = cardWrite.commit();
   WriteOutcome outcome;
   outcome.err = err;
+  outcome.setIdBitsLost = cardWrite.setIdBitsLost();
   if (err == 0) return outcome;
   outcome.replacedButDirectoryNotFlushed = cardWrite.replacedButDirectoryNotFlushed();
+  outcome.leftIncomplete = cardWrite.leftIncomplete();
+  outcome.lockedElsewhere = cardWrite.lockedElsewhere();
   outcome.outOfRoomToReplace = outOfRoom(err) && cardWrite.replacesExistingFile();
   return outcome;
 }

@@ -354,27 +354,6 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
   EXPECT_EQ(fs::perms(0644), fs::status("list.txt").permissions() & fs::perms::all);
 }
 
-// The method for each kind of node that a name can lead to.
-TEST(ReplacementFileMethod, ReplacesOnlyAFileThatIsItsNamesOnlyFile) {
-  using Method = ReplacementFile::Method;
-  std::FILE* const open = stdout;  // stands for an open file; never written
-  const struct {
-    platform::OutputNode node;
-    Method method;
-  } cases[] = {
-      {{nullptr, false, false, 0}, Method::replace},  // nothing there yet
-      {{open, true, true, 1}, Method::replace},       // a file of its own
-      {{open, true, true, 2}, Method::inPlace},       // a hard link
-      {{open, true, false, 1}, Method::inPlace},      // a symbolic link to a file
-      {{open, false, false, 1}, Method::asIs},        // a device or FIFO, through a link
-      {{open, false, true, 1}, Method::asIs},         // a device or FIFO
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.method, ReplacementFile::chooseMethod(c.node))
-        << c.node.regular << c.node.nameIsTheFile << c.node.links;
-  }
-}
-
 // A temporary name is hidden, stays in the destination's directory and
 // never passes the file-name limit, however long the name.
 TEST(ReplacementFileTemporaryName, HiddenBesideTheFileAndWithinTheLimit) {

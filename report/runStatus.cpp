@@ -14,7 +14,9 @@ std::string reasonFor(int err) { return err != 0 ? std::strerror(err) : "unknown
 
 RunStatus::RunStatus(std::string program) : name(std::move(program)) {}
 
-void RunStatus::fail(std::string_view what, std::string_view file, int err) {
+void RunStatus::fail(std::string_view what, std::string_view file, int err) { fail(what, file, err, {}); }
+
+void RunStatus::fail(std::string_view what, std::string_view file, int err, std::string_view note) {
   ++failures;
   std::string line = name;
   line += ": ";
@@ -23,6 +25,11 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   line += file;
   line += ": ";
   line += reasonFor(err);
+  if (!note.empty()) {
+    line += " (";
+    line += note;
+    line += ')';
+  }
   writeLine(platform::StandardStream::error, line);
 }
 

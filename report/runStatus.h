@@ -17,6 +17,8 @@ class RunStatus {
   // Reports a failure on `file`; `err` is the errno value behind it (0 when
   // the system gave none).
   void fail(std::string_view what, std::string_view file, int err);
+  // The same, with `note` in brackets after the system's reason.
+  void fail(std::string_view what, std::string_view file, int err, std::string_view note);
 
   // Reports on standard error, as "<program>: warning: <text>", something
   // that the user may not have meant but that is no failure: the exit
