@@ -17,6 +17,8 @@ std::string escapeName(std::string_view name) {
       escaped += "\\r";
     } else if (c == '\\') {
       escaped += "\\\\";
+    } else if (c == '"') {
+      escaped += "\\\"";
     } else if (byte < 0x20 || byte == 0x7F) {
       escaped += "\\x";
       escaped += hex[byte >> 4];

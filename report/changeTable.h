@@ -50,9 +50,13 @@ class ChangeTable {
   std::string pending;  // whole lines, each ending in '\n'
 };
 
-// `name` with each tab, CR and backslash written as \t, \r and \\, and
-// every other byte below 0x20 and 0x7F as \x and two upper-case hex digits
-// (\x0A, \x7F); all other bytes, those of UTF-8 included, as they are.
+// `name` with each tab, CR, backslash and double quote written as \t, \r,
+// \\ and \", and every other byte below 0x20 and 0x7F as \x and two
+// upper-case hex digits (\x0A, \x7F); all other bytes, those of UTF-8
+// included, as they are. So a field never holds a tab, and never begins
+// with the quote mark by which readers of TSV (spreadsheets, Python's csv)
+// would start a quoted field, so that they read back the six fields as
+// written, and awk -F'\t' does too.
 std::string escapeName(std::string_view name);
 
 #endif
