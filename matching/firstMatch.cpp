@@ -125,7 +125,7 @@ class FirstMatchFinder::Search {
   std::size_t scanInOrder(std::string_view query, std::size_t k, std::size_t limit);
   std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit, const NamePlan& plan);
   void lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan);
-  std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
+  std::size_t listCandidates(const LookedUpPiece& looked, std::size_t upTo);
   std::size_t firstOfCheapestPiece(std::size_t limit);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);

@@ -28,7 +28,7 @@ class PreparedReferences {
  public:
   static constexpr std::size_t kFewestIndexed = 64;  // shorter lists are scanned
 
-  PreparedReferences(const std::vector<std::string>& referenceList, Tolerance factor);
+  PreparedReferences(const std::vector<std::string>& referenceList, Tolerance given);
 
   const std::vector<std::string>& list() const { return references; }
   Tolerance tolerance() const { return factor; }
@@ -44,7 +44,9 @@ class PreparedReferences {
   const std::vector<std::uint32_t>& arenaOrder() const { return order; }
   std::size_t lengthOf(std::size_t ref) const { return lengths[ref]; }
   const std::uint8_t* lengthData() const { return lengths.data(); }
-  std::string_view bytesOf(std::size_t ref) const { return std::string_view(arena.get() + arenaStart[ref], lengths[ref]); }
+  std::string_view bytesOf(std::size_t ref) const {
+    return std::string_view(arena.get() + arenaStart[ref], lengths[ref]);
+  }
   const char* bytesAt(std::size_t ref) const { return arena.get() + arenaStart[ref]; }
   const ByteClasses& classes() const { return byteClasses; }
   const PackedClassCounts* counts() const { return classCounts.get(); }

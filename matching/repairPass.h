@@ -22,10 +22,12 @@
 // card's index in `cards`, the card as read and the new name, or nullptr
 // when no reference name passes; for a repaired card it runs before the copy
 // is appended (the programs print their repair line there). `cards` and
-// `references` are not changed.
-template <typename OnCard>
+// `references` are not changed. `onProgress(done)` runs with the number of
+// cards looked up so far, after every 4,096 cards and once at the end of the
+// lookups (the web page's progress bar).
+template <typename OnCard, typename OnProgress>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
-                 OnCard&& onCard) {
+                 OnCard&& onCard, OnProgress&& onProgress) {
   FirstMatchFinder finder(references, tolerance, cards, [](const CardView& card) { return card.name; });
   // The answers first, as 32-bit indices, so that the repaired cards' room
   // is known and taken at once: growing by doubling would hold the old and
@@ -48,6 +50,7 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   for (std::size_t c = 0; c < cards.size(); ++c) {
     const CardView read = cards[c];
     const std::size_t match = finder.find(read.name);
+    if ((c & 4095) == 4095) onProgress(c + 1);
     if (!indexFits) {
       report(c, read, match);
       continue;
@@ -57,10 +60,17 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
     ++count;
     bytes += CardList::bytesFor(read, references[match]);
   }
+  onProgress(cards.size());
   repaired.reserve(count, bytes);
   for (std::size_t c = 0; c < matches.size(); ++c) {
     report(c, cards[c], matches[c] == FirstMatchFinder::none32 ? FirstMatchFinder::none : matches[c]);
   }
+}
+
+template <typename OnCard>
+void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
+                 OnCard&& onCard) {
+  repairCards(cards, references, tolerance, repaired, onCard, [](std::size_t) {});
 }
 
 #endif

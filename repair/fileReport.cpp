@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status) {
@@ -10,15 +11,7 @@ bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& statu
     case ReadOutcome::Failure::read: status.fail("cannot read", path, read.err); return false;
     case ReadOutcome::Failure::none: break;
   }
-  const std::string name(path);
-  if (read.marks.byteOrderMark) {
-    status.warn(name +
-                " starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the first name "
-                "(README: \"Byte-order mark\")");
-  }
-  if (read.marks.crLfLineEnds) {
-    status.warn(name + " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")");
-  }
+  for (const std::string& warning : windowsMarkWarnings(path, read.marks)) status.warn(warning);
   return true;
 }
 

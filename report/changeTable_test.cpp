@@ -17,6 +17,9 @@ TEST(EscapeName, WritesControlBytesSoThatEveryRowKeepsSixFields) {
       {"Lantern\r", "Lantern\\r"},
       {"back\\slash", "back\\\\slash"},
       {"\\t", "\\\\t"},  // an escape as read stays readable as such
+      {"\"Quoted\" and", "\\\"Quoted\\\" and"},
+      {"end\"", "end\\\""},
+      {"\\\"", "\\\\\\\""},
       {std::string("nul\0!", 5), "nul\\x00!"},
       {"\x01\x1F\x7F\n", "\\x01\\x1F\\x7F\\x0A"},
       {"Caf\xC3\xA9 \xE2\x99\x80 \x80\xFF", "Caf\xC3\xA9 \xE2\x99\x80 \x80\xFF"},  // bytes from 0x80 as they are
