@@ -28,8 +28,8 @@ void check(bool ok) {
 void checkBound(std::size_t length, std::int64_t distance) {
   // The factors of the programs: restoreCards::L_TOLERANCE and onepass's
   // `tolerance`.
-  for (const Tolerance precision : {Tolerance(0.2675F), Tolerance(0.2675)}) {
-    const bool single = precision.singlePrecision();
+  for (const bool single : {true, false}) {
+    const Tolerance precision = single ? Tolerance(0.2675F) : Tolerance(0.2675);
     const std::int64_t largest = largestPassingDistance(length, precision);
     check(largest >= -1);
     check(largest == -1 || plainmodel::passes(largest, length, single));

@@ -31,6 +31,7 @@
 #include "matching/firstMatch.h"
 #include "matching/gramIndex.h"
 #include "matching/pieceCut.h"
+#include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/nameArena.h"
 
@@ -80,7 +81,13 @@ void checkGram(const GramIndex& index, const std::vector<std::string>& reference
   }
   const std::uint32_t id = index.idOf(gram.data(), gram.size());
   std::vector<std::uint32_t> read;
-  if (id != GramIndex::kNoGram) index.readBelow(id, m, limit, [&](std::uint32_t entry) { read.push_back(entry); });
+  if (id != GramIndex::kNoGram) {
+    const GramIndex::Stretch stretch = index.stretch(id, m, m);
+    for (std::size_t e = 0; e < stretch.count; ++e) {
+      check(stretch.fromEnd[e] == m - GramIndex::positionOf(stretch.entries[e]));
+      if (GramIndex::nameOf(stretch.entries[e]) < limit) read.push_back(stretch.entries[e]);
+    }
+  }
   check(read == expected);
 }
 
@@ -182,13 +189,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> given;
   for (const std::string& name : names)
     if (in.ConsumeBool()) given.emplace_back(name);
-  FirstMatchFinder finder(references, precision);
-  FirstMatchFinder prepared(references, precision, given, FirstMatchFinder::Preparation::givenNames);
-  for (const std::string& name : names) {
-    const long long expected = plainmodel::firstMatch(name, references, single);
-    const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);
-    check(finder.find(name) == want);
-    check(prepared.find(name) == want);
+  const ReferenceList list(references.begin(), references.end());
+  // Both forms of the window test (the AVX2 one where the processor has it).
+  for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
+    speedups::useWindowForm(form);
+    FirstMatchFinder finder(list, precision);
+    FirstMatchFinder prepared(list, precision, given, FirstMatchFinder::Preparation::givenNames);
+    for (const std::string& name : names) {
+      const long long expected = plainmodel::firstMatch(name, references, single);
+      const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);
+      check(finder.find(name) == want);
+      check(prepared.find(name) == want);
+    }
   }
 
   const NameArena arena(references);

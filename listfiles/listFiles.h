@@ -7,6 +7,7 @@
 
 #include "cards/Cards.h"
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 #include "listfiles/windowsMarks.h"
 
 // How reading one input file went. What was read is in the bytes or the
@@ -48,6 +49,15 @@ struct WriteOutcome {
   // The disk or the quota was full while an existing file was replaced,
   // which needs room for the old and the new contents at once.
   bool outOfRoomToReplace = false;
+  // The file was being written in place when the failure came, and holds
+  // neither its old contents nor the whole of its new ones.
+  bool leftIncomplete = false;
+  // Another process held the file locked for longer than
+  // platform::kLockWaitSeconds.
+  bool lockedElsewhere = false;
+  // Written, in place, but the system cleared its set-user-ID or
+  // set-group-ID bit and the user may not set it again.
+  bool setIdBitsLost = false;
 
   bool written() const { return err == 0; }
 };
@@ -55,8 +65,9 @@ struct WriteOutcome {
 // Writes `cards` to the file `path` in written form, one line per card,
 // through a ReplacementFile: an ordinary file is replaced, and stays as it
 // was unless the new one was written completely; a link, a file with
-// several names, or one whose owner or attributes a new file cannot take,
-// is written in place; a device or FIFO as it is.
+// several names, a mount point, a file in an append-only directory, or one
+// whose owner, attributes or flags a new file cannot take, is written in
+// place; a device or FIFO as it is.
 WriteOutcome writeCardList(const std::string& path, const CardList& cards);
 
 #endif

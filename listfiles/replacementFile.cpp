@@ -34,16 +34,16 @@ class TemporaryNames {
 // written by this user, or not at all.
 bool refusedByDirectory(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-}  // namespace
+// A rename onto the name that no retry mends: the directory lets no name go
+// or the user may not remove the old one (EPERM, EACCES), the name is a
+// mount point (EBUSY), or on another file system (EXDEV).
+bool renameCannotReplace(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
 
-ReplacementFile::Method ReplacementFile::chooseMethod(const platform::OutputNode& node) {
-  if (node.file == nullptr) return Method::replace;  // a new file
-  if (!node.regular) return Method::asIs;
-  // A rename would turn a link into a file of its own, and leave the other
-  // names of a hard-linked file with the old contents.
-  if (!node.nameIsTheFile || node.links != 1) return Method::inPlace;
-  return Method::replace;
-}
+// Returned inside ReplacementFile where a new fact was learnt and the plan
+// is to be chosen again; never an errno value.
+constexpr int kDecideAgain = -1;
+
+}  // namespace
 
 std::string ReplacementFile::temporaryName(const std::string& destination, unsigned number) {
   const std::size_t slash = destination.find_last_of("/\\");
@@ -57,135 +57,266 @@ std::string ReplacementFile::temporaryName(const std::string& destination, unsig
   return destination.substr(0, start) + "." + name + suffix;
 }
 
-ReplacementFile::ReplacementFile(std::string destinationName, Temporary temporaryKind)
-    : destination(std::move(destinationName)), kind(temporaryKind) {}
+ReplacementFile::ReplacementFile(std::string destinationName, Temporary temporaryKind, OutputFileSystem& fileSystem)
+    : destination(std::move(destinationName)), kind(temporaryKind), fs(fileSystem) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
 int ReplacementFile::open() {
-  platform::OutputNode node;
-  if (const int err = platform::openOutputNode(destination, node)) return error = err;
-  existing = node.file;
-  oldFileExists = existing != nullptr;
-  how = chooseMethod(node);
-  if (how == Method::replace) {
-    const int err = createTemporary();
-    if (err != 0 && (existing == nullptr || !refusedByDirectory(err))) {
-      error = err;
-      discard();
-      return error;
-    }
-    // Where no new file can be made in the directory, or not made what the
-    // old file is, the old file is written in place: it keeps all of it.
-    if (err != 0 || (existing != nullptr && !carryOver())) how = Method::inPlace;
-  }
-  if (how != Method::replace) {
-    file = existing;
-    existing = nullptr;
-    if (how == Method::inPlace) error = platform::truncateFile(file);
-    if (error != 0) discard();
-  }
+  error = gather();
+  if (error == 0) error = settle();
+  if (error != 0) discard();
   return error;
 }
 
-int ReplacementFile::createTemporary() {
-  if (kind == Temporary::unnamedWherePossible) file = platform::createUnnamedFile(directoryOf(destination));
-  // Where no unnamed file can be made, for whatever reason, a named one
-  // can still be, or else says why not.
-  return file != nullptr ? 0 : openNamed();
+// The facts known before any new file exists.
+int ReplacementFile::gather() {
+  platform::OutputNode node;
+  if (const int err = fs.openOutput(destination, node)) return err;
+  existing = node.fd;
+  existingMode = node.mode;
+  using Node = OutputFacts::Node;
+  facts.node = node.fd < 0 ? Node::none : node.regular ? Node::regular : Node::other;
+  facts.nameIsLink = node.nameIsLink;
+  facts.links = node.links;
+  facts.mountPoint = node.mountPoint;
+  // Through a link the directory that holds the file is another one, and
+  // the file is written in place whatever that directory allows.
+  if (!facts.nameIsLink && facts.node != Node::other) {
+    facts.directoryAppendOnly = fs.appendOnlyDirectory(directoryOf(destination));
+  }
+  return 0;
 }
 
-int ReplacementFile::openNamed() {
+// Chooses the plan from the facts and carries it out as far as open()
+// goes, learning facts on the way and choosing again with each.
+int ReplacementFile::settle() {
+  for (;;) {
+    plan = chooseOutputPlan(facts);
+    switch (plan.method) {
+      case Method::asIs:
+        file = existing;
+        existing = -1;
+        return 0;
+      case Method::fail:
+        return refusal != 0 ? refusal : EACCES;
+      case Method::inPlace: {
+        const int err = fs.lock(existing);
+        lockTimedOut = err == EAGAIN;
+        return err;
+      }
+      case Method::create:
+        existingMode = 0;
+        return fs.createFile(destination, 0666, existing);
+      case Method::replace:
+      case Method::link: {
+        int err = createNewFile();
+        if (err == 0 && existing >= 0) err = carryOver();
+        if (err != kDecideAgain) return err;
+        break;
+      }
+    }
+  }
+}
+
+int ReplacementFile::createNewFile() {
+  int err = ENOTSUP;
+  if (kind == Temporary::unnamedWherePossible && !facts.noUnnamedFile) {
+    err = fs.createUnnamed(directoryOf(destination), file);
+  }
+  if (err == 0) return 0;
+  if (plan.method == Method::link) {
+    // Only a file without a name can be linked at the name; without one,
+    // the file is made at its name.
+    if (refusedByDirectory(err)) {
+      refusal = err;
+      facts.newFileRefused = true;
+    } else {
+      facts.noUnnamedFile = true;
+    }
+    return kDecideAgain;
+  }
+  // Where no unnamed file can be made, for whatever reason, a named one
+  // can still be, or else says why not.
   TemporaryNames names(destination);
-  for (int attempt = 0; attempt < TemporaryNames::kAttempts; ++attempt) {
+  err = EEXIST;
+  for (int attempt = 0; err == EEXIST && attempt < TemporaryNames::kAttempts; ++attempt) {
     const std::string name = names.next();
     // Created and registered in one held step: an interrupt removes it as
     // soon as it exists, and never a file of that name that another run made.
     platform::InterruptsHeld held;
-    errno = 0;
-    file = platform::createNewFile(name);
-    if (file != nullptr) {
+    err = fs.createFile(name, 0600, file);
+    if (err == 0) {
       temporary = name;
       registration = platform::keepTemporary(temporary, file);
-      return 0;
     }
-    if (errno != EEXIST) return errno != 0 ? errno : EIO;
   }
-  return EEXIST;
+  if (err != 0 && refusedByDirectory(err)) {
+    refusal = err;
+    facts.newFileRefused = true;
+    return kDecideAgain;
+  }
+  return err;
 }
 
 // Gives the new file what the existing one has besides its contents; the
 // permission bits and the ACL of a named temporary file wait for
-// finishReplacement(), so that no one else can open it meanwhile. False,
-// with the new file gone, where that cannot be done.
-bool ReplacementFile::carryOver() {
-  int err = platform::copyOwnerAndAttributes(file, existing);
-  if (err == 0 && temporary.empty()) err = platform::copyPermissions(file, existing);
-  if (err == 0) return true;
-  discardTemporary();
-  return false;
+// finishNewFile(), so that no one else can open it meanwhile. Where one of
+// them cannot be given, the new file goes and the plan is chosen again.
+int ReplacementFile::carryOver() {
+  if (fs.copyOwner(file, existing) != 0) {
+    facts.ownerNotCarried = true;
+  } else if (fs.copyAttributes(file, existing) != 0) {
+    facts.attributesNotCarried = true;
+  } else if (fs.copyFlags(file, existing) != 0) {
+    facts.flagsNotCarried = true;
+  } else if (temporary.empty() && fs.copyPermissions(file, existing) != 0) {
+    facts.permissionsNotCarried = true;
+  } else {
+    return 0;
+  }
+  discardNewFile();
+  return kDecideAgain;
 }
 
 int ReplacementFile::write(std::string_view bytes) {
-  if (error != 0 || file == nullptr || bytes.empty()) return error;
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    error = errno != 0 ? errno : EIO;
+  if (error != 0 || bytes.empty()) return error;
+  if (plan.method == Method::inPlace || plan.method == Method::create) {
+    pending.append(bytes);
+    return 0;
+  }
+  if (file < 0) return error = EBADF;
+  if (const int err = fs.write(file, bytes)) {
+    error = err;
     discard();
   }
   return error;
 }
 
 int ReplacementFile::commit() {
-  if (error != 0 || file == nullptr) return error != 0 ? error : EBADF;
-  if (how == Method::replace) return error = finishReplacement();
-  error = platform::syncFile(file);
-  errno = 0;
-  const bool closed = std::fclose(file) == 0;
-  file = nullptr;
-  if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
-  return error;
+  if (error != 0) return error;
+  for (;;) {
+    int err = 0;
+    switch (plan.method) {
+      case Method::fail:
+        err = EBADF;
+        break;
+      case Method::asIs:
+        err = file < 0 ? EBADF : fs.sync(file);
+        if (file >= 0) {
+          const int closed = fs.close(file);
+          file = -1;
+          if (err == 0) err = closed;
+        }
+        break;
+      case Method::inPlace:
+      case Method::create:
+        err = writeInPlace();
+        break;
+      case Method::replace:
+      case Method::link:
+        err = finishNewFile();
+        if (err != kDecideAgain) break;
+        // A fallback at the last step: the contents, read back, go the
+        // new way.
+        err = settle();
+        if (err == 0 && newFileMethod()) {
+          err = fs.write(file, pending);
+          pending = std::string();
+        }
+        if (err == 0) continue;
+        break;
+    }
+    if (err != 0) discard();
+    return error = err;
+  }
 }
 
-int ReplacementFile::finishReplacement() {
+// Writes `pending` over the existing file: the room first, then the bytes
+// and the new length with interrupts held, then the flush.
+int ReplacementFile::writeInPlace() {
+  if (existing < 0) return EBADF;
+  const unsigned long long size = pending.size();
+  int err = fs.allocate(existing, size);
+  if (err == 0) {
+    platform::InterruptsHeld held;
+    err = fs.write(existing, pending);
+    if (err == 0) err = fs.truncate(existing, size);
+    incomplete = err != 0;
+  }
+  pending = std::string();
+  if (err == 0 && fs.restoreSetIdBits(existing, existingMode) != 0) setIdLost = true;
+  if (err == 0) {
+    err = fs.sync(existing);
+    incomplete = err != 0;
+  }
+  const int closed = fs.close(existing);
+  existing = -1;
+  if (err == 0 && closed != 0) {
+    err = closed;
+    incomplete = true;
+  }
+  return err;
+}
+
+// Flushes the new file and puts it at the name; then flushes the directory.
+int ReplacementFile::finishNewFile() {
   int err = 0;
   if (!temporary.empty()) {
-    err = std::fflush(file) == 0 ? 0 : errno;
-    if (err == 0) {
-      err = existing != nullptr ? platform::copyPermissions(file, existing)
-                                : platform::giveNewFilePermissions(file, directoryOf(destination));
+    if (existing >= 0) {
+      if (fs.copyPermissions(file, existing) != 0) {
+        facts.permissionsNotCarried = true;
+        return readBack();
+      }
+    } else {
+      err = fs.giveNewFilePermissions(file, directoryOf(destination));
     }
   }
-  if (err == 0) err = platform::syncFile(file);
-  if (err == 0) err = unnamed() ? replaceFromUnnamed() : replaceFromNamed();
-  if (err != 0) {
-    discard();
-    return err;
+  if (err == 0) err = fs.sync(file);
+  if (err == 0) {
+    if (plan.method == Method::link) {
+      err = fs.linkUnnamed(file, destination);
+      if (err == 0) {
+        fs.close(file);  // flushed already: a failed close loses nothing
+        file = -1;
+      }
+    } else {
+      err = unnamed() ? replaceFromUnnamed() : replaceFromNamed();
+      if (renameCannotReplace(err) && file >= 0) {
+        facts.renameRefused = true;
+        return readBack();
+      }
+    }
   }
-  if (existing != nullptr) {
-    std::fclose(existing);
-    existing = nullptr;
+  if (err != 0) return err;
+  if (existing >= 0) {
+    fs.close(existing);
+    existing = -1;
   }
-  err = platform::syncDirectory(directoryOf(destination));
+  err = fs.syncDirectory(directoryOf(destination));
   directoryNotFlushed = err != 0;
   return err;
 }
 
 int ReplacementFile::replaceFromNamed() {
   platform::InterruptsHeld held;
-  errno = 0;
-  const bool closed = std::fclose(file) == 0;
-  file = nullptr;
-  if (!closed) return errno != 0 ? errno : EIO;
-  // Windows renames no file that is open, the old one included.
-  if (existing != nullptr) {
-    std::fclose(existing);
-    existing = nullptr;
+  if (!platform::renamesOpenFiles()) {
+    const int closed = fs.close(file);
+    file = -1;
+    if (closed != 0) return closed;
+    if (existing >= 0) {
+      fs.close(existing);
+      existing = -1;
+    }
   }
-  if (const int err = platform::replaceFile(temporary, destination)) return err;  // discard() removes it
+  if (const int err = fs.rename(temporary, destination)) return err;  // discard() removes it
   platform::forgetTemporary(registration);
   registration = -1;
   temporary.clear();
+  if (file >= 0) {
+    fs.close(file);  // flushed already
+    file = -1;
+  }
   return 0;
 }
 
@@ -199,29 +330,43 @@ int ReplacementFile::replaceFromUnnamed() {
   int err = EEXIST;
   for (int attempt = 0; err == EEXIST && attempt < TemporaryNames::kAttempts; ++attempt) {
     name = names.next();
-    err = platform::linkUnnamedFile(file, name);
+    err = fs.linkUnnamed(file, name);
   }
   if (err != 0) return err;  // discard() closes the file, which then vanishes
-  err = platform::replaceFile(name, destination);
+  err = fs.rename(name, destination);
   if (err != 0) {
-    platform::removeFile(name);
-    return err;  // discard() closes the file
+    fs.remove(name);
+    return err;  // the file is still open, without a name
   }
-  // Flushed already: a failed close loses nothing.
-  std::fclose(file);
-  file = nullptr;
+  fs.close(file);  // flushed already: a failed close loses nothing
+  file = -1;
   return 0;
 }
 
-void ReplacementFile::discardTemporary() {
-  if (file == nullptr && temporary.empty()) return;
+// Reads the new file's contents back into `pending`, for a write in place
+// instead, and lets the new file go. kDecideAgain, or an errno value.
+int ReplacementFile::readBack() {
+  pending.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int err = fs.readAt(file, pending.size(), chunk, sizeof chunk, got)) return err;
+    if (got == 0) break;
+    pending.append(chunk, got);
+  }
+  discardNewFile();
+  return kDecideAgain;
+}
+
+void ReplacementFile::discardNewFile() {
+  if (file < 0 && temporary.empty()) return;
   platform::InterruptsHeld held;
-  if (file != nullptr) {
-    std::fclose(file);
-    file = nullptr;
+  if (file >= 0) {
+    fs.close(file);
+    file = -1;
   }
   if (!temporary.empty()) {
-    platform::removeFile(temporary);
+    fs.remove(temporary);
     platform::forgetTemporary(registration);
     registration = -1;
     temporary.clear();
@@ -229,9 +374,10 @@ void ReplacementFile::discardTemporary() {
 }
 
 void ReplacementFile::discard() {
-  discardTemporary();
-  if (existing != nullptr) {
-    std::fclose(existing);
-    existing = nullptr;
+  discardNewFile();
+  if (existing >= 0) {
+    fs.close(existing);
+    existing = -1;
   }
+  pending = std::string();
 }

@@ -1,32 +1,38 @@
 #ifndef LISTFILES_REPLACEMENTFILE_H
 #define LISTFILES_REPLACEMENTFILE_H
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "listfiles/outputFileSystem.h"
+#include "listfiles/outputPlan.h"
 
 // A new version of a file, written so that the file stays what it was in
-// every other respect. The destination name is opened by the system's own
-// lookup (platform::openOutputNode): the program never follows a link
-// itself, and whatever the system refuses to open for writing fails here.
-// What it finds decides how the new contents get there (chooseMethod):
+// every other respect. The destination name is opened as a plain write
+// opens it (platform::openOutputNode): by the system's own lookup, with
+// every check of an open that may create, so that whatever the system
+// refuses to a plain write fails here. What it finds, and what is learnt on
+// the way, decides how the new contents get there (chooseOutputPlan in
+// outputPlan.h has the rules):
 //
 // - Replaced: a name that is itself a regular file with no other name, or a
 //   name not taken yet. The new contents go into a new file beside it,
-//   which takes the old file's owner, group, permission bits, access ACL
-//   and extended attributes, and is renamed over the name only once it is
-//   complete and flushed. Until then the old file keeps its contents; a
-//   failure, or destruction before commit(), leaves no file of its own
-//   behind. Where the new file cannot be given all of that (another owner
-//   that the user may not give it, attributes that cannot be set), or
-//   cannot be created at all (a directory the user may not write), the
-//   existing file is written in place instead.
+//   which takes the old file's owner, group, permission bits, access ACL,
+//   extended attributes and file flags, and is renamed over the name only
+//   once it is complete and flushed. Until then the old file keeps its
+//   contents; a failure, or destruction before commit(), leaves no file of
+//   its own behind.
 // - Written in place: a symbolic link (the file it leads to is written), a
-//   file with several names, and the cases above. The file is truncated at
-//   open() and written anew, as a plain write does: it keeps its identity,
-//   and a crash can leave it part-written.
+//   file with several names, a mount point, a file in a directory that lets
+//   no name go (append-only) or takes no new file, a file whose owner,
+//   attributes, flags or mode a new file cannot be given, and a file whose
+//   rename was refused. The contents wait in memory until commit(), which
+//   holds the file against other runs (lockForWriting), takes the room for
+//   the new contents first (a full disk then fails with the old contents
+//   intact), then, with interrupts held, writes them over the old bytes and
+//   cuts the file to its new length. Only a failure after that first byte
+//   (an I/O error, SIGKILL, a crash) can leave it part-written, and then
+//   leftIncomplete() says so.
 // - Written as it is: a device, FIFO or socket, never truncated or replaced.
 //
 // A replacement's new contents go, where the file system allows it (Linux,
@@ -49,71 +55,84 @@ class ReplacementFile {
     named,                 // always a named temporary file
   };
 
-  // How the new contents reach the destination.
-  enum class Method {
-    replace,  // a new file renamed over the name
-    inPlace,  // the existing file truncated and written anew
-    asIs,     // a device, FIFO or socket written to as it is
-  };
-
-  // The method for what the destination name leads to; a replacement may
-  // still turn into a write in place when open() finds that the new file
-  // cannot be made what the old one is.
-  static Method chooseMethod(const platform::OutputNode& node);
+  using Method = OutputMethod;
 
   // The temporary name for a replacement of `destination`, in the same
   // directory: ".<name>.<number>.tmp", with <number> six digits and <name>
   // cut short where the whole would pass the file-name limit of 255 bytes.
   static std::string temporaryName(const std::string& destination, unsigned number);
 
-  explicit ReplacementFile(std::string destinationName, Temporary temporaryKind = Temporary::unnamedWherePossible);
+  explicit ReplacementFile(std::string destinationName, Temporary temporaryKind = Temporary::unnamedWherePossible,
+                           OutputFileSystem& fileSystem = systemFileSystem());
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Opens the destination and makes ready to write: creates the new file of
-  // a replacement, or truncates a file written in place. Returns 0 or an
-  // errno value.
+  // a replacement, or holds a file to be written in place against other
+  // runs. Returns 0 or an errno value.
   int open();
   // Appends bytes. Returns 0 or the errno value of the first failed write;
   // after a failure further writes do nothing.
   int write(std::string_view bytes);
   // Finishes the file: a replacement is flushed and renamed over the
   // destination, whose directory is then flushed; a file written in place
-  // is flushed. Returns 0 or an errno value.
+  // gets its new contents and is flushed. Returns 0 or an errno value.
   int commit();
 
-  // The method that open() settled on.
-  Method method() const { return how; }
+  // The plan that open(), and commit() where a rename was refused, settled
+  // on.
+  Method method() const { return plan.method; }
+  OutputReason reason() const { return plan.reason; }
   // True when the replacement takes the place of an existing file, which
   // then needs room on the disk beside its new contents.
-  bool replacesExistingFile() const { return how == Method::replace && oldFileExists; }
+  bool replacesExistingFile() const { return plan.method == Method::replace && facts.node != OutputFacts::Node::none; }
   // True when commit() failed only at flushing the directory: the file was
   // replaced, but the rename may not survive a power cut.
   bool replacedButDirectoryNotFlushed() const { return directoryNotFlushed; }
+  // True when a write in place failed after the file had begun to change:
+  // its old contents are gone and its new ones are not whole.
+  bool leftIncomplete() const { return incomplete; }
+  // True when open() gave up on a lock that another process held on the
+  // file for longer than platform::kLockWaitSeconds.
+  bool lockedElsewhere() const { return lockTimedOut; }
+  // True when the system cleared a set-user-ID or set-group-ID bit of a
+  // file written in place and the user may not set it again.
+  bool setIdBitsLost() const { return setIdLost; }
   // True when the open replacement is held in a file without a name.
-  bool unnamed() const { return how == Method::replace && file != nullptr && temporary.empty(); }
+  bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
  private:
-  int createTemporary();
-  int openNamed();
-  bool carryOver();
-  int finishReplacement();
+  bool newFileMethod() const { return plan.method == Method::replace || plan.method == Method::link; }
+  int gather();
+  int settle();
+  int createNewFile();
+  int carryOver();
+  int writeInPlace();
+  int finishNewFile();
   int replaceFromNamed();
   int replaceFromUnnamed();
-  void discardTemporary();
+  int readBack();
+  void discardNewFile();
   void discard();
 
   std::string destination;
   Temporary kind;
-  Method how = Method::replace;
-  std::FILE* existing = nullptr;  // the file the destination leads to, during a replacement
-  bool oldFileExists = false;
-  std::string temporary;      // the temporary file's name, while it has one
+  OutputFileSystem& fs;
+  OutputFacts facts;
+  OutputPlan plan{Method::replace, OutputReason::newName};
+  int existing = -1;          // the file the destination leads to
+  unsigned long existingMode = 0;
+  std::string temporary;      // the new file's temporary name, while it has one
   int registration = -1;      // its registration for removal by an interrupt
-  std::FILE* file = nullptr;  // what the new contents are written to
+  int file = -1;              // the new file of a replacement, or the file written as it is
+  std::string pending;        // the contents of a write in place, until commit()
   int error = 0;
+  int refusal = 0;            // what the directory answered to a new file
   bool directoryNotFlushed = false;
+  bool incomplete = false;
+  bool lockTimedOut = false;
+  bool setIdLost = false;
 };
 
 #endif

@@ -1,7 +1,9 @@
 #ifndef LISTFILES_WINDOWSMARKS_H
 #define LISTFILES_WINDOWSMARKS_H
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Signs that an input file was saved by a Windows editor, which the list
 // rules read as data although the user hardly meant them to be: a UTF-8
@@ -15,5 +17,9 @@ struct WindowsMarks {
 
 // The marks in `bytes`, a whole file; `crLfIsLineEnd` as in forEachLine.
 WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd);
+
+// The warning for each of `marks` found in the input file `path`, in the
+// order the programs give them, without the "<program>: warning: " before.
+std::vector<std::string> windowsMarkWarnings(std::string_view path, const WindowsMarks& marks);
 
 #endif

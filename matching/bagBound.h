@@ -61,4 +61,19 @@ inline bool bagBoundExceeds(std::size_t n, std::size_t m, const NameClassCounts&
   return (n > m ? n : m) - sharedBytes(name, reference) > bound;
 }
 
+// The bag bound over a batch: of refs[0, count) (count at most 64), bit c
+// set where the bound does not prove refs[c] above `bound` for a name of n
+// bytes with class counts `name`; lengths[r] and counts[r] are reference
+// r's length and class counts. One pass without a branch per reference.
+inline std::uint64_t bagBoundSurvivors(const std::uint32_t* refs, std::size_t count, const std::uint8_t* lengths,
+                                       const PackedClassCounts* counts, std::size_t n, const NameClassCounts& name,
+                                       std::size_t bound) {
+  std::uint64_t survivors = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::uint32_t ref = refs[c];
+    survivors |= static_cast<std::uint64_t>(!bagBoundExceeds(n, lengths[ref], name, counts[ref], bound)) << c;
+  }
+  return survivors;
+}
+
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
@@ -99,4 +100,35 @@ TEST(BagBound, BalancedClassesShareOutTheBytes) {
   for (const bool u : used) EXPECT_TRUE(u);
   const ByteClasses again = balancedClasses(list);
   EXPECT_TRUE(std::equal(classes.of, classes.of + 256, again.of));
+}
+
+// The batch form against the test one at a time: batches of 0 to 64 of a
+// list of references, in any order, with repeats, at bounds around the
+// bag bound of each.
+TEST(BagBound, BatchSurvivorsAreThoseTheBoundLeaves) {
+  std::mt19937 rng(64);
+  const ByteClasses classes = lowBitClasses();
+  std::vector<std::string> references;
+  std::vector<std::uint8_t> lengths;
+  std::vector<PackedClassCounts> counts;
+  for (int i = 0; i < 300; ++i) {
+    references.push_back(randomName(rng, rng() % 40, i % 3 == 0 ? 4 : 26));
+    lengths.push_back(static_cast<std::uint8_t>(references.back().size()));
+    counts.push_back(packClassCounts(references.back(), classes));
+  }
+  for (int round = 0; round < 2000; ++round) {
+    const std::string name = round % 2 == 0 ? references[rng() % references.size()] : randomName(rng, rng() % 40, 4);
+    const NameClassCounts own = nameClassCounts(name, classes);
+    const std::size_t bound = rng() % 12;
+    const std::size_t count = round % 10 == 0 ? 64 : rng() % 65;
+    std::vector<std::uint32_t> refs(count);
+    for (std::uint32_t& ref : refs) ref = static_cast<std::uint32_t>(rng() % references.size());
+    std::uint64_t expected = 0;
+    for (std::size_t c = 0; c < count; ++c)
+      if (!bagBoundExceeds(name.size(), lengths[refs[c]], own, counts[refs[c]], bound))
+        expected |= std::uint64_t{1} << c;
+    ASSERT_EQ(expected,
+              bagBoundSurvivors(refs.data(), count, lengths.data(), counts.data(), name.size(), own, bound))
+        << "round " << round;
+  }
 }

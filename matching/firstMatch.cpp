@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <optional>
 
 #include "matching/bagBound.h"
 #include "matching/byteStore.h"
-#include "matching/firstIndexTable.h"
+#include "matching/fullPreparation.h"
+#include "matching/givenPreparation.h"
 #include "matching/gramIndex.h"
 #include "matching/levenshtein.h"
 #include "matching/nameTable.h"
 #include "matching/pieceCut.h"
+#include "matching/preparedReferences.h"
 #include "matching/speedups.h"
 
 // How the first passing reference is found.
@@ -37,24 +37,43 @@
 // 4. Pigeonhole filter (names with n + k <= 255, references of up to 255
 //    bytes): every reference within k holds one of the k + 1 pieces of the
 //    name's cut unchanged, inside that piece's window (pieceCut.h says why).
-//    The gram index (gramIndex.h) gives, per piece and reference length m
-//    within k, the references below the limit that hold the piece's rarest
-//    gram, in index order; those holding it in the window are the piece's
-//    candidates, and a reference that is no piece's candidate is above k.
-//    a. The cut: the gram counts at each position of the name, and the
-//       cheapest cut for them.
-//    b. The cheapest piece alone: its candidates, sorted, are tested in index
+//    A piece is looked up by one gram of it, at offset `off` in the piece.
+//    a. The cut: from a preparation (step 7), with the piece's gram ids.
+//    b. One stretch per piece: the gram index (gramIndex.h) holds a gram's
+//       entries for all reference lengths n - k..n + k in one stretch, each
+//       entry with its gram position q and its position from the end
+//       e = m - q, m being the reference's length. The window of piece i
+//       (start p) asks for the piece's first byte x with |x - p| <= i and
+//       |x - p - (m - n)| <= k - i, within the reference. With q = x + off
+//       and e = m - q these are two ranges independent of m:
+//       q in [p - i + off, p + i + off] and
+//       e in [n - p - off - (k - i), n - p - off + (k - i)].
+//       Together they give m = q + e in [n - k, n + k], so they keep step 3;
+//       and since every piece has at least two bytes, p >= 2i and the bytes
+//       after piece i number at least 2(k - i), so they give x >= 0 and
+//       x + (piece length) <= m: the piece lies within the reference. So an
+//       entry passes the two ranges exactly when it passes its length's
+//       window, and the test is the same for every entry of the stretch
+//       (speedups.h, portable and AVX2 forms, which agree). The limit is
+//       part of the test: entry < limit << 8, the entry being
+//       name index << 8 | q.
+//    c. The cheapest piece alone: its candidates, sorted, are tested in index
 //       order (steps 5 and 6); the first that passes, at j, becomes the
 //       limit, as in step 2, and every candidate of that piece before j has
 //       been proved above k.
-//    c. The other pieces mark their candidates below j in a bitmap over the
+//    d. The other pieces mark their candidates below j in a bitmap over the
 //       references.
-//    d. The marked candidates are tested in index order; the first that
+//    e. The marked candidates are tested in index order; the first that
 //       passes is the answer, else j. So every reference before the answer
 //       is either no candidate (above k by the pigeonhole argument) or
 //       tested.
 // 5. Bag bound: max(n, m) - (bytes shared by class) > k proves the distance
-//    above k (bagBound.h).
+//    above k (bagBound.h). It is taken over a batch of up to 64 candidates
+//    in index order at once, giving a mask of those it leaves; only those
+//    are measured, in index order, and the first within k is the answer of
+//    the batch. A candidate the bound drops is above k, so the first
+//    measured within k is the first of the batch within k, as testing one
+//    at a time would find.
 // 6. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
 //    bound k, which stops as soon as the distance is known to exceed k and
 //    computes only the band of the table that a path of at most k edits can
@@ -62,25 +81,22 @@
 // Longer names, lists of fewer than 64 references, and names with no cut go
 // through the references in order with steps 2, 3 and 6.
 //
-// A short card list (FirstMatchFinder::fewNames) is given to the finder up
-// front, and the finder prepares only what those names need: the cut of each
-// given name is chosen once, from gram counts taken in a sample of the
-// references (step 4a: any cut of k + 1 pieces makes the pigeonhole argument
-// hold; the counts only decide how many candidates it lets through), and the
-// gram index holds only the grams of those cuts, at the positions that some
-// piece's window allows in references of each length (step 4 reads nothing
-// else for a given name). A name that was not given cannot use that index:
-// it is answered by a second search prepared in full, built the first time
-// one is asked. The bag bound's class counts of a reference (step 5) are
-// packed when it is first tested, in either kind of search.
+// 7. Preparation. The finder is given the card names to be asked and picks
+//    one of two preparations over one laid-out reference list
+//    (preparedReferences.h): for a short card list, what those names need
+//    alone (givenPreparation.h: each cut chosen once, from gram counts in a
+//    sample of the references, and an index of those cuts' grams at the
+//    positions their windows allow); otherwise a full index of every gram
+//    (fullPreparation.h), where each name's cut is chosen from the index's
+//    counts when asked. Any cut of k + 1 pieces makes the pigeonhole
+//    argument hold; the counts only decide how many candidates it lets
+//    through. A name that was not given is answered by the full
+//    preparation, built the first time one is asked.
 
 namespace {
 
-constexpr std::size_t kCachedLength = 4096;                   // longer names are not remembered
-constexpr std::size_t kFewestIndexed = 64;                    // shorter lists are scanned
-constexpr std::size_t kSampleEvery = 16;                      // gram counts for given names' cuts
-constexpr std::uint32_t kNoAnswer = 0xfffffffe;               // a remembered `none`
-constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;  // bounds kept for names shorter than this
+constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
+constexpr std::size_t kBatch = 64;           // candidates per bag-bound batch
 
 // A piece of the cut with the id of its gram.
 struct LookedUpPiece {
@@ -90,97 +106,52 @@ struct LookedUpPiece {
 
 }  // namespace
 
+// The query side: answers of earlier queries, and the work space of one.
 class FirstMatchFinder::Search {
  public:
-  // Prepared for every name, or with `givenNames` for those alone.
-  Search(const std::vector<std::string>& referenceList, Tolerance factor,
-         const std::vector<std::string_view>* givenNames);
-  // The answer for `query`, or kNotGiven from a search prepared for given
-  // names when `query` is not one of them.
-  std::size_t find(std::string_view query);
-  static constexpr std::size_t kNotGiven = none - 1;
+  explicit Search(const PreparedReferences& prepared) : references(prepared) {
+    scratch.marked.assign(references.list().size() / 64 + 1, 0);
+    scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
+  }
+
+  // Steps 1 to 6, the plan taken from `planOf(k, plan)` (step 7).
+  template <typename PlanOf>
+  std::size_t find(std::string_view query, std::uint64_t hash, PlanOf&& planOf);
+  CutWork& cutWork() { return scratch.cutWork; }
 
  private:
-  std::size_t answer(std::string_view query, std::uint64_t hash);
-  std::size_t firstIdentical(std::string_view query, std::uint64_t hash) const;
+  template <typename PlanOf>
+  std::size_t answer(std::string_view query, PlanOf&& planOf);
   std::size_t scanInOrder(std::string_view query, std::size_t k, std::size_t limit);
-  std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit);
-  bool cutName(std::string_view query, std::size_t k);
+  std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit, const NamePlan& plan);
+  void lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan);
+  std::size_t listCandidates(const LookedUpPiece& looked, std::size_t upTo);
   std::size_t firstOfCheapestPiece(std::size_t limit);
-  std::size_t listCandidates(const LookedUpPiece& piece, std::size_t upTo);
   void markCandidates(const LookedUpPiece& piece, std::size_t upTo);
   std::size_t firstMarkedPassing(std::size_t upTo);
   void clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords);
-  bool passes(std::size_t ref);
-  template <typename Visit>
-  void forEachEntry(const LookedUpPiece& looked, std::size_t upTo, Visit&& visit) const;
-  void findGivenIdentical();
-  void buildIndex(const std::vector<std::string_view>* givenNames);
-  void prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names, GramKeySet& wanted);
+  std::size_t firstPassingOf(const std::uint32_t* refs, std::size_t count);
 
-  const std::vector<std::string>& references;
-  const Tolerance tolerance;
+  const PreparedReferences& references;
 
-  // What lasts as long as the finder: the references prepared for the
-  // search. Only the class counts are filled in later, one reference at a
-  // time, when it is first tested.
-  struct GivenCut {
-    std::size_t firstIdentical = 0;
-    std::size_t gramLength = 0;
-    std::vector<Piece> cut;
-  };
-  struct PreparedReferences {
-    // tolerance.largestPassing(n) for the lengths of most names.
-    std::int64_t largestKept[kBoundsKept];
-    // For references of at most GramIndex::kLongest bytes: their length as
-    // a byte (else 0), a copy of their bytes in one arena (by length, then
-    // index) and their class counts, so that testing a candidate touches
-    // little memory. Class counts are packed when a reference is first
-    // tested (bit set in countsKnown).
-    std::vector<std::uint8_t> shortLengths;
-    std::vector<std::uint32_t> arenaStart;
-    std::unique_ptr<char[]> arena;
-    std::unique_ptr<PackedClassCounts[]> classCounts;
-    std::vector<std::uint64_t> countsKnown;
-    ByteClasses classes{};
-    GramIndex index;
-    bool indexed = false;
-    // Prepared for given names only: the first identical reference and the
-    // cut of each given name (by name, an index into givenCuts; no cut where
-    // the name has none).
-    bool forGivenNames = false;
-    NameTable givenTable;
-    ByteStore givenBytes;
-    std::vector<GivenCut> givenCuts;
-    // First index of each distinct reference name (prepared in full only).
-    std::optional<FirstIndexTable> firstExact;
-  };
-  PreparedReferences prepared;
-
-  // What grows with the queries: answers of earlier ones, by card name
-  // (names kept in answerNames).
-  struct KeptAnswers {
-    NameTable answers;
-    ByteStore answerNames;
-  };
-  KeptAnswers kept;
+  // Answers of earlier queries, by card name (names kept in answerNames),
+  // none32 for `none`.
+  NameTable answers;
+  ByteStore answerNames;
 
   // What one query uses and the next overwrites: the name under way, its
-  // bound, its pattern and class counts, and its cut; then work space: the
-  // cut's, the gram ids and counts at each position, the cheapest piece's
-  // candidates, a bit per reference (a marked candidate) and a bit per word
-  // of those (a word with a mark), left clear after each query.
+  // bound, its pattern and class counts, the index and pieces of its cut;
+  // then work space: the cheapest piece's candidates, a bit per reference
+  // (a marked candidate) and a bit per word of those (a word with a mark),
+  // left clear after each query.
   struct QueryScratch {
-    const GivenCut* givenCut = nullptr;  // the given name under way
     std::string_view name;
     std::size_t bound = 0;
+    const GramIndex* index = nullptr;
     LevenshteinPattern pattern;
     NameClassCounts ownCounts{};
     std::vector<LookedUpPiece> pieces;
-    CutScratch cutScratch;
-    std::vector<Piece> cut;
-    std::uint32_t idAt[GramIndex::kLongest] = {};
-    std::uint32_t countAt[GramIndex::kLongest] = {};
+    CutWork cutWork;
     std::vector<std::uint32_t> listed;
     std::vector<std::uint64_t> marked;
     std::vector<std::uint64_t> markedWords;
@@ -188,337 +159,192 @@ class FirstMatchFinder::Search {
   QueryScratch scratch;
 };
 
-FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor)
-    : references(referenceList), tolerance(factor), search(new Search(referenceList, factor, nullptr)) {}
+FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared)
+    : references(referenceList), prepared(std::make_unique<PreparedReferences>(referenceList, factor)) {}
 
-FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
-                                   const std::vector<std::string_view>& cardNames, Preparation preparation)
-    : references(referenceList), tolerance(factor) {
-  if (preparation == Preparation::automatic)
-    preparation = fewNames(cardNames.size(), references.size()) ? Preparation::givenNames : Preparation::full;
-  if (preparation == Preparation::givenNames) {
-    given = std::make_unique<Search>(references, tolerance, &cardNames);
-  } else {
-    search = std::make_unique<Search>(references, tolerance, nullptr);
-  }
+FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor)
+    : FirstMatchFinder(referenceList, factor, Unprepared{}) {
+  prepareFull();
 }
 
 FirstMatchFinder::~FirstMatchFinder() = default;
 
+// The one decision between the preparations. Measured on the benchmark's
+// generator (10,000 to 100,000 references of one list, card lists of 10 to
+// 1,000,000 names drawn from it, whole runs): the given names' preparation
+// is the faster while there are at least about 128 references per card
+// name; at fewer it spends more on its per-name cuts and its filtered
+// index build than the full index costs, and holds more memory beside it.
+FirstMatchFinder::Preparation FirstMatchFinder::chosen(Preparation preparation, std::size_t cards) const {
+  if (preparation != Preparation::automatic) return preparation;
+  return cards * 128 <= references.size() ? Preparation::givenNames : Preparation::full;
+}
+
+void FirstMatchFinder::prepareFull() {
+  full = std::make_unique<FullPreparation>(*prepared);
+  search = std::make_unique<Search>(*prepared);
+}
+
+void FirstMatchFinder::prepareGiven(const std::vector<std::string_view>& names) {
+  given = std::make_unique<GivenPreparation>(*prepared, names);
+  search = std::make_unique<Search>(*prepared);
+}
+
 std::size_t FirstMatchFinder::find(std::string_view name) {
-  if (given) {
-    const std::size_t found = given->find(name);
-    if (found != Search::kNotGiven) return found;
-  }
-  if (!search) search = std::make_unique<Search>(references, tolerance, nullptr);
-  return search->find(name);
-}
-
-FirstMatchFinder::Search::Search(const std::vector<std::string>& referenceList, Tolerance factor,
-                                 const std::vector<std::string_view>* givenNames)
-    : references(referenceList), tolerance(factor) {
-  for (std::size_t n = 0; n < kBoundsKept; ++n) prepared.largestKept[n] = tolerance.largestPassing(n);
-  prepared.forGivenNames = givenNames != nullptr;
-  if (prepared.forGivenNames) {
-    // Every given name is known, with or without a cut.
-    for (const std::string_view cardName : *givenNames) {
-      const std::uint64_t hash = NameTable::hashOf(cardName);
-      if (prepared.givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, prepared.givenCuts.size()))
-        continue;
-      prepared.givenTable.insert(prepared.givenBytes.keep(cardName), hash, prepared.givenCuts.size());
-      prepared.givenCuts.emplace_back();
-      prepared.givenCuts.back().firstIdentical = references.size();
+  if (references.empty()) return none;
+  const std::uint64_t hash = NameTable::hashOf(name);
+  return search->find(name, hash, [&](std::size_t k, NamePlan& plan) {
+    if (given != nullptr && given->plan(name, hash, plan)) return;
+    if (full == nullptr) full = std::make_unique<FullPreparation>(*prepared);
+    if (k == 0) {
+      plan = NamePlan{};
+      plan.firstIdentical = full->firstIdentical(name, hash);
+    } else {
+      plan = full->plan(name, hash, k, search->cutWork());
     }
-    findGivenIdentical();
-  } else {
-    prepared.firstExact.emplace(references);
-  }
-  buildIndex(givenNames);
-  scratch.marked.assign(references.size() / 64 + 1, 0);
-  scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
-}
-
-namespace {
-
-// A 16-bit sketch of a name (its length, first and last byte): names that
-// differ in it differ.
-std::size_t sketchOf(std::string_view name) {
-  if (name.empty()) return 0;
-  const std::size_t first = static_cast<unsigned char>(name.front());
-  const std::size_t last = static_cast<unsigned char>(name.back());
-  return (name.size() * 961 + first * 31 + last) & 0xffff;
-}
-
-}  // namespace
-
-// Step 2 prepared for the given names: the first reference identical to
-// each, found in one pass over the list, where a reference whose sketch no
-// given name has is passed over without hashing it.
-void FirstMatchFinder::Search::findGivenIdentical() {
-  std::vector<std::uint64_t> sketches(1024, 0);
-  prepared.givenTable.forEachKey([&](std::string_view key) {
-    const std::size_t sketch = sketchOf(key);
-    sketches[sketch / 64] |= std::uint64_t{1} << (sketch % 64);
   });
-  std::size_t left = prepared.givenCuts.size();
-  for (std::size_t i = 0; i < references.size() && left > 0; ++i) {
-    const std::string& ref = references[i];
-    const std::size_t sketch = sketchOf(ref);
-    if ((sketches[sketch / 64] >> (sketch % 64) & 1) == 0) continue;
-    const std::uint32_t* at = prepared.givenTable.find(ref, NameTable::hashOf(ref));
-    if (at == nullptr || prepared.givenCuts[*at].firstIdentical != references.size()) continue;
-    prepared.givenCuts[*at].firstIdentical = i;
-    --left;
-  }
-}
-
-void FirstMatchFinder::Search::buildIndex(const std::vector<std::string_view>* givenNames) {
-  if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;  // every query scans
-  // The arena holds the names in order of length, then index: the order in
-  // which the gram index reads them.
-  std::size_t arenaSize = 0;
-  prepared.shortLengths.assign(references.size(), 0);
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    const std::size_t m = references[i].size();
-    if (m > GramIndex::kLongest) continue;
-    prepared.shortLengths[i] = static_cast<std::uint8_t>(m);
-    arenaSize += m;
-  }
-  if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) return;
-  prepared.arenaStart.resize(references.size());
-  prepared.classCounts = std::make_unique<PackedClassCounts[]>(references.size());
-  prepared.countsKnown.assign(references.size() / 64 + 1, 0);
-  prepared.arena.reset(new char[arenaSize + 1]);
-  std::uint32_t placed = 0;
-  for (const std::uint32_t i : GramIndex::orderByLength(prepared.shortLengths.data(), references.size())) {
-    prepared.arenaStart[i] = placed;
-    std::copy_n(references[i].data(), prepared.shortLengths[i], prepared.arena.get() + placed);
-    placed += prepared.shortLengths[i];
-  }
-  // The classes of the bag bound, shared out by the bytes of the list.
-  prepared.classes = balancedClasses(std::string_view(prepared.arena.get(), arenaSize));
-  // The gram index reads the arena: compact and in its order, where the
-  // list's own strings lie scattered.
-  const IndexedNames names{prepared.arena.get(), prepared.arenaStart.data(), prepared.shortLengths.data(),
-                           references.size()};
-  GramKeySet wanted;
-  if (givenNames != nullptr) prepareCuts(*givenNames, names, wanted);
-  prepared.indexed = prepared.index.build(names, givenNames != nullptr ? &wanted : nullptr);
-  if (!prepared.indexed) prepared.index = GramIndex();
-}
-
-// For a search prepared for given names: the cut of every given name that
-// has one, chosen from the counts of its grams in a sample of the
-// references, and in `wanted` the grams of those cuts, the only ones the
-// index then holds.
-void FirstMatchFinder::Search::prepareCuts(const std::vector<std::string_view>& givenNames, const IndexedNames& names,
-                                           GramKeySet& wanted) {
-  GramKeySet candidates;
-  for (const std::string_view cardName : givenNames) {
-    const std::uint32_t* at = prepared.givenTable.find(cardName, NameTable::hashOf(cardName));
-    if (at == nullptr) continue;
-    GivenCut& cutOf = prepared.givenCuts[*at];
-    const std::int64_t largest = tolerance.largestPassing(cardName.size());
-    if (cutOf.gramLength != 0 || largest < 1 ||
-        cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
-      continue;
-    cutOf.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
-    for (std::size_t p = 0; cutOf.gramLength != 0 && p + cutOf.gramLength <= cardName.size(); ++p)
-      candidates.add(GramIndex::keyOf(cardName.data() + p, cutOf.gramLength));
-  }
-  // The counts of a sample of the references (one in kSampleEvery): any cut
-  // keeps the answer, the counts only decide how fast it is found.
-  std::vector<std::uint8_t> sampled(names.length, names.length + names.count);
-  for (std::size_t i = 0; i < sampled.size(); ++i)
-    if (i % kSampleEvery != 0) sampled[i] = 0;
-  GramIndex counts;
-  counts.count(IndexedNames{names.bytes, names.start, sampled.data(), names.count}, candidates);
-  for (const std::string_view cardName : givenNames) {
-    const std::uint32_t* at = prepared.givenTable.find(cardName, NameTable::hashOf(cardName));
-    if (at == nullptr) continue;
-    GivenCut& cutOf = prepared.givenCuts[*at];
-    const std::size_t g = cutOf.gramLength;
-    if (g == 0 || !cutOf.cut.empty()) continue;
-    for (std::size_t p = 0; p + g <= cardName.size(); ++p) {
-      const std::uint32_t id = counts.idOf(cardName.data() + p, g);
-      scratch.countAt[p] = id == GramIndex::kNoGram ? 0 : counts.total(id);
-    }
-    const auto k = static_cast<std::size_t>(tolerance.largestPassing(cardName.size()));
-    if (!chooseCut(cardName.size(), k, g, scratch.countAt, scratch.cutScratch, cutOf.cut)) {
-      cutOf.cut.clear();
-      cutOf.gramLength = 0;
-      continue;
-    }
-    // Each piece's gram, at the places its window allows in references of
-    // each length within k.
-    const std::size_t n = cardName.size();
-    for (const Piece& piece : cutOf.cut) {
-      const std::uint32_t key = GramIndex::keyOf(cardName.data() + piece.gramStart, g);
-      const std::size_t offset = piece.gramStart - piece.start;
-      for (std::size_t m = n - k; m <= std::min(n + k, GramIndex::kLongest); ++m) {
-        const Window window = pieceWindow(piece, n, k, m);
-        if (window.low > window.high) continue;
-        wanted.add(key, m, static_cast<std::size_t>(window.low) + offset,
-                   static_cast<std::size_t>(window.high) + offset);
-      }
-    }
-  }
 }
 
 // Step 1, then the rest.
-std::size_t FirstMatchFinder::Search::find(std::string_view query) {
-  const std::uint64_t hash = NameTable::hashOf(query);
-  if (prepared.forGivenNames) {
-    const std::uint32_t* at = prepared.givenTable.find(query, hash);
-    if (at == nullptr) return kNotGiven;
-    scratch.givenCut = &prepared.givenCuts[*at];
-  }
-  if (references.empty()) return none;
-  if (query.size() > kCachedLength) return answer(query, hash);
-  if (const std::uint32_t* known = kept.answers.find(query, hash)) return *known == kNoAnswer ? none : *known;
-  const std::size_t found = answer(query, hash);
+template <typename PlanOf>
+std::size_t FirstMatchFinder::Search::find(std::string_view query, std::uint64_t hash, PlanOf&& planOf) {
+  if (query.size() > kCachedLength) return answer(query, planOf);
+  if (const std::uint32_t* known = answers.find(query, hash)) return *known == none32 ? none : *known;
+  const std::size_t found = answer(query, planOf);
   if (found == none || NameTable::fits(query, found))
-    kept.answers.insert(kept.answerNames.keep(query), hash, found == none ? kNoAnswer : found);
+    answers.insert(answerNames.keep(query), hash, found == none ? none32 : found);
   return found;
 }
 
 // Steps 2 to 6 for a name not remembered.
-std::size_t FirstMatchFinder::Search::answer(std::string_view query, std::uint64_t hash) {
-  const std::int64_t largest =
-      query.size() < kBoundsKept ? prepared.largestKept[query.size()] : tolerance.largestPassing(query.size());
+template <typename PlanOf>
+std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& planOf) {
+  const std::int64_t largest = references.largestPassing(query.size());
   if (largest < 0) return none;
   const auto k = static_cast<std::size_t>(largest);
-  const std::size_t limit = firstIdentical(query, hash);
-  if (k == 0 || limit == 0) return limit == references.size() ? none : limit;
-  const std::size_t found = prepared.indexed && query.size() + k <= GramIndex::kLongest ? searchIndex(query, k, limit)
-                                                                                        : scanInOrder(query, k, limit);
-  return found == references.size() ? none : found;
-}
-
-// Step 2: the index of the first reference identical to the name, or the
-// list's size.
-std::size_t FirstMatchFinder::Search::firstIdentical(std::string_view query, std::uint64_t hash) const {
-  return prepared.forGivenNames ? scratch.givenCut->firstIdentical : prepared.firstExact->find(query, hash);
+  NamePlan plan;
+  planOf(k, plan);
+  const std::size_t limit = plan.firstIdentical;
+  const std::size_t size = references.list().size();
+  if (k == 0 || limit == 0) return limit == size ? none : limit;
+  const std::size_t found = plan.gramLength != 0 ? searchIndex(query, k, limit, plan) : scanInOrder(query, k, limit);
+  return found == size ? none : found;
 }
 
 // Steps 3 and 6 for every reference below `limit`, in order: the first
 // within k, or `limit`.
 std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::size_t k, std::size_t limit) {
+  const ReferenceList& list = references.list();
   scratch.pattern.reset(query);
   const std::size_t n = query.size();
   for (std::size_t i = 0; i < limit; ++i) {
-    const std::size_t m = references[i].size();
+    const std::size_t m = list[i].size();
     if ((m > n ? m - n : n - m) > k) continue;
-    if (scratch.pattern.bounded(references[i], k) <= k) return i;
+    if (scratch.pattern.bounded(list[i], k) <= k) return i;
   }
   return limit;
 }
 
-// Step 4, for a name with n + k <= 255 and k >= 1: the first reference below
-// `limit` within k, or `limit`.
-std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::size_t k, std::size_t limit) {
-  if (!cutName(query, k)) return scanInOrder(query, k, limit);  // 4a
-  if (scratch.pieces.empty()) return limit;               // a piece that no reference holds in any place: none within k
-  const std::size_t first = firstOfCheapestPiece(limit);  // 4b
+// Step 4, for a name with n + k <= 255 and k >= 1 and its cut: the first
+// reference below `limit` within k, or `limit`.
+std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::size_t k, std::size_t limit,
+                                                  const NamePlan& plan) {
+  lookUpPieces(query, k, plan);                          // 4a
+  if (scratch.pieces.empty()) return limit;              // no reference holds any piece: none within k
+  const std::size_t first = firstOfCheapestPiece(limit);  // 4c
   if (first == 0) return first;
-  for (std::size_t c = 1; c < scratch.pieces.size(); ++c) markCandidates(scratch.pieces[c], first);  // 4c
-  return firstMarkedPassing(first);                                                                  // 4d
+  for (std::size_t c = 1; c < scratch.pieces.size(); ++c) markCandidates(scratch.pieces[c], first);  // 4d
+  return firstMarkedPassing(first);                                                                  // 4e
 }
 
-// Step 4a: the cut of the name, its pieces that some reference holds (with
-// the cheapest first), the pattern and class counts of the name. False when
-// the name has no cut.
-bool FirstMatchFinder::Search::cutName(std::string_view query, std::size_t k) {
+// Step 4a: the pieces of the cut that some reference holds (the cheapest
+// first), the pattern and class counts of the name.
+void FirstMatchFinder::Search::lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan) {
   const std::size_t n = query.size();
-  const std::vector<Piece>* chosen = &scratch.cut;
-  std::size_t g = 0;
-  if (prepared.forGivenNames) {
-    // Chosen when the search was prepared; only its grams are indexed.
-    g = scratch.givenCut->gramLength;
-    if (g == 0) return false;
-    chosen = &scratch.givenCut->cut;
-    for (const Piece& piece : *chosen)
-      scratch.idAt[piece.gramStart] = prepared.index.idOf(query.data() + piece.gramStart, g);
-  } else {
-    g = cutGramLength(n, k, GramIndex::kShortLength);
-    if (g == 0) return false;
-    for (std::size_t p = 0; p + g <= n; ++p) {
-      const std::uint32_t id = prepared.index.idOf(query.data() + p, g);
-      scratch.idAt[p] = id;
-      scratch.countAt[p] = id == GramIndex::kNoGram ? 0 : prepared.index.total(id);
-    }
-    if (!chooseCut(n, k, g, scratch.countAt, scratch.cutScratch, scratch.cut)) return false;
-  }
+  const GramIndex& index = *plan.index;
   scratch.name = query;
   scratch.bound = k;
+  scratch.index = plan.index;
   scratch.pieces.clear();
   // A piece whose gram no reference holds has no candidates.
-  for (const Piece& piece : *chosen)
-    if (scratch.idAt[piece.gramStart] != GramIndex::kNoGram)
-      scratch.pieces.push_back(LookedUpPiece{piece, scratch.idAt[piece.gramStart]});
-  if (scratch.pieces.empty()) return true;
+  for (const Piece& piece : *plan.cut) {
+    const std::uint32_t id = index.idOf(query.data() + piece.gramStart, plan.gramLength);
+    if (id != GramIndex::kNoGram) scratch.pieces.push_back(LookedUpPiece{piece, id});
+  }
+  if (scratch.pieces.empty()) return;
   std::size_t cheapest = 0;
   for (std::size_t c = 1; c < scratch.pieces.size(); ++c)
     if (scratch.pieces[c].piece.cost < scratch.pieces[cheapest].piece.cost) cheapest = c;
   std::swap(scratch.pieces[0], scratch.pieces[cheapest]);
-  // The entries of every piece, for all lengths within k, lie in one stretch
-  // per piece: fetch them all ahead.
+  // The entries of every piece lie in one stretch per piece: fetch them all
+  // ahead.
   const std::size_t shortest = n - k;
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
-  for (const LookedUpPiece& piece : scratch.pieces) prepared.index.prefetchDirectory(piece.gram, shortest, longest);
+  for (const LookedUpPiece& piece : scratch.pieces) index.prefetchDirectory(piece.gram, shortest, longest);
   scratch.pattern.reset(query);
-  scratch.ownCounts = nameClassCounts(query, prepared.classes);  // n <= 255
-  for (const LookedUpPiece& piece : scratch.pieces) prepared.index.prefetch(piece.gram, shortest, longest);
-  return true;
+  scratch.ownCounts = nameClassCounts(query, references.classes());  // n <= 255
+  for (const LookedUpPiece& piece : scratch.pieces) index.prefetch(piece.gram, shortest, longest);
 }
 
-// Calls visit(entry, inWindow) for each index entry of the piece's gram in
-// references of a length within the bound and below `upTo`, inWindow being
-// 1 when the gram lies inside the piece's window there, else 0.
-template <typename Visit>
-void FirstMatchFinder::Search::forEachEntry(const LookedUpPiece& looked, std::size_t upTo, Visit&& visit) const {
+// Step 4b: the candidates of the piece below `upTo` into listed[0, count),
+// in stretch order (by reference length, then index), a reference more
+// than once where its gram lies in the window more than once; returns the
+// count.
+std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked, std::size_t upTo) {
   const std::size_t n = scratch.name.size();
-  const std::size_t longest = std::min(n + scratch.bound, GramIndex::kLongest);
+  const std::size_t k = scratch.bound;
+  const GramIndex::Stretch stretch = scratch.index->stretch(looked.gram, n - k, std::min(n + k, GramIndex::kLongest));
+  if (scratch.listed.size() < stretch.count + speedups::kWindowSlack)
+    scratch.listed.resize(stretch.count + speedups::kWindowSlack);
   const Piece& piece = looked.piece;
-  const std::uint32_t offset = piece.gramStart - piece.start;
-  for (std::size_t m = n - scratch.bound; m <= longest; ++m) {
-    const Window window = pieceWindow(piece, n, scratch.bound, m);
-    if (window.low > window.high) continue;
-    const auto windowLow = static_cast<std::uint32_t>(window.low) + offset;
-    const auto width = static_cast<std::uint32_t>(window.high - window.low);
-    prepared.index.readBelow(looked.gram, m, upTo, [&](std::uint32_t entry) {
-      // Branch-free: whether the position lies in the window is unpredictable.
-      visit(entry, GramIndex::positionOf(entry) - windowLow <= width ? 1U : 0U);
-    });
-  }
+  const auto p = static_cast<std::int64_t>(piece.start);
+  const auto i = static_cast<std::int64_t>(piece.index);
+  const auto off = static_cast<std::int64_t>(piece.gramStart - piece.start);
+  const auto rest = static_cast<std::int64_t>(k) - i;
+  // Both lows are at least 0 (step 4b); clamped all the same.
+  const std::int64_t positionLow = std::max<std::int64_t>(p - i + off, 0);
+  const std::int64_t positionHigh = p + i + off;
+  const std::int64_t fromEndLow = std::max<std::int64_t>(static_cast<std::int64_t>(n) - p - off - rest, 0);
+  const std::int64_t fromEndHigh = static_cast<std::int64_t>(n) - p - off + rest;
+  if (positionHigh < positionLow || fromEndHigh < fromEndLow) return 0;
+  const speedups::EntryWindow window{static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(positionLow),
+                                     static_cast<std::uint32_t>(positionHigh - positionLow),
+                                     static_cast<std::uint32_t>(fromEndLow),
+                                     static_cast<std::uint32_t>(fromEndHigh - fromEndLow)};
+  return speedups::namesInWindow(stretch.entries, stretch.fromEnd, stretch.count, window, scratch.listed.data());
 }
 
-// The candidates of the piece below `upTo` into listed[0, count), sorted
-// within each reference length, a reference more than once where its gram
-// lies in the window more than once; returns the count. (Kept out of the
-// bitmap first: most entries lie outside their window.)
-std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& piece, std::size_t upTo) {
-  if (scratch.listed.size() < prepared.index.total(piece.gram)) scratch.listed.resize(prepared.index.total(piece.gram));
-  std::uint32_t* const list = scratch.listed.data();
-  std::size_t count = 0;
-  forEachEntry(piece, upTo, [&](std::uint32_t entry, unsigned inWindow) {
-    list[count] = GramIndex::nameOf(entry);
-    count += inWindow;
-  });
+// Steps 5 and 6 for refs[0, count) (count at most kBatch, in index order,
+// no repeats): the place in refs of the first within the bound, or count.
+std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, std::size_t count) {
+  const std::size_t k = scratch.bound;
+  const std::uint64_t survivors = bagBoundSurvivors(refs, count, references.lengthData(), references.counts(),
+                                                    scratch.name.size(), scratch.ownCounts, k);
+  for (std::uint64_t left = survivors; left != 0; left &= left - 1)
+    speedups::prefetch(references.bytesAt(refs[speedups::lowestSetBit(left)]));
+  for (std::uint64_t left = survivors; left != 0; left &= left - 1) {
+    const auto c = static_cast<std::size_t>(speedups::lowestSetBit(left));
+    if (scratch.pattern.bounded(references.bytesOf(refs[c]), k) <= k) return c;
+  }
   return count;
 }
 
-// Step 4b (the cheapest piece is pieces[0]): its candidates below `limit`,
+// Step 4c (the cheapest piece is pieces[0]): its candidates below `limit`,
 // in index order, through steps 5 and 6; the first that passes, or `limit`.
 std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
-  const std::size_t count = listCandidates(scratch.pieces[0], limit);
-  std::sort(scratch.listed.begin(), scratch.listed.begin() + static_cast<std::ptrdiff_t>(count));
-  for (std::size_t c = 0; c < count; ++c)
-    if ((c == 0 || scratch.listed[c] != scratch.listed[c - 1]) && passes(scratch.listed[c])) return scratch.listed[c];
+  std::size_t count = listCandidates(scratch.pieces[0], limit);
+  std::uint32_t* const list = scratch.listed.data();
+  std::sort(list, list + count);
+  count = static_cast<std::size_t>(std::unique(list, list + count) - list);
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t size = std::min(kBatch, count - from);
+    const std::size_t at = firstPassingOf(list + from, size);
+    if (at < size) return list[from + at];
+  }
   return limit;
 }
 
-// Step 4c: sets the bit of every candidate of the piece below `upTo`.
+// Step 4d: sets the bit of every candidate of the piece below `upTo`.
 void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::size_t upTo) {
   const std::size_t count = listCandidates(piece, upTo);
   std::uint64_t* const bits = scratch.marked.data();
@@ -530,15 +356,16 @@ void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::s
   }
 }
 
-// Step 4d: the marked candidates (all below `upTo`), in index order, through
+// Step 4e: the marked candidates (all below `upTo`), in index order, through
 // steps 5 and 6, a batch at a time taken from the bitmap (the words with a
-// mark found through markedWords), whose class counts are fetched ahead.
-// Returns the first that passes, or upTo, and leaves both bitmaps clear for
-// the next query.
+// mark found through markedWords), whose lengths and class counts are
+// fetched ahead. Returns the first that passes, or upTo, and leaves both
+// bitmaps clear for the next query.
 std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
-  constexpr std::size_t kBatch = 32;
   std::uint32_t batch[kBatch + 64];
   const std::size_t summaryWords = (upTo + 4095) / 4096;
+  const std::uint8_t* const lengths = references.lengthData();
+  const PackedClassCounts* const counts = references.counts();
   std::size_t s = 0;
   std::uint64_t pending = summaryWords > 0 ? scratch.markedWords[0] : 0;
   while (s < summaryWords) {
@@ -555,18 +382,17 @@ std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
       scratch.marked[w] = 0;
       for (; bits != 0; bits &= bits - 1) {
         const auto ref = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(speedups::lowestSetBit(bits)));
-        speedups::prefetch(&prepared.classCounts[ref]);
+        speedups::prefetch(&counts[ref]);
+        speedups::prefetch(&lengths[ref]);
         batch[size++] = ref;
       }
     }
-    for (std::size_t c = 0; c < size; ++c) {
-      // batch[0, size) was written just above; cppcheck does not follow
-      // the count through the loops.
-      // cppcheck-suppress uninitvar
-      const std::size_t ref = batch[c];
-      if (passes(ref)) {
+    for (std::size_t from = 0; from < size; from += kBatch) {
+      const std::size_t part = std::min(kBatch, size - from);
+      const std::size_t at = firstPassingOf(batch + from, part);
+      if (at < part) {
         clearMarks(s, pending, summaryWords);
-        return ref;
+        return batch[from + at];
       }
     }
   }
@@ -581,19 +407,4 @@ void FirstMatchFinder::Search::clearMarks(std::size_t s, std::uint64_t pending, 
       scratch.marked[s * 64 + static_cast<std::size_t>(speedups::lowestSetBit(pending))] = 0;
     scratch.markedWords[s] = 0;
   }
-}
-
-// Steps 5 and 6 for an indexed reference: true when it lies within the bound.
-bool FirstMatchFinder::Search::passes(std::size_t ref) {
-  const std::size_t m = prepared.shortLengths[ref];
-  std::uint64_t& known = prepared.countsKnown[ref / 64];
-  if ((known >> (ref % 64) & 1) == 0) {
-    prepared.classCounts[ref] =
-        packClassCounts(std::string_view(prepared.arena.get() + prepared.arenaStart[ref], m), prepared.classes);
-    known |= std::uint64_t{1} << (ref % 64);
-  }
-  if (bagBoundExceeds(scratch.name.size(), m, scratch.ownCounts, prepared.classCounts[ref], scratch.bound))
-    return false;
-  return scratch.pattern.bounded(std::string_view(prepared.arena.get() + prepared.arenaStart[ref], m), scratch.bound) <=
-         scratch.bound;
 }

@@ -2,39 +2,62 @@
 #define MATCHING_FIRSTMATCH_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cards/referenceList.h"
 #include "matching/tolerance.h"
+
+class PreparedReferences;
+class FullPreparation;
+class GivenPreparation;
 
 // Finds, for a card name, the first reference name in list order that passes
 // the tolerance test: the smallest index i with
 // tolerance.passes(levenshteinDistance(name, references[i]), name.size()).
-// The reference list is prepared once (an index over it, built in the
-// constructor); each query then answers for one card name. How the answer is
-// found without measuring every reference, and why it is the same, is
-// described in firstMatch.cpp.
+// The reference list is prepared once, in the constructor; each query then
+// answers for one card name. How the answer is found without measuring
+// every reference, and why it is the same, is described in firstMatch.cpp.
 class FirstMatchFinder {
  public:
+  // No answer: no reference passes. `none32` is the same in 32 bits, for
+  // answers kept as 32-bit indices (an index below it).
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t none32 = 0xffffffff;
 
   // How the reference list is prepared.
   enum class Preparation {
-    automatic,  // for the card names given when they are few (fewNames), else full
-    full,       // an index of every gram of every reference
-    givenNames  // only what the given card names need; other names fall back to full
+    automatic,  // the finder decides from the counts of cards and references
+    full,       // for every name: an index of every gram of every reference
+    givenNames  // only what the given card names need; other names get the full one when first asked
   };
 
-  // `referenceList` must outlive the finder and stay unchanged; `factor` is
-  // the program's tolerance factor.
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor);
-  // The same answers, prepared for the card names `cardNames` first (the
-  // names are copied). Any other name is answered too, by the full index,
-  // built the first time one is asked.
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
-                   const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic);
+  // Prepared for every name. `referenceList` must outlive the finder and
+  // stay unchanged; `factor` is the program's tolerance factor.
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor);
+  // Prepared for the names nameOf(card) of `cards` (a range with size()),
+  // the names to be asked: for them alone when they are few against the
+  // references, else for every name. Any other name is answered too.
+  template <typename Cards, typename NameOf>
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
+                   Preparation preparation = Preparation::automatic)
+      : FirstMatchFinder(referenceList, factor, Unprepared{}) {
+    if (chosen(preparation, cards.size()) == Preparation::full) {
+      prepareFull();
+      return;
+    }
+    std::vector<std::string_view> names;
+    names.reserve(cards.size());
+    for (const auto& card : cards) names.emplace_back(nameOf(card));
+    prepareGiven(names);
+  }
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor,
+                   const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic)
+      : FirstMatchFinder(
+            referenceList, factor, cardNames, [](std::string_view name) { return name; }, preparation) {}
   ~FirstMatchFinder();
   FirstMatchFinder(const FirstMatchFinder&) = delete;
   FirstMatchFinder& operator=(const FirstMatchFinder&) = delete;
@@ -43,16 +66,19 @@ class FirstMatchFinder {
   // `none`. Not const: answers are remembered for names asked again.
   std::size_t find(std::string_view name);
 
-  // True when `cards` card names are few enough against `references`
-  // reference names that preparing for them alone pays.
-  static bool fewNames(std::size_t cards, std::size_t references) { return cards * 32 <= references; }
-
  private:
+  struct Unprepared {};
   class Search;
-  const std::vector<std::string>& references;
-  const Tolerance tolerance;
-  std::unique_ptr<Search> given;   // prepared for the given names, or none
-  std::unique_ptr<Search> search;  // the full index, built on first need when `given` is there
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared);
+  Preparation chosen(Preparation preparation, std::size_t cards) const;
+  void prepareFull();
+  void prepareGiven(const std::vector<std::string_view>& names);
+
+  const ReferenceList& references;
+  std::unique_ptr<PreparedReferences> prepared;
+  std::unique_ptr<GivenPreparation> given;  // for the given names, or none
+  std::unique_ptr<FullPreparation> full;    // for every name, built on first need when `given` is there
+  std::unique_ptr<Search> search;
 };
 
 #endif

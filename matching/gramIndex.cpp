@@ -118,6 +118,9 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   const char* first = reinterpret_cast<const char*>(entries.get() + row[from]);
   const char* last = reinterpret_cast<const char*>(entries.get() + row[to + 1]);
   for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
+  const char* firstEnd = reinterpret_cast<const char*>(fromEnd.get() + row[from]);
+  const char* lastEnd = reinterpret_cast<const char*>(fromEnd.get() + row[to + 1]);
+  for (const char* at = firstEnd; at < lastEnd; at += 64) speedups::prefetch(at);
 }
 
 // The first pass: ids, totals and the lengths of every gram (of `only`);
@@ -176,6 +179,8 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
   }
   directory.reset(new std::uint32_t[rows]);
   entries.reset(new std::uint32_t[placed]);
+  fromEnd.reset(new std::uint8_t[placed]);
+  entriesHeld = placed;
   auto place = [&](std::uint32_t id, std::uint32_t entry, std::size_t m) {
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];
@@ -183,6 +188,7 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
         directory[gram.row + length - gram.shortest] = next[id];
       lastLength[id] = static_cast<std::uint16_t>(m);
     }
+    fromEnd[next[id]] = static_cast<std::uint8_t>(m - positionOf(entry));
     entries[next[id]++] = entry;
   };
   if (only == nullptr) {

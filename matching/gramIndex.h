@@ -71,7 +71,9 @@ class GramKeySet {
 // gram has a dense id; its entries (name index << 8 | position) are ordered
 // by the name's length, then by name index, and a directory row per gram
 // gives where each length starts, so that the entries of one gram in names
-// of one length m below an index limit are one stretch read from its start.
+// of lengths from..to are one stretch. Beside each entry, a byte holds its
+// position from the name's end, so that a window on both ends of the name
+// is tested without the name's length.
 class GramIndex {
  public:
   static constexpr std::uint32_t kNoGram = 0xffffffff;
@@ -95,7 +97,6 @@ class GramIndex {
   // The key of the gram of `g` (2 or 3) bytes at `bytes`: 3-byte grams are
   // their bytes (24 bits); 2-byte grams are told apart by bit 24.
   static std::uint32_t keyOf(const char* bytes, std::size_t g);
-  bool empty() const { return grams.empty(); }
 
   // The id of the gram of `g` (2 or 3) bytes at `bytes`, or kNoGram when no
   // name holds it.
@@ -106,20 +107,27 @@ class GramIndex {
   static std::uint32_t nameOf(std::uint32_t entry) { return entry >> 8; }
   static std::uint32_t positionOf(std::uint32_t entry) { return entry & 0xff; }
 
-  // Calls visit(entry) for each entry of gram `id` in names of `m` bytes
-  // whose index is below `limit`, in index order.
-  template <typename Visit>
-  void readBelow(std::uint32_t id, std::size_t m, std::size_t limit, Visit&& visit) const {
+  // The entries of gram `id` in names of `from` to `to` bytes, one stretch:
+  // by length, then name index; fromEnd[i] is the length of the name of
+  // entries[i] minus its position.
+  struct Stretch {
+    const std::uint32_t* entries;
+    const std::uint8_t* fromEnd;
+    std::size_t count;
+  };
+  Stretch stretch(std::uint32_t id, std::size_t from, std::size_t to) const {
     const GramInfo& gram = grams[id];
-    if (m < gram.shortest || m > gram.longest) return;
+    from = from > gram.shortest ? from : gram.shortest;
+    to = to < gram.longest ? to : gram.longest;
+    if (from > to) return Stretch{nullptr, nullptr, 0};
     const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-    const auto end = static_cast<std::uint32_t>(limit << 8);
-    const std::uint32_t stop = row[m + 1];
-    for (std::uint32_t e = row[m]; e < stop; ++e) {
-      const std::uint32_t entry = entries[e];
-      if (entry >= end) break;
-      visit(entry);
-    }
+    return Stretch{entries.get() + row[from], fromEnd.get() + row[from], row[to + 1] - row[from]};
+  }
+
+  // Calls visit(entry) for every entry, gram by gram.
+  template <typename Visit>
+  void forEachEntry(Visit&& visit) const {
+    for (std::size_t e = 0; e < entriesHeld; ++e) visit(entries[e]);
   }
 
   // Asks ahead for the directory cells of gram `id` for names of `from` to
@@ -150,10 +158,12 @@ class GramIndex {
 
   ProbeTable<GramKeys> ids;
   std::vector<GramInfo> grams;
-  // Both are written in full by build(), so they are allocated without
-  // being cleared first (each page is touched once).
+  // All three are written in full by build(), so they are allocated
+  // without being cleared first (each page is touched once).
   std::unique_ptr<std::uint32_t[]> directory;
   std::unique_ptr<std::uint32_t[]> entries;
+  std::unique_ptr<std::uint8_t[]> fromEnd;
+  std::size_t entriesHeld = 0;
 };
 
 #endif

@@ -30,6 +30,20 @@ Occurrences plainIndex(const std::vector<std::string>& names) {
   return all;
 }
 
+// The (name, position) of each entry of gram `id` in names of m bytes, in
+// stretch order, checking each entry's position from the end.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& index, std::uint32_t id,
+                                                               std::size_t m) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
+  const GramIndex::Stretch stretch = index.stretch(id, m, m);
+  for (std::size_t e = 0; e < stretch.count; ++e) {
+    const std::uint32_t entry = stretch.entries[e];
+    EXPECT_EQ(m - GramIndex::positionOf(entry), stretch.fromEnd[e]);
+    read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
+  }
+  return read;
+}
+
 void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
   const NameArena arena(names);
   GramIndex index;
@@ -46,21 +60,22 @@ void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng)
     const auto& key = gramAtLength.first;
     const auto& occurrences = gramAtLength.second;
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
-    // Below every limit up to the list's end, and one random limit.
-    for (const std::size_t limit : {names.size(), static_cast<std::size_t>(rng() % (names.size() + 1))}) {
-      std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
-      index.readBelow(id, key.second, limit, [&](std::uint32_t entry) {
-        read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
-      });
-      std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-      for (const auto& occurrence : occurrences)
-        if (occurrence.first < limit) expected.push_back(occurrence);
-      ASSERT_EQ(expected, read) << key.first << ", length " << key.second << ", limit " << limit;
-    }
+    ASSERT_EQ(occurrences, entriesAt(index, id, key.second)) << key.first << ", length " << key.second;
     // Other lengths hold none of its entries.
     for (const std::size_t m : {key.second - 1, key.second + 1})
-      if (plain.count({key.first, m}) == 0)
-        index.readBelow(id, m, names.size(), [&](std::uint32_t) { ADD_FAILURE() << key.first << " at " << m; });
+      if (plain.count({key.first, m}) == 0) {
+        EXPECT_TRUE(entriesAt(index, id, m).empty()) << key.first << " at " << m;
+      }
+    // A stretch over several lengths holds theirs one after the other.
+    const std::size_t from = rng() % 20;
+    const std::size_t to = from + rng() % 8;
+    std::vector<std::uint32_t> joined;
+    for (std::size_t m = from; m <= to; ++m) {
+      const GramIndex::Stretch one = index.stretch(id, m, m);
+      joined.insert(joined.end(), one.entries, one.entries + one.count);
+    }
+    const GramIndex::Stretch all = index.stretch(id, from, to);
+    EXPECT_EQ(joined, std::vector<std::uint32_t>(all.entries, all.entries + all.count)) << key.first;
   }
   // Grams that no name holds.
   for (int i = 0; i < 200; ++i) {
@@ -108,7 +123,10 @@ TEST(GramIndex, EmptyAndShortNames) {
   const NameArena none(std::vector<std::string>{"", "x"});
   GramIndex index;
   ASSERT_TRUE(index.build(none.view()));
-  EXPECT_TRUE(index.empty());
+  EXPECT_EQ(GramIndex::kNoGram, index.idOf("x", 2));
+  std::size_t entries = 0;
+  index.forEachEntry([&](std::uint32_t) { ++entries; });
+  EXPECT_EQ(0U, entries);
 }
 
 // An index of selected grams, each at chosen positions per length, and the
@@ -159,11 +177,7 @@ TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
     }
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
-    if (id != GramIndex::kNoGram) {
-      index.readBelow(id, key.second, names.size(), [&](std::uint32_t entry) {
-        read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
-      });
-    }
+    if (id != GramIndex::kNoGram) read = entriesAt(index, id, key.second);
     ASSERT_EQ(expected, read) << key.first << ", length " << key.second;
   }
 }

@@ -10,14 +10,14 @@
 
 #include "matching/probeTable.h"
 
-// A hash table from byte strings (shorter than 4 GiB) to indices (below
-// 2^32 - 2). Keys are views: the caller keeps their bytes alive (see
+// A hash table from byte strings (shorter than 4 GiB) to 32-bit values
+// (indices below 2^32 - 1, so that the largest value can stand for none). Keys are views: the caller keeps their bytes alive (see
 // ByteStore).
 class NameTable {
  public:
   static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
   static bool fits(std::string_view key, std::size_t value) {
-    return key.size() < kEmpty && value < std::numeric_limits<std::uint32_t>::max() - 1;
+    return key.size() < kEmpty && value < std::numeric_limits<std::uint32_t>::max();
   }
 
   // The value stored for `key`, or nullptr.

@@ -36,6 +36,6 @@ TEST(NameTable, SameAsAMap) {
   });
   EXPECT_EQ(plain.size(), keys);
   EXPECT_EQ(nullptr, table.find("abcabcabcabcabc!", NameTable::hashOf("abcabcabcabcabc!")));
-  EXPECT_TRUE(NameTable::fits("x", 0xfffffffd));
-  EXPECT_FALSE(NameTable::fits("x", 0xfffffffe));
+  EXPECT_TRUE(NameTable::fits("x", 0xfffffffe));
+  EXPECT_FALSE(NameTable::fits("x", 0xffffffff));
 }

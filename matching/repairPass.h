@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 
@@ -22,30 +23,24 @@
 // card's index in `cards`, the card as read and the new name, or nullptr
 // when no reference name passes; for a repaired card it runs before the copy
 // is appended (the programs print their repair line there). `cards` and
-// `references` are not changed.
-template <typename OnCard>
+// `references` are not changed. `onProgress(done)` runs with the number of
+// cards looked up so far, after every 4,096 cards and once at the end of the
+// lookups (the web page's progress bar).
+template <typename OnCard, typename OnProgress>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
-                 OnCard&& onCard) {
-  // A short list is given to the finder up front, which then prepares only
-  // what its names need.
-  std::vector<std::string_view> names;
-  if (FirstMatchFinder::fewNames(cards.size(), references.size())) {
-    names.reserve(cards.size());
-    for (const CardView card : cards) names.push_back(card.name);
-  }
-  FirstMatchFinder finder(references, tolerance, names, FirstMatchFinder::Preparation::automatic);
+                 OnCard&& onCard, OnProgress&& onProgress) {
+  FirstMatchFinder finder(references, tolerance, cards, [](const CardView& card) { return card.name; });
   // The answers first, as 32-bit indices, so that the repaired cards' room
   // is known and taken at once: growing by doubling would hold the old and
   // the new buffer together. (A list too long for 32-bit indices takes the
   // repaired cards as they come.)
-  constexpr std::uint32_t kNoMatch = 0xffffffff;
-  const bool indexFits = references.size() < kNoMatch;
+  const bool indexFits = references.size() < FirstMatchFinder::none32;
   const auto report = [&](std::size_t c, const CardView& read, std::size_t match) {
     if (match == FirstMatchFinder::none) {
-      onCard(c, read, static_cast<const std::string*>(nullptr));
+      onCard(c, read, static_cast<const std::string_view*>(nullptr));
       return;
     }
-    const std::string& str = references[match];
+    const std::string_view str = references[match];
     onCard(c, read, &str);
     // The other fields as read, the name from the list.
     repaired.appendRenamed(read, str);
@@ -56,19 +51,27 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   for (std::size_t c = 0; c < cards.size(); ++c) {
     const CardView read = cards[c];
     const std::size_t match = finder.find(read.name);
+    if ((c & 4095) == 4095) onProgress(c + 1);
     if (!indexFits) {
       report(c, read, match);
       continue;
     }
-    matches[c] = match == FirstMatchFinder::none ? kNoMatch : static_cast<std::uint32_t>(match);
+    matches[c] = match == FirstMatchFinder::none ? FirstMatchFinder::none32 : static_cast<std::uint32_t>(match);
     if (match == FirstMatchFinder::none) continue;
     ++count;
     bytes += CardList::bytesFor(read, references[match]);
   }
+  onProgress(cards.size());
   repaired.reserve(count, bytes);
   for (std::size_t c = 0; c < matches.size(); ++c) {
-    report(c, cards[c], matches[c] == kNoMatch ? FirstMatchFinder::none : matches[c]);
+    report(c, cards[c], matches[c] == FirstMatchFinder::none32 ? FirstMatchFinder::none : matches[c]);
   }
+}
+
+template <typename OnCard>
+void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
+                 OnCard&& onCard) {
+  repairCards(cards, references, tolerance, repaired, onCard, [](std::size_t) {});
 }
 
 #endif

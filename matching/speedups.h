@@ -4,9 +4,12 @@
 // The engine's few uses of processor-specific instructions, each behind a
 // named helper with a portable version (<name>Portable where it is more
 // than one line) that gives the same result; speedups_test.cpp checks that
-// they agree. Only SSE2 is used, which every x86-64 processor has, so every
-// x86-64 build (the Windows .exe included) runs on any of them; elsewhere
-// the portable versions are built. Nothing else in matching/ includes an
+// they agree. The inline helpers use only SSE2, which every x86-64
+// processor has. The window test (namesInWindow) also has an AVX2 form,
+// compiled for AVX2 alone (a target attribute, not a build flag) and chosen
+// once at run time where the processor has it, so that every x86-64 build
+// (the Windows .exe included) runs on any x86-64 processor; elsewhere the
+// portable versions are built. Nothing else in matching/ includes an
 // intrinsics header.
 
 #include <algorithm>
@@ -94,6 +97,41 @@ inline std::uint64_t matchMask64(const unsigned char* block, unsigned char c) {
   return matchMask64Portable(block, c);
 #endif
 }
+
+// The window test of one piece of a cut over a stretch of gram index
+// entries (name index << 8 | gram position): an entry passes when it lies
+// below `entryBelow` (its name below a limit), its gram position q lies in
+// [positionLow, positionLow + positionWidth] and its position from the end
+// (name length minus q) in [fromEndLow, fromEndLow + fromEndWidth].
+struct EntryWindow {
+  std::uint32_t entryBelow;
+  std::uint32_t positionLow, positionWidth;
+  std::uint32_t fromEndLow, fromEndWidth;
+};
+
+// Writes the name (entries[i] >> 8) of each of the `count` entries that
+// passes `window`, in entry order, to `out`, and returns how many passed.
+// `fromEnd[i]` is the position from the end of entries[i]; `out` must have
+// room for count + kWindowSlack names (the vector form writes whole blocks).
+constexpr std::size_t kWindowSlack = 8;
+std::size_t namesInWindowPortable(const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
+                                  const EntryWindow& window, std::uint32_t* out);
+
+// The forms of the window test.
+enum class WindowForm {
+  portable,
+  avx2  // 8 entries a step; only where the processor has AVX2
+};
+// True when this build has the AVX2 form and the processor runs it.
+bool hasAvx2Form();
+// The form namesInWindow runs: AVX2 where hasAvx2Form(), else portable,
+// chosen at start-up. useWindowForm sets it (tests and fuzz targets run
+// both); asking for avx2 where !hasAvx2Form() leaves the portable form.
+WindowForm windowForm();
+void useWindowForm(WindowForm form);
+// namesInWindowPortable's result, in the form chosen.
+std::size_t namesInWindow(const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
+                          const EntryWindow& window, std::uint32_t* out);
 
 }  // namespace speedups
 

@@ -16,8 +16,6 @@ class Tolerance {
   Tolerance(float factor) : isSingle(true), singleFactor(factor), doubleFactor(0) {}    // NOLINT
   Tolerance(double factor) : isSingle(false), singleFactor(0), doubleFactor(factor) {}  // NOLINT
 
-  bool singlePrecision() const { return isSingle; }
-
   // The literal test: float(d) < float(n) * factor in single precision,
   // double(d) < double(n) * factor in double precision.
   bool passes(std::int64_t distance, std::size_t nameLength) const;

@@ -124,6 +124,4 @@ TEST(Tolerance, TheGivenFactorIsTheOneMultipliedWith) {
   EXPECT_EQ(4, largestPassingDistance(10, 0.5F));
   EXPECT_EQ(4, largestPassingDistance(10, 0.5));
   EXPECT_EQ(5, largestPassingDistance(10, 0.5000001F));
-  EXPECT_TRUE(Tolerance(0.5F).singlePrecision());
-  EXPECT_FALSE(Tolerance(0.5).singlePrecision());
 }

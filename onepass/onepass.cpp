@@ -31,8 +31,8 @@ int runOnePass(const RunOptions& options) {
   inputs.cardList = reportRead("scrambled.txt", readCardList("scrambled.txt", cardList), status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
-  // file is even opened.
-  if (mayReplace(Output::echo, inputs))
+  // file is even opened. A dry run opens no output, here or in step 7.
+  if (!options.dryRun && mayReplace(Output::echo, inputs))
     reportWrite("cardOutput.txt", writeCardList("cardOutput.txt", cardList), status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
@@ -47,11 +47,11 @@ int runOnePass(const RunOptions& options) {
   if (options.changes) {
     repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
   } else {
-    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
+    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](std::string_view) {});
   }
 
   // 7. Write the repaired cards to "repairedCards.txt".
-  if (mayReplace(Output::repairedCards, inputs)) {
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) {
     reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", repairedCards), status);
   }
 

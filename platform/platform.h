@@ -1,6 +1,7 @@
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -17,83 +18,140 @@ const char* lineEnd();
 // True where a CR LF pair in an input file reads as one line end.
 bool readsCrLfAsLineEnd();
 
-// Opens `path` for binary reading; nullptr with errno set on failure.
+// Opens `path` for binary reading; nullptr with errno set on failure. A FIFO
+// gets up to kFifoWaitSeconds for a writer to open it, as an output FIFO
+// does for a reader; with none it fails with ENXIO.
 std::FILE* openForReading(const std::string& path);
 
-// Creates `path`, which must not exist yet, readable and writable by its
-// owner alone, and opens it for binary writing; nullptr with errno set on
-// failure (EEXIST when the name is taken).
-std::FILE* createNewFile(const std::string& path);
+// How long a FIFO, as an input or an output, waits for the other end, and
+// how long an output written in place waits for another process's lock on
+// it to go.
+constexpr int kFifoWaitSeconds = 10;
+constexpr int kLockWaitSeconds = 10;
+
+// Files below are open file descriptors (the C runtime's on Windows); -1
+// stands for none. Functions that return an int return 0 or an errno value.
 
 // What an output name leads to, as opening it for writing finds it.
 struct OutputNode {
-  std::FILE* file = nullptr;   // open for binary writing, unchanged; nullptr where the name leads to nothing
-  bool regular = false;        // a regular file, not a device, FIFO or socket
-  bool nameIsTheFile = false;  // the name is that file's own entry in its directory, not a link to it
-  unsigned long links = 0;     // how many names the file has
+  int fd = -1;                  // open for writing, unchanged; -1 where the name leads to nothing
+  bool regular = false;         // a regular file, not a device, FIFO or socket
+  bool nameIsLink = false;      // the name is a symbolic link (or, on Windows, a reparse point)
+  bool mountPoint = false;      // the name is a mount point (a file bind-mounted there)
+  unsigned long links = 0;      // how many names the file has
+  unsigned long mode = 0;       // its permission bits, set-user-ID and set-group-ID included
 };
 
-// Opens what `path` leads to for writing, by the system's own lookup: a
-// symbolic link is followed by the system, with every check that it makes
-// for a plain open (protected links, permissions, a loop), never by the
-// program. Nothing is created or truncated, except that a link to a name
-// that does not exist yet creates that file, as a plain write would. A FIFO
-// gets up to 10 seconds for a reader to open it. Where the name leads to
-// nothing, `node.file` stays nullptr. Returns 0, or an errno value when the
-// system refuses: that output then fails.
+// Opens what `path` leads to for writing, by the system's own lookup and
+// with every check that open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666)
+// gets: a symbolic link is followed by the system (protected links,
+// permissions, a loop), and an existing file or FIFO is opened with O_CREAT,
+// so that fs.protected_regular and fs.protected_fifos apply too. Nothing is
+// truncated, and nothing is created except what a plain write creates
+// through a symbolic link to a name not there yet. A FIFO gets up to
+// kFifoWaitSeconds for a reader; a file under a lease waits, as a plain
+// write does, for the lease to be broken. Where the name leads to nothing,
+// `node.fd` stays -1. Returns 0, or the system's refusal: that output then
+// fails.
 int openOutputNode(const std::string& path, OutputNode& node);
 
-// Empties the file `file`, to write it anew in place. Returns 0 or an errno
-// value.
-int truncateFile(std::FILE* file);
+// True when `directory` takes new names but lets none go (chattr +a): a
+// file in it can be written, never replaced or removed.
+bool directoryIsAppendOnly(const std::string& directory);
 
-// The next three do nothing on Windows, where replaceFile() keeps the old
+// Creates `path`, which must not exist yet, readable and writable by its
+// owner alone (`mode` 0600), or with the bits a plain open with 0666 gives
+// (`mode` 0666), open for reading and writing. EEXIST when the name is
+// taken.
+int createNewFile(const std::string& path, unsigned mode, int& fd);
+
+// Creates a file without a name in `directory`, open for reading and
+// writing, where the system and the file system allow it (O_TMPFILE on
+// Linux): until linkUnnamedFile() names it, it disappears with the process
+// however that ends. ENOTSUP where the platform has no such files.
+int createUnnamedFile(const std::string& directory, int& fd);
+
+// Gives the unnamed file `fd` the name `path`, which must not exist yet
+// (EEXIST when it is taken).
+int linkUnnamedFile(int fd, const std::string& path);
+
+// Holds `fd` against other writers that lock it (an open-file-description
+// lock on the whole file; on Windows a lock of the whole file), waiting up
+// to kLockWaitSeconds for a lock held elsewhere to go: EAGAIN after that.
+// The lock goes with the file's close.
+int lockForWriting(int fd);
+
+// Takes the room on the disk for `size` bytes of `fd` without changing its
+// contents, so that writing them cannot run out of room. ENOSPC or EDQUOT
+// where there is none; 0 where the file system cannot tell in advance.
+int allocateFile(int fd, unsigned long long size);
+
+// Writes all of `size` bytes at the file's position (a short write is
+// continued).
+int writeFile(int fd, const char* bytes, std::size_t size);
+
+// Reads up to `size` bytes at `offset` into `bytes`; `got` is 0 at the end.
+int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got);
+
+// Cuts or extends `fd` to `size` bytes.
+int truncateFile(int fd, unsigned long long size);
+
+// Gives `fd`, written in place, back the set-user-ID and set-group-ID bits
+// of `mode` that the system cleared when it was written, where the user may
+// set them. EPERM when one of them is still missing.
+int restoreSetIdBits(int fd, unsigned long mode);
+
+// The next five do nothing on Windows, where replaceFile() keeps the old
 // file's attributes and security descriptor, and a new file takes the
 // directory's inheritable permissions.
 //
-// Gives the new file `file`, which is to take the place of `existing`, the
-// owner, group and extended attributes of `existing`, the access ACL apart,
-// and removes those that `existing` lacks. Returns 0, or an errno value when
-// any of them cannot be carried over (a replacement would then change the
-// file, and it is written in place instead).
-int copyOwnerAndAttributes(std::FILE* file, std::FILE* existing);
+// Gives the new file `fd`, which is to take the place of `existing`, the
+// owner and group of `existing`. An errno value where the user may not
+// (a replacement would then change the file, and it is written in place
+// instead).
+int copyOwner(int fd, int existing);
 
-// Gives `file` the permission bits and the access ACL of `existing`
-// exactly: the ACL's mask does not leak into the group bits. Returns 0, or
-// an errno value when the result differs from `existing`.
-int copyPermissions(std::FILE* file, std::FILE* existing);
+// Gives `fd` the extended attributes of `existing` that the user can read,
+// the access ACL apart, and removes those that `existing` lacks. (An
+// attribute that the user cannot list, such as a trusted.* one for anyone
+// but root, is not seen and so not carried.)
+int copyAttributes(int fd, int existing);
 
-// Gives `file`, created with the permission bits 0600, those that a plain
+// Gives `fd` the file flags of `existing` (chattr: nodump, noatime,
+// synchronous writes, compression, undeletable, secure deletion and the
+// rest that a user may change), and drops those it got from its directory
+// that `existing` lacks. An errno value when they cannot all be set.
+int copyFileFlags(int fd, int existing);
+
+// Gives `fd` the permission bits and the access ACL of `existing` exactly:
+// the ACL's mask does not leak into the group bits. Returns 0, or an errno
+// value when the result differs from `existing`.
+int copyPermissions(int fd, int existing);
+
+// Gives `fd`, created with the permission bits 0600, those that a plain
 // open of a new file in `directory` with 0666 would have given it: the
-// directory's default ACL, or else the umask. Returns 0 or an errno value.
-int giveNewFilePermissions(std::FILE* file, const std::string& directory);
+// directory's default ACL, or else the umask.
+int giveNewFilePermissions(int fd, const std::string& directory);
 
-// Creates a file without a name in `directory`, open for binary writing,
-// where the system and the file system allow it (O_TMPFILE on Linux): until
-// linkUnnamedFile() names it, it disappears with the process however that
-// ends. nullptr with errno set where it cannot be made, ENOTSUP where the
-// platform has no such files.
-std::FILE* createUnnamedFile(const std::string& directory);
+// Flushes `fd` to stable storage.
+int syncFile(int fd);
 
-// Gives the unnamed file `file` the name `path`, which must not exist yet.
-// Returns 0 or an errno value (EEXIST when the name is taken).
-int linkUnnamedFile(std::FILE* file, const std::string& path);
-
-// Flushes `file` to stable storage. Returns 0 or an errno value.
-int syncFile(std::FILE* file);
+// Closes `fd`; an error of the close is returned.
+int closeFile(int fd);
 
 // Renames `from` to `to`, replacing `to` in one step. On Windows an existing
-// `to` gives the new file its attributes and security descriptor. Returns 0
-// or an errno value.
+// `to` gives the new file its attributes and security descriptor.
 int replaceFile(const std::string& from, const std::string& to);
+
+// True where a file can be renamed while it is open (not on Windows).
+bool renamesOpenFiles();
 
 // Removes `path`, ignoring failure.
 void removeFile(const std::string& path);
 
 // Flushes `directory` to stable storage, so that a file renamed into it
 // stays there through a power cut. A directory that cannot be opened, or a
-// file system that cannot flush one, counts as done. Returns 0 or an errno
-// value.
+// file system that cannot flush one, counts as done.
 int syncDirectory(const std::string& directory);
 
 // Interrupts are SIGINT, SIGTERM and SIGHUP on POSIX, and Ctrl-C, Ctrl-Break
@@ -121,11 +179,11 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
-// Registers the temporary file `path`, open as `file`, for removal by an
+// Registers the temporary file `path`, open as `fd`, for removal by an
 // interrupt, and returns its registration, or -1 when no more can be
 // registered (a few at once can, and the path must fit in PATH_MAX bytes).
 // Call it and forgetTemporary() with interrupts held.
-int keepTemporary(const std::string& path, std::FILE* file);
+int keepTemporary(const std::string& path, int fd);
 void forgetTemporary(int registration);
 
 // Where standard input, output or error is closed at start, puts the null

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -40,9 +43,95 @@ sigset_t interruptSet() {
 int holdDepth = 0;
 sigset_t maskBeforeHold;
 
-// How long a FIFO waits for a reader: 200 steps of 50 ms.
-constexpr int kFifoWaits = 200;
-constexpr long kFifoWaitStepNs = 50L * 1000 * 1000;
+// The waits for a FIFO's reader, for a lease to be broken and for another
+// process's lock, in steps of 10 ms.
+constexpr long kWaitStepNs = 10L * 1000 * 1000;
+constexpr int kStepsPerSecond = 100;
+constexpr int kFifoWaits = kFifoWaitSeconds * kStepsPerSecond;
+constexpr int kLockWaits = kLockWaitSeconds * kStepsPerSecond;
+
+// How often openOutputNode() looks at a name that keeps turning into
+// another file while it is opened.
+constexpr int kOpenRounds = 3;
+
+// The file flags that a replacement carries over: those a user may change
+// (FS_FL_USER_MODIFIABLE), less immutable and append-only, which no file
+// that can be opened for writing has.
+constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+
+// How long an open waits for a lease on the file to be broken: the
+// system's lease-break time, which ends the lease by force, and a second
+// more.
+int leaseWaits() {
+  int seconds = 45;
+  if (std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "r")) {
+    if (std::fscanf(setting, "%d", &seconds) != 1 || seconds < 0) seconds = 45;
+    std::fclose(setting);
+  }
+  return (seconds + 1) * kStepsPerSecond;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens `path` for writing with O_CREAT and `mode`, never blocking: a FIFO
+// without a reader is tried again for up to kFifoWaitSeconds, a file under
+// a lease until the lease is broken. With `expected`, the name's lstat
+// before the open, a file other than that one is not kept: `fd` stays -1,
+// and `madeByUs` tells that the open created it (the name had gone), in
+// which case it is removed again.
+int openWaiting(const std::string& path, mode_t mode, const struct stat* expected, int& fd, bool& madeByUs) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  fd = -1;
+  madeByUs = false;
+  int leaseSteps = -1;
+  for (int fifoSteps = 0;;) {
+    {
+      // Held, so that no interrupt comes between making a file and
+      // removing it again.
+      InterruptsHeld held;
+      fd = ::open(path.c_str(), kFlags, mode);
+      struct stat st {};
+      if (fd >= 0 && expected != nullptr && (::fstat(fd, &st) != 0 || !sameFile(st, *expected))) {
+        struct stat now {};
+        madeByUs = S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 07777) == 0 && st.st_uid == ::geteuid() &&
+                   st.st_nlink == 1 && ::lstat(path.c_str(), &now) == 0 && sameFile(now, st);
+        if (madeByUs) ::unlink(path.c_str());
+        ::close(fd);
+        fd = -1;
+        return 0;
+      }
+    }
+    if (fd >= 0) return 0;
+    const int err = errno;
+    struct stat st {};
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    if (err == ENXIO && known && S_ISFIFO(st.st_mode) && fifoSteps < kFifoWaits) {
+      ++fifoSteps;
+    } else if (err == EWOULDBLOCK && known && S_ISREG(st.st_mode)) {
+      // The non-blocking open has begun breaking the lease.
+      if (leaseSteps < 0) leaseSteps = leaseWaits();
+      if (leaseSteps-- == 0) return err;
+    } else {
+      return err;
+    }
+    const timespec pause{0, kWaitStepNs};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// True when `path` itself (not what a link there leads to) is the root of
+// a mount: a rename can never replace it. False where the system cannot
+// tell (statx came with Linux 4.11, the attribute with 5.8).
+bool isMountPoint(const std::string& path) {
+#if defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx st {};
+  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &st) == 0 &&
+         (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  (void)path;
+  return false;
+#endif
+}
 
 // The extended attributes that hold a file's access ACL and a directory's
 // default ACL (Linux; elsewhere they are simply never found).
@@ -146,49 +235,62 @@ const char* lineEnd() { return "\n"; }
 
 bool readsCrLfAsLineEnd() { return false; }
 
-std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
-
-std::FILE* createNewFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+std::FILE* openForReading(const std::string& path) {
+  // O_NONBLOCK: a FIFO opens at once, writer or not; it then gets the same
+  // wait for a writer as an output FIFO for a reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
+  struct stat st {};
+  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && S_ISFIFO(st.st_mode)) {
+    // Readable (a writer wrote) or hung up (a writer came and went): the
+    // reads below then see the data or the end. Neither within the wait:
+    // no writer came.
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = ::poll(&waiting, 1, kFifoWaitSeconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) err = ENXIO;
+    if (ready < 0) err = errno;
+  }
+  const int flags = err == 0 ? ::fcntl(fd, F_GETFL) : -1;
+  if (err == 0 && (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) err = errno;
+  std::FILE* file = err == 0 ? ::fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
-    const int err = errno;
+    if (err == 0) err = errno;
     ::close(fd);
-    ::unlink(path.c_str());
     errno = err;
   }
   return file;
 }
 
-std::FILE* createUnnamedFile(const std::string& directory) {
+int createNewFile(const std::string& path, unsigned mode, int& fd) {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  return fd >= 0 ? 0 : errno;
+}
+
+int createUnnamedFile(const std::string& directory, int& fd) {
+  fd = -1;
 #ifdef O_TMPFILE
-  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  const int made = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (made < 0) return errno;
   // The file is named later through its /proc/self/fd entry; without one
   // (no /proc) it could only be named with a privilege.
   struct stat st {};
-  if (::lstat(procPathOf(fd).c_str(), &st) != 0) {
-    ::close(fd);
-    errno = ENOTSUP;
-    return nullptr;
+  if (::lstat(procPathOf(made).c_str(), &st) != 0) {
+    ::close(made);
+    return ENOTSUP;
   }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-  }
-  return file;
+  fd = made;
+  return 0;
 #else
   (void)directory;
-  errno = ENOTSUP;
-  return nullptr;
+  return ENOTSUP;
 #endif
 }
 
-int linkUnnamedFile(std::FILE* file, const std::string& path) {
-  const int fd = ::fileno(file);
+int linkUnnamedFile(int fd, const std::string& path) {
   if (::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   const int err = errno;
 #ifdef AT_EMPTY_PATH
@@ -199,65 +301,145 @@ int linkUnnamedFile(std::FILE* file, const std::string& path) {
 
 int openOutputNode(const std::string& path, OutputNode& node) {
   node = OutputNode{};
-  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
-  // waiting for ever, and a terminal does not wait for its line.
-  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
+  // Each round looks at the name, then opens it; a name that turned into
+  // another file between the two is looked at again.
+  for (int round = 0; round < kOpenRounds; ++round) {
     struct stat name {};
     if (::lstat(path.c_str(), &name) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(name.st_mode)) return ENOENT;
-    // A link to a name that does not exist yet: the system creates that
-    // file, as for a plain write through the link.
-    fd = ::open(path.c_str(), kFlags | O_CREAT, 0666);
-  }
-  // A FIFO gets a few seconds for its reader to come.
-  for (int wait = 0; fd < 0 && errno == ENXIO && wait < kFifoWaits; ++wait) {
+    const bool link = S_ISLNK(name.st_mode);
+    // Through a link, the open is a plain write's, and like one it creates
+    // the file the link names where there is none yet. Any other name
+    // exists, and O_CREAT only brings the checks of an open that may
+    // create: mode 0 marks a file that it made all the same, because the
+    // name went away meanwhile.
+    int fd = -1;
+    bool madeByUs = false;
+    const int err = openWaiting(path, link ? 0666 : 0, link ? nullptr : &name, fd, madeByUs);
+    if (err != 0) return err;
+    if (madeByUs) continue;  // removed again; look once more
+    if (fd < 0) continue;    // another file took the name
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
-      errno = ENXIO;
-      break;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
+      const int failed = errno;
+      ::close(fd);
+      return failed;
     }
-    const timespec pause{0, kFifoWaitStepNs};
+    node.fd = fd;
+    node.regular = S_ISREG(st.st_mode);
+    node.nameIsLink = link;
+    node.mountPoint = !link && isMountPoint(path);
+    node.links = static_cast<unsigned long>(st.st_nlink);
+    node.mode = static_cast<unsigned long>(st.st_mode & 07777);
+    return 0;
+  }
+  return EAGAIN;
+}
+
+bool directoryIsAppendOnly(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  ::close(fd);
+  return appendOnly;
+}
+
+int lockForWriting(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  for (int wait = 0;; ++wait) {
+#ifdef F_OFD_SETLK
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+#else
+    if (::fcntl(fd, F_SETLK, &whole) == 0) return 0;
+#endif
+    const int err = errno;
+    // A file system without locks leaves the file as a plain write does.
+    if (err == ENOLCK || err == EINVAL || err == ENOTSUP) return 0;
+    if (err != EAGAIN && err != EACCES) return err;
+    if (wait >= kLockWaits) return EAGAIN;
+    const timespec pause{0, kWaitStepNs};
     ::nanosleep(&pause, nullptr);
-    fd = ::open(path.c_str(), kFlags);
   }
-  if (fd < 0) return errno;
+}
+
+int allocateFile(int fd, unsigned long long size) {
+  if (size == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+  const int err = errno;
+  if (err != EOPNOTSUPP && err != ENOSYS) return err;
+  // Where blocks cannot be reserved, the room past the old end is taken by
+  // writing zeros there, which a failure cuts off again; the old bytes are
+  // never touched. (The old bytes' own blocks are there already.)
   struct stat st {};
-  struct stat name {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err;
-  }
-  node.regular = S_ISREG(st.st_mode);
-  // Compared by identity, so that a name swapped for another file after the
-  // open does not count as this file's own.
-  node.nameIsTheFile = ::lstat(path.c_str(), &name) == 0 && S_ISREG(name.st_mode) && name.st_dev == st.st_dev &&
-                       name.st_ino == st.st_ino;
-  node.links = static_cast<unsigned long>(st.st_nlink);
-  node.file = ::fdopen(fd, "wb");
-  if (node.file == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    return err;
+  if (::fstat(fd, &st) != 0) return errno;
+  const auto old = static_cast<unsigned long long>(st.st_size);
+  if (size <= old) return 0;
+  static const char zeros[1 << 16] = {};
+  for (unsigned long long at = old; at < size;) {
+    const std::size_t step = static_cast<std::size_t>(std::min<unsigned long long>(sizeof zeros, size - at));
+    const ssize_t put = ::pwrite(fd, zeros, step, static_cast<off_t>(at));
+    if (put <= 0) {
+      const int failed = put < 0 ? errno : EIO;
+      while (::ftruncate(fd, static_cast<off_t>(old)) != 0 && errno == EINTR) {
+      }
+      return failed;
+    }
+    at += static_cast<unsigned long long>(put);
   }
   return 0;
 }
 
-int truncateFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return errno;
-  return ::ftruncate(::fileno(file), 0) == 0 ? 0 : errno;
+int writeFile(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? errno : EIO;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return 0;
 }
 
-int copyOwnerAndAttributes(std::FILE* file, std::FILE* existing) {
-  const int to = ::fileno(file);
-  const int from = ::fileno(existing);
+int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got) {
+  for (;;) {
+    const ssize_t read = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return errno;
+    got = static_cast<std::size_t>(read);
+    return 0;
+  }
+}
+
+int truncateFile(int fd, unsigned long long size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int restoreSetIdBits(int fd, unsigned long mode) {
+  constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & kSetId) == (mode & kSetId)) return 0;
+  // Set again with the other bits as they are now; the system drops what
+  // the user may not set.
+  if (::fchmod(fd, (st.st_mode & 07777 & ~kSetId) | (static_cast<mode_t>(mode) & kSetId)) != 0 ||
+      ::fstat(fd, &st) != 0) {
+    return EPERM;
+  }
+  return (st.st_mode & kSetId) == (mode & kSetId) ? 0 : EPERM;
+}
+
+int copyOwner(int to, int from) {
   struct stat old {};
   struct stat now {};
   if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return errno;
   if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) return errno;
+  return 0;
+}
+
+int copyAttributes(int to, int from) {
   std::vector<std::string> oldNames;
   std::vector<std::string> newNames;
   if (const int err = attributeNames(from, oldNames)) return err;
@@ -275,9 +457,22 @@ int copyOwnerAndAttributes(std::FILE* file, std::FILE* existing) {
   return 0;
 }
 
-int copyPermissions(std::FILE* file, std::FILE* existing) {
-  const int to = ::fileno(file);
-  const int from = ::fileno(existing);
+int copyFileFlags(int to, int from) {
+  // The flags are an int to the kernel, whatever the ioctl's name says.
+  int old = 0;
+  int now = 0;
+  // A file system without flags has none to carry.
+  if (::ioctl(from, FS_IOC_GETFLAGS, &old) != 0) return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL ? 0 : errno;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return (old & kCarriedFlags) == 0 ? 0 : errno;
+  const int want = (now & ~kCarriedFlags) | (old & kCarriedFlags);
+  if (want == now) return 0;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &want) != 0) return errno;
+  // Some flags are dropped silently where the file system lacks them.
+  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return errno;
+  return (now & kCarriedFlags) == (old & kCarriedFlags) ? 0 : EPERM;
+}
+
+int copyPermissions(int to, int from) {
   struct stat old {};
   if (::fstat(from, &old) != 0) return errno;
   // The ACL first: setting it sets the group bits to its mask, which the
@@ -302,7 +497,7 @@ int copyPermissions(std::FILE* file, std::FILE* existing) {
   return 0;
 }
 
-int giveNewFilePermissions(std::FILE* file, const std::string& directory) {
+int giveNewFilePermissions(int fd, const std::string& directory) {
   mode_t mode = 0;
   std::vector<char> acl;
   if (const int err = pathAttributeValue(directory, kDefaultAcl, acl)) {
@@ -313,18 +508,21 @@ int giveNewFilePermissions(std::FILE* file, const std::string& directory) {
   } else {
     mode = creationModeUnderAcl(acl, 0666);
   }
-  return ::fchmod(::fileno(file), mode) == 0 ? 0 : errno;
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-int syncFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return errno;
-  if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != EROFS) return errno;
+int syncFile(int fd) {
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
+
+int closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 int replaceFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
+
+bool renamesOpenFiles() { return true; }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
@@ -360,7 +558,7 @@ void releaseInterrupts() {
   ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
-int keepTemporary(const std::string& path, std::FILE*) {
+int keepTemporary(const std::string& path, int) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < static_cast<int>(sizeof temporaries / sizeof temporaries[0]); ++i) {
     TemporarySlot& slot = temporaries[i];

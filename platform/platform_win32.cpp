@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -80,25 +81,18 @@ bool readsCrLfAsLineEnd() { return true; }
 
 std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
-std::FILE* createNewFile(const std::string& path) {
-  const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::_fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int err = errno;
-    ::_close(fd);
-    ::_unlink(path.c_str());
-    errno = err;
-  }
-  return file;
+int createNewFile(const std::string& path, unsigned mode, int& fd) {
+  (void)mode;  // the directory's inheritable permissions apply either way
+  fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return fd >= 0 ? 0 : errno;
 }
 
-std::FILE* createUnnamedFile(const std::string&) {
-  errno = ENOTSUP;
-  return nullptr;
+int createUnnamedFile(const std::string&, int& fd) {
+  fd = -1;
+  return ENOTSUP;
 }
 
-int linkUnnamedFile(std::FILE*, const std::string&) { return ENOTSUP; }
+int linkUnnamedFile(int, const std::string&) { return ENOTSUP; }
 
 int openOutputNode(const std::string& path, OutputNode& node) {
   node = OutputNode{};
@@ -117,41 +111,85 @@ int openOutputNode(const std::string& path, OutputNode& node) {
   node.regular = ::GetFileType(handle) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION info{};
   if (node.regular && ::GetFileInformationByHandle(handle, &info)) node.links = info.nNumberOfLinks;
-  node.nameIsTheFile = node.regular && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  node.nameIsLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(handle);
     return EIO;
   }
-  node.file = ::_fdopen(fd, "wb");
-  if (node.file == nullptr) {
-    const int err = errno;
-    ::_close(fd);
-    return err;
+  node.fd = fd;
+  return 0;
+}
+
+// Windows has no append-only directories.
+bool directoryIsAppendOnly(const std::string&) { return false; }
+
+int lockForWriting(int fd) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  for (int wait = 0;; ++wait) {
+    OVERLAPPED whole{};
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+      return 0;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return 0;  // no locks here: as a plain write
+    if (wait >= kLockWaitSeconds * 100) return EAGAIN;
+    ::Sleep(10);
+  }
+}
+
+int allocateFile(int fd, unsigned long long size) {
+  // Growing the file takes its room (the new end reads as zeros); a
+  // failure cuts it back, the old bytes untouched.
+  const long long old = ::_filelengthi64(fd);
+  if (old < 0) return errno;
+  if (size <= static_cast<unsigned long long>(old)) return 0;
+  const int err = ::_chsize_s(fd, static_cast<long long>(size));
+  if (err != 0) ::_chsize_s(fd, old);
+  return err;
+}
+
+int writeFile(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const unsigned step = static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30));
+    const int put = ::_write(fd, bytes, step);
+    if (put <= 0) return put < 0 ? errno : EIO;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
   }
   return 0;
 }
 
-int truncateFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return errno;
-  return ::_chsize_s(::_fileno(file), 0);
+int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got) {
+  if (::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return errno;
+  const int read = ::_read(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
+  if (read < 0) return errno;
+  got = static_cast<std::size_t>(read);
+  return 0;
 }
+
+int truncateFile(int fd, unsigned long long size) { return ::_chsize_s(fd, static_cast<long long>(size)); }
+
+// Windows has no set-user-ID or set-group-ID bits.
+int restoreSetIdBits(int, unsigned long) { return 0; }
 
 // ReplaceFile gives the new file the old one's attributes and security
 // descriptor itself.
-int copyOwnerAndAttributes(std::FILE*, std::FILE*) { return 0; }
+int copyOwner(int, int) { return 0; }
 
-int copyPermissions(std::FILE*, std::FILE*) { return 0; }
+int copyAttributes(int, int) { return 0; }
+
+int copyFileFlags(int, int) { return 0; }
+
+int copyPermissions(int, int) { return 0; }
 
 // The new file took the directory's inheritable permissions when it was
 // created.
-int giveNewFilePermissions(std::FILE*, const std::string&) { return 0; }
+int giveNewFilePermissions(int, const std::string&) { return 0; }
 
-int syncFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return errno;
-  if (::_commit(::_fileno(file)) != 0) return errno;
-  return 0;
-}
+int syncFile(int fd) { return ::_commit(fd) == 0 ? 0 : errno; }
+
+int closeFile(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
 
 int replaceFile(const std::string& from, const std::string& to) {
   // An existing file is replaced by ReplaceFile, which keeps its
@@ -169,6 +207,8 @@ int replaceFile(const std::string& from, const std::string& to) {
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
   return errnoOf(::GetLastError());
 }
+
+bool renamesOpenFiles() { return false; }
 
 void removeFile(const std::string& path) { ::_unlink(path.c_str()); }
 
@@ -193,13 +233,13 @@ void releaseInterrupts() {
   if (--holdDepth == 0) ::ReleaseSRWLockExclusive(&interruptLock);
 }
 
-int keepTemporary(const std::string& path, std::FILE* file) {
+int keepTemporary(const std::string& path, int fd) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < static_cast<int>(sizeof temporaries / sizeof temporaries[0]); ++i) {
     TemporarySlot& slot = temporaries[i];
     if (slot.used) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    slot.handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     slot.used = true;
     return i;
   }

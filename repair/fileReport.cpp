@@ -2,29 +2,35 @@
 
 #include <string>
 
+#include "listfiles/windowsMarks.h"
+#include "platform/platform.h"
+
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status) {
   switch (read.failure) {
     case ReadOutcome::Failure::open: status.fail("cannot open", path, read.err); return false;
     case ReadOutcome::Failure::read: status.fail("cannot read", path, read.err); return false;
     case ReadOutcome::Failure::none: break;
   }
-  const std::string name(path);
-  if (read.marks.byteOrderMark) {
-    status.warn(name +
-                " starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the first name "
-                "(README: \"Byte-order mark\")");
-  }
-  if (read.marks.crLfLineEnds) {
-    status.warn(name + " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")");
-  }
+  for (const std::string& warning : windowsMarkWarnings(path, read.marks)) status.warn(warning);
   return true;
 }
 
 bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& status) {
-  if (written.written()) return true;
   const std::string name(path);
+  if (written.setIdBitsLost) {
+    status.warn(name + " was written in place, and the system cleared its set-user-ID or set-group-ID bit, which "
+                       "this user may not set again");
+  }
+  if (written.written()) return true;
   if (written.replacedButDirectoryNotFlushed) {
     status.fail("replaced", name + ", but cannot flush its directory", written.err);
+  } else if (written.leftIncomplete) {
+    status.fail("cannot write", name, written.err, "it was being written in place and is now incomplete");
+  } else if (written.lockedElsewhere) {
+    status.fail("cannot write",
+                name + " (another process has held it locked for " + std::to_string(platform::kLockWaitSeconds) +
+                    " seconds)",
+                written.err);
   } else if (written.outOfRoomToReplace) {
     status.fail("cannot write", name + " (replacing it needs room for the old and the new contents at once)",
                 written.err);

@@ -15,9 +15,11 @@
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status);
 
 // Reports a failed write of the output `path`: "cannot write <path>:
-// <reason>", with the room a replacement needs where the disk was full, or
-// "replaced <path>, but cannot flush its directory: <reason>". Returns
-// written.written().
+// <reason>", with the room a replacement needs where the disk was full, how
+// long another process held the file locked, or "(it was being written in
+// place and is now incomplete)" after the reason; or "replaced <path>, but
+// cannot flush its directory: <reason>". A set-user-ID or set-group-ID bit
+// that the system cleared is a warning. Returns written.written().
 bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& status);
 
 #endif

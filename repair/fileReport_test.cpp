@@ -76,6 +76,18 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
        "prog: cannot write out.txt (replacing it needs room for the old and the new contents at once): " +
            reason(ENOSPC) + "\n"},
       {outcome(EIO, true, false), "prog: replaced out.txt, but cannot flush its directory: " + reason(EIO) + "\n"},
+      {[&] {
+         WriteOutcome written = outcome(EIO, false, false);
+         written.leftIncomplete = true;
+         return written;
+       }(),
+       "prog: cannot write out.txt: " + reason(EIO) + " (it was being written in place and is now incomplete)\n"},
+      {[&] {
+         WriteOutcome written = outcome(EAGAIN, false, false);
+         written.lockedElsewhere = true;
+         return written;
+       }(),
+       "prog: cannot write out.txt (another process has held it locked for 10 seconds): " + reason(EAGAIN) + "\n"},
   };
   for (const Case& c : cases) {
     RunStatus status("prog");
@@ -84,4 +96,15 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
     EXPECT_EQ(c.err.empty(), status.ok()) << c.err;
     EXPECT_EQ(c.err, run.err);
   }
+
+  // A set-ID bit lost on a file written whole is a warning, no failure.
+  WriteOutcome stripped;
+  stripped.setIdBitsLost = true;
+  RunStatus status("prog");
+  const auto run = captureConsole([&] { return reportWrite("out.txt", stripped, status); });
+  EXPECT_TRUE(run.result);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ("prog: warning: out.txt was written in place, and the system cleared its set-user-ID or set-group-ID bit, "
+            "which this user may not set again\n",
+            run.err);
 }

@@ -1,6 +1,7 @@
 #include "report/changeTable.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "matching/levenshtein.h"
 
@@ -16,6 +17,8 @@ std::string escapeName(std::string_view name) {
       escaped += "\\r";
     } else if (c == '\\') {
       escaped += "\\\\";
+    } else if (c == '"') {
+      escaped += "\\\"";
     } else if (byte < 0x20 || byte == 0x7F) {
       escaped += "\\x";
       escaped += hex[byte >> 4];
@@ -27,19 +30,19 @@ std::string escapeName(std::string_view name) {
   return escaped;
 }
 
-ChangeTable::ChangeTable(RunStatus& runStatus, Tolerance programTolerance)
-    : status(runStatus),
+ChangeTable::ChangeTable(std::function<void(std::string_view)> printLines, Tolerance programTolerance)
+    : print(std::move(printLines)),
       tolerance{programTolerance},
       pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n") {}
 
 void ChangeTable::finish() {
   if (pending.empty()) return;
-  pending.pop_back();  // printLine ends the last line
-  status.printLine(pending);
+  pending.pop_back();  // print ends the last line
+  print(pending);
   pending.clear();
 }
 
-void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string* newName) {
+void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string_view* newName) {
   const std::string_view nameAsRead = read.nameRef();
   if (newName != nullptr && *newName == nameAsRead) return;
   const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());

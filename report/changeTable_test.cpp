@@ -17,6 +17,9 @@ TEST(EscapeName, WritesControlBytesSoThatEveryRowKeepsSixFields) {
       {"Lantern\r", "Lantern\\r"},
       {"back\\slash", "back\\\\slash"},
       {"\\t", "\\\\t"},  // an escape as read stays readable as such
+      {"\"Quoted\" and", "\\\"Quoted\\\" and"},
+      {"end\"", "end\\\""},
+      {"\\\"", "\\\\\\\""},
       {std::string("nul\0!", 5), "nul\\x00!"},
       {"\x01\x1F\x7F\n", "\\x01\\x1F\\x7F\\x0A"},
       {"Caf\xC3\xA9 \xE2\x99\x80 \x80\xFF", "Caf\xC3\xA9 \xE2\x99\x80 \x80\xFF"},  // bytes from 0x80 as they are
@@ -39,7 +42,8 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       RunStatus status("cardrestore");
       ChangeTable table(status, c.tolerance);
       Cards card;
-      const std::string lantern = "Lantern";
+      const std::string_view lantern = "Lantern";
+      const std::string_view far = at107;
       card.setName("Lanterm");
       table(0, card.view(), &lantern);
       card.setName("Lantern");
@@ -47,7 +51,7 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       card.setName("");
       table(2, card.view(), nullptr);
       card.setName(name400);
-      table(9, card.view(), &at107);
+      table(9, card.view(), &far);
       table.finish();
       return status.ok();
     });

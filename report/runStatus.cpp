@@ -14,7 +14,9 @@ std::string reasonFor(int err) { return err != 0 ? std::strerror(err) : "unknown
 
 RunStatus::RunStatus(std::string program) : name(std::move(program)) {}
 
-void RunStatus::fail(std::string_view what, std::string_view file, int err) {
+void RunStatus::fail(std::string_view what, std::string_view file, int err) { fail(what, file, err, {}); }
+
+void RunStatus::fail(std::string_view what, std::string_view file, int err, std::string_view note) {
   ++failures;
   std::string line = name;
   line += ": ";
@@ -23,6 +25,11 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err) {
   line += file;
   line += ": ";
   line += reasonFor(err);
+  if (!note.empty()) {
+    line += " (";
+    line += note;
+    line += ')';
+  }
   writeLine(platform::StandardStream::error, line);
 }
 
@@ -43,6 +50,8 @@ void RunStatus::printLine(std::string_view text) {
   if (!writeLine(platform::StandardStream::output, text)) {
     const int err = errno;
     consoleBroken = true;
-    fail("cannot write", "standard output", err);
+    // A reader that went away early (`| head`) had all it wanted: the rest
+    // of the output is dropped without a word, as the GNU tools do.
+    if (err != EPIPE) fail("cannot write", "standard output", err);
   }
 }

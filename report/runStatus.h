@@ -17,6 +17,8 @@ class RunStatus {
   // Reports a failure on `file`; `err` is the errno value behind it (0 when
   // the system gave none).
   void fail(std::string_view what, std::string_view file, int err);
+  // The same, with `note` in brackets after the system's reason.
+  void fail(std::string_view what, std::string_view file, int err, std::string_view note);
 
   // Reports on standard error, as "<program>: warning: <text>", something
   // that the user may not have meant but that is no failure: the exit
@@ -24,7 +26,8 @@ class RunStatus {
   void warn(std::string_view text);
 
   // Writes `text` and an end of line to standard output and flushes it. The
-  // first write that fails is reported; after it standard output is left
+  // first write that fails is reported, unless the reader went away (EPIPE,
+  // `| head`), which is no failure; either way standard output is left
   // alone for the rest of the run.
   void printLine(std::string_view text);
 

@@ -23,8 +23,9 @@ bool restoreCards::restore(const RunOptions& options) {
   inputs.cardList = readScrambled();
   inputs.references = readReference();
   restoreIndividualCards();
-  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
+  // A dry run opens no output at all.
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   return status.ok();
 }
 
@@ -54,5 +55,5 @@ void restoreCards::restoreIndividualCards() {
     return;
   }
   repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards,
-                        [this](const std::string& str) { status.printLine("repaired card named: " + str); });
+                        [this](std::string_view str) { status.printLine(std::string("repaired card named: ").append(str)); });
 }

@@ -33,8 +33,9 @@ bool restoreCards::restore(const RunOptions& options) {
   inputs.cardList = readScrambled();
   inputs.references = readReference();
   restoreIndividualCards();
-  if (mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
+  // A dry run opens no output at all.
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
   if (!printChanges) printRepairStats();
   return status.ok();
 }
@@ -69,8 +70,8 @@ void restoreCards::restoreIndividualCards() {
     repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
     return;
   }
-  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](const std::string& str) {
-    status.printLine("Repaired card: " + str);
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](std::string_view str) {
+    status.printLine(std::string("Repaired card: ").append(str));
     ++repairedCardsAmount;
   });
 }

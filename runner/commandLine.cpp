@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/quoting.h"
+
 #ifndef CARDRESTORE_VERSION
 #error "CARDRESTORE_VERSION must be defined by the build (project(VERSION) in CMakeLists.txt)"
 #endif
@@ -45,7 +47,7 @@ constexpr bool kSlashQuestionMark = false;
 
 std::string makeUsage(Program program) {
   const std::string name = programName(program);
-  std::string text = "Usage: " + name + " [-C DIR] [--changes]\n";
+  std::string text = "Usage: " + name + " [-n] [-C DIR] [--changes]\n";
   text += "       " + name + " --help | --version\n\n";
   text += whatItDoes(program);
   text +=
@@ -66,12 +68,18 @@ std::string makeUsage(Program program) {
       "  -C DIR, --directory=DIR\n"
       "                  work in DIR, as if started there\n"
       "      --changes   print a table of the changes in place of the usual\n"
-      "                  console lines (below); the files are the same\n";
+      "                  console lines (below); the files are the same\n"
+      "  -n, --dry-run   read and match as usual and print the same lines or\n"
+      "                  table, but write, create and change no file\n";
   text += kSlashQuestionMark ? "  -h, --help, /?  print this text and exit\n"
                              : "  -h, --help      print this text and exit\n";
   text +=
       "      --version   print the version and exit\n"
       "      --          end the options\n"
+      "\n"
+      "A long option may be shortened to any prefix that is not also another's\n"
+      "(--dir=DIR). A dry run reports what a run would report, failures to read\n"
+      "included, and its exit status is that of the reading.\n"
       "\n"
       "The table of --changes is tab-separated: a header line \"line, status,\n"
       "name as read, new name, distance, largest passing\", then in list order\n"
@@ -79,8 +87,9 @@ std::string makeUsage(Program program) {
       "that no reference name passes (\"unmatched\", no new name, distance \"-\").\n"
       "\"line\" is the card's line in \"scrambled.txt\", \"largest passing\" the\n"
       "largest distance its name's length allows (\"-\" for an empty name). In\n"
-      "names, tab, CR, backslash and other control bytes are written as \\t, \\r,\n"
-      "\\\\ and \\xHH (upper-case hex).\n"
+      "names, tab, CR, backslash, double quote and other control bytes are\n"
+      "written as \\t, \\r, \\\\, \\\" and \\xHH (upper-case hex), so that awk,\n"
+      "spreadsheets and Python's csv (excel-tab) read six fields a row.\n"
       "\n"
       "Exit status: 0 when nothing failed, 1 when a failure was reported on\n"
       "standard error, 2 for a wrong command line or a directory that cannot\n"
@@ -97,7 +106,7 @@ std::string makeUsage(Program program) {
   return text;
 }
 
-bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h" || (kSlashQuestionMark && arg == "/?"); }
+bool isHelp(std::string_view arg) { return kSlashQuestionMark && arg == "/?"; }
 
 }  // namespace
 
@@ -133,56 +142,152 @@ namespace {
 // help or the version was asked for first, and the first thing wrong.
 struct Reading {
   enum class Answer { run, help, version } answer = Answer::run;
-  std::string wrong;  // the message, "unexpected argument 'x'"; empty: none
+  std::string wrong;  // the message, "unrecognized option '--x'"; empty: none
 };
 
-Reading readArguments(int argc, const char* const argv[], RunOptions& options) {
-  Reading reading;
-  const auto wrong = [&reading](const std::string& message) {
-    if (reading.wrong.empty()) reading.wrong = message;
-  };
-  const auto unexpected = [&wrong](std::string_view arg) { wrong("unexpected argument '" + std::string(arg) + "'"); };
-  const auto setDirectory = [&](std::string_view option, std::string_view dir) {
-    if (options.directory) {
-      wrong("option '" + std::string(option) + "' given twice");
-    } else {
-      options.directory = std::string(dir);
-    }
-  };
-  bool changesGiven = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded) {  // the programs take no operands
-      unexpected(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (isHelp(arg) || arg == "--version") {
-      if (reading.answer == Reading::Answer::run) {
-        reading.answer = isHelp(arg) ? Reading::Answer::help : Reading::Answer::version;
-      }
-    } else if (arg == "--changes") {
-      if (changesGiven) wrong("option '--changes' given twice");
-      changesGiven = true;
-    } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 == argc) {
-        wrong("option '" + std::string(arg) + "' needs a directory");
+// The long options, and the short option of each that has one. A long
+// option may be given by any prefix of its name that no other name shares.
+enum class Option { changes, directory, dryRun, help, version };
+struct LongOption {
+  std::string_view name;
+  Option option;
+  bool takesArgument;
+};
+constexpr LongOption kLongOptions[] = {{"changes", Option::changes, false},
+                                       {"directory", Option::directory, true},
+                                       {"dry-run", Option::dryRun, false},
+                                       {"help", Option::help, false},
+                                       {"version", Option::version, false}};
+
+// Reads the arguments as getopt_long() with the option string "C:hn" would,
+// with its messages, but without reordering them: operands, which the
+// programs do not take, are refused as "extra operand", and help and the
+// version win over whatever else is wrong.
+class ArgumentReader {
+ public:
+  ArgumentReader(int count, const char* const words[], RunOptions& into) : argc(count), argv(words), options(into) {}
+
+  Reading read() {
+    bool optionsEnded = false;
+    for (next = 1; next < argc;) {
+      const std::string_view arg = argv[next++];
+      if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        if (!optionsEnded && isHelp(arg)) {
+          take(Option::help, "/?", std::nullopt);
+        } else if (!optionsEnded && arg == "--") {
+          optionsEnded = true;
+        } else {
+          wrong("extra operand " + quoteAlways(arg));
+        }
+      } else if (arg == "--") {
+        optionsEnded = true;
+      } else if (arg.substr(0, 2) == "--") {
+        readLong(arg);
       } else {
-        setDirectory(arg, argv[++i]);
+        readShort(arg);
       }
-    } else if (arg.substr(0, 2) == "-C") {
-      setDirectory("-C", arg.substr(2));
-    } else if (arg.substr(0, 12) == "--directory=") {
-      setDirectory("--directory", arg.substr(12));
+    }
+    return reading;
+  }
+
+ private:
+  void wrong(const std::string& message) {
+    if (reading.wrong.empty()) reading.wrong = message;
+  }
+
+  // The argument of an option that needs one and was not given it as part
+  // of the same word: the next word, whatever it looks like.
+  std::optional<std::string_view> nextWord() {
+    if (next == argc) return std::nullopt;
+    return std::string_view(argv[next++]);
+  }
+
+  void readLong(std::string_view arg) {
+    const std::string_view body = arg.substr(2);
+    const std::size_t equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    const LongOption* found = nullptr;
+    std::string candidates;
+    int matches = 0;
+    for (const LongOption& option : kLongOptions) {
+      if (option.name == name) {
+        found = &option;
+        matches = 1;
+        break;
+      }
+      if (option.name.substr(0, name.size()) == name) {
+        found = &option;
+        ++matches;
+        candidates += " '--" + std::string(option.name) + "'";
+      }
+    }
+    if (matches == 0) return wrong("unrecognized option " + quoteAlways(arg));
+    if (matches > 1) return wrong("option " + quoteAlways(arg) + " is ambiguous; possibilities:" + candidates);
+    const std::string full = "--" + std::string(found->name);
+    if (!found->takesArgument) {
+      if (equals != std::string_view::npos) return wrong("option '" + full + "' doesn't allow an argument");
+      return take(found->option, full, std::nullopt);
+    }
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) {
+      value = body.substr(equals + 1);
     } else {
-      unexpected(arg);
+      value = nextWord();
+    }
+    if (!value) return wrong("option '" + full + "' requires an argument");
+    take(found->option, full, value);
+  }
+
+  void readShort(std::string_view arg) {
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+      const char letter = arg[i];
+      if (letter == 'h') {
+        take(Option::help, "-h", std::nullopt);
+      } else if (letter == 'n') {
+        take(Option::dryRun, "-n", std::nullopt);
+      } else if (letter == 'C') {
+        // The rest of the word is the directory, or else the next word.
+        const std::optional<std::string_view> value = i + 1 < arg.size() ? arg.substr(i + 1) : nextWord();
+        if (!value) return wrong("option requires an argument -- 'C'");
+        return take(Option::directory, "-C", value);
+      } else {
+        wrong("invalid option -- " + quoteAlways(std::string_view(&arg[i], 1)));
+      }
     }
   }
-  options.changes = changesGiven;
-  return reading;
-}
+
+  void take(Option option, const std::string& given, std::optional<std::string_view> value) {
+    switch (option) {
+      case Option::help:
+      case Option::version:
+        if (reading.answer == Reading::Answer::run) {
+          reading.answer = option == Option::help ? Reading::Answer::help : Reading::Answer::version;
+        }
+        break;
+      case Option::changes:
+        if (options.changes) wrong("option '" + given + "' given twice");
+        options.changes = true;
+        break;
+      case Option::dryRun:
+        if (options.dryRun) wrong("option '" + given + "' given twice");
+        options.dryRun = true;
+        break;
+      case Option::directory:
+        if (options.directory) {
+          wrong("option '" + given + "' given twice");
+        } else {
+          options.directory = std::string(*value);
+        }
+        break;
+    }
+  }
+
+  int argc;
+  const char* const* argv;
+  RunOptions& options;
+  int next = 1;
+  Reading reading;
+};
 
 }  // namespace
 
@@ -190,7 +295,7 @@ std::optional<int> answerCommandLine(Program program, int argc, const char* cons
                                      std::ostream& out, std::ostream& err) {
   options = RunOptions{};
   const std::string name = programName(program);
-  const Reading reading = readArguments(argc, argv, options);
+  const Reading reading = ArgumentReader(argc, argv, options).read();
   if (reading.answer == Reading::Answer::run) {
     if (reading.wrong.empty()) return std::nullopt;
     // Both lines go out in one piece.
@@ -203,6 +308,7 @@ std::optional<int> answerCommandLine(Program program, int argc, const char* cons
       << std::flush;
   if (!out) {
     const int reason = errno != 0 ? errno : EIO;
+    if (reason == EPIPE) return 0;  // the reader has all it wanted
     err << name + ": cannot write standard output: " + std::strerror(reason) + '\n' << std::flush;
     return 1;
   }

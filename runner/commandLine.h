@@ -27,26 +27,37 @@ struct RunOptions {
   // --changes: the table of changed and unmatched cards on standard output,
   // in place of the program's usual console lines.
   bool changes = false;
+  // -n, --dry-run: read and match as usual and print the same lines or
+  // table, but open no output: no file is written, created or changed.
+  bool dryRun = false;
   // -C DIR, --directory=DIR: the directory to work in, as if started there.
   std::optional<std::string> directory;
 };
 
-// Reads a command line into `options`. The result is empty when the program
-// is to run with them. Otherwise nothing is run and no file is touched, and
-// the result is the exit status:
+// Reads a command line into `options`, as getopt_long() reads it with the
+// options below, and with its messages. The result is empty when the
+// program is to run with them. Otherwise nothing is run and no file is
+// touched, and the result is the exit status:
 //   --help or -h (and /? in a Windows build), anywhere before "--": the
 //     usage text on `out`, 0; --version likewise: versionText() on `out`,
 //     0. The first of the two wins, and either wins over everything else on
 //     the line, a wrong argument included;
-//   otherwise the first argument that does not fit (an unknown one, one
-//     after "--", --changes or the directory given twice, -C without a
-//     directory): the lines "<program>: <what is wrong>" and
-//     "Try '<program> --help'." on `err`, 2.
-// The options are --changes, -C DIR, -CDIR, --directory=DIR and
-// --directory DIR; "--" ends them, and as the programs take no operands,
-// anything after it is an unexpected argument.
+//   otherwise the first argument that does not fit: the lines
+//     "<program>: <what is wrong>" and "Try '<program> --help'." on `err`,
+//     2. What is wrong is said as getopt_long() says it ("unrecognized
+//     option '--x'", "invalid option -- 'x'", "option '--d' is ambiguous;
+//     possibilities: '--directory' '--dry-run'", "option '--changes'
+//     doesn't allow an argument", "option requires an argument -- 'C'"),
+//     an operand (the programs take none, also after "--") is an "extra
+//     operand 'x'", and an option given twice is refused; the argument is
+//     quoted by quoteAlways(), so that no control byte is printed raw.
+// The options are -n, --dry-run, --changes, -C DIR, -CDIR, --directory=DIR
+// and --directory DIR; short options may be joined (-nCDIR), a long one
+// shortened to any prefix that is not also another's (--dir=DIR), and "--"
+// ends them.
 // When `out` cannot be written, that is reported on `err` as one line
-// "<program>: cannot write standard output: <reason>" and the status is 1.
+// "<program>: cannot write standard output: <reason>" and the status is 1;
+// a reader that went away (EPIPE) ends the text quietly, with status 0.
 std::optional<int> answerCommandLine(Program program, int argc, const char* const argv[], RunOptions& options,
                                      std::ostream& out, std::ostream& err);
 

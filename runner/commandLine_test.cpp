@@ -90,6 +90,9 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"--version", "--help"}, false},
       {{"--changes", "--changes", "--version"}, false},
       {{"--version", "-C"}, false},
+      {{"--he"}, true},
+      {{"-nh"}, true},
+      {{"--d", "--vers"}, false},
   };
   for (const Case& c : cases) {
     const Answer a = answer(Program::cardrestore, c.args);
@@ -98,7 +101,7 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
     EXPECT_EQ(c.help ? std::string(usageText(Program::cardrestore)) : versionText(Program::cardrestore), a.out)
         << where;
     EXPECT_EQ("", a.err) << where;
-    EXPECT_FALSE(a.options.changes || a.options.directory) << where;
+    EXPECT_FALSE(a.options.changes || a.options.directory || a.options.dryRun) << where;
   }
 }
 
@@ -108,9 +111,18 @@ TEST(CommandLine, OptionsOfARun) {
     std::vector<std::string> args;
     bool changes;
     std::optional<std::string> directory;
+    bool dryRun = false;
   };
   const Case cases[] = {
       {{"--changes"}, true, std::nullopt},
+      {{"-n"}, false, std::nullopt, true},
+      {{"--dry-run", "--changes"}, true, std::nullopt, true},
+      {{"-nClists"}, false, "lists", true},
+      {{"-nC", "lists"}, false, "lists", true},
+      // Any prefix that is no other option's.
+      {{"--ch", "--dir=a", "--dr"}, true, "a", true},
+      {{"--c", "--directory", "b"}, true, "b"},
+      {{"--di", "b"}, false, "b"},
       {{"-C", "lists"}, false, "lists"},
       {{"-Clists"}, false, "lists"},
       {{"--directory=lists"}, false, "lists"},
@@ -132,6 +144,7 @@ TEST(CommandLine, OptionsOfARun) {
     EXPECT_EQ("", a.out + a.err) << where;
     EXPECT_EQ(c.changes, a.options.changes) << where;
     EXPECT_EQ(c.directory, a.options.directory) << where;
+    EXPECT_EQ(c.dryRun, a.options.dryRun) << where;
   }
 }
 
@@ -142,35 +155,47 @@ TEST(CommandLine, EveryOtherCommandLineIsRefused) {
     std::vector<std::string> args;
     std::string message;
   };
-  const auto unexpected = [](const std::string& arg) { return "unexpected argument '" + arg + "'"; };
+  const auto unexpected = [](const std::string& arg) { return "extra operand '" + arg + "'"; };
+  const auto unknown = [](const std::string& arg) { return "unrecognized option '" + arg + "'"; };
+  const auto invalid = [](const std::string& letter) { return "invalid option -- '" + letter + "'"; };
   std::vector<Case> cases = {
-      {{"-x"}, unexpected("-x")},
-      {{"--HELP"}, unexpected("--HELP")},
-      {{"--help="}, unexpected("--help=")},
-      {{"--he"}, unexpected("--he")},
-      {{"-hh"}, unexpected("-hh")},
+      {{"-x"}, invalid("x")},
+      {{"--HELP"}, unknown("--HELP")},
+      {{"--help="}, "option '--help' doesn't allow an argument"},
+      {{"--chan=yes"}, "option '--changes' doesn't allow an argument"},
       {{"help"}, unexpected("help")},
-      {{"-version"}, unexpected("-version")},
-      {{"-V"}, unexpected("-V")},
-      {{"--change"}, unexpected("--change")},
-      {{"--changes=yes"}, unexpected("--changes=yes")},
-      {{"--dir=lists"}, unexpected("--dir=lists")},
-      {{"-c", "lists"}, unexpected("-c")},
+      {{"-version"}, invalid("v")},
+      {{"-V"}, invalid("V")},
+      {{"--changed"}, unknown("--changed")},
+      {{"--changes-x"}, unknown("--changes-x")},
+      {{"--d"}, "option '--d' is ambiguous; possibilities: '--directory' '--dry-run'"},
+      {{"--d=x"}, "option '--d=x' is ambiguous; possibilities: '--directory' '--dry-run'"},
+      {{"-c", "lists"}, invalid("c")},
       {{"-"}, unexpected("-")},
       {{""}, unexpected("")},
       {{"scrambled.txt"}, unexpected("scrambled.txt")},
       {{"--changes", "odd", "-y"}, unexpected("odd")},
+      // An argument is quoted; no control byte is printed as it is.
+      {{"a b"}, unexpected("a b")},
+      {{"no\nsuch"}, "extra operand 'no'$'\\n''such'"},
+      {{"--\x1B[31m"}, "unrecognized option '--'$'\\033''[31m'"},
+      {{"-\t"}, "invalid option -- ''$'\\t'"},
+      {{"it's"}, "extra operand \"it's\""},
       // After "--" nothing is an option, and the programs take no operands.
       {{"--", "--help"}, unexpected("--help")},
       {{"--", "--"}, unexpected("--")},
       {{"-C", "a", "--", "x"}, unexpected("x")},
       {{"--changes", "--changes"}, "option '--changes' given twice"},
+      {{"--chang", "--changes"}, "option '--changes' given twice"},
+      {{"-n", "--dry"}, "option '--dry-run' given twice"},
+      {{"-nn"}, "option '-n' given twice"},
       {{"-C", "a", "--directory=b"}, "option '--directory' given twice"},
       {{"--directory", "a", "-Cb"}, "option '-C' given twice"},
       {{"-C", "a", "-C", "a"}, "option '-C' given twice"},
-      {{"-C"}, "option '-C' needs a directory"},
-      {{"--changes", "--directory"}, "option '--directory' needs a directory"},
-      {{"-x", "--changes", "--changes"}, unexpected("-x")},
+      {{"-C"}, "option requires an argument -- 'C'"},
+      {{"-nC"}, "option requires an argument -- 'C'"},
+      {{"--changes", "--directory"}, "option '--directory' requires an argument"},
+      {{"-x", "--changes", "--changes"}, invalid("x")},
   };
   if (!slashQuestionMarkIsHelp) cases.push_back({{"/?"}, unexpected("/?")});
   for (const Case& c : cases) {
@@ -180,7 +205,7 @@ TEST(CommandLine, EveryOtherCommandLineIsRefused) {
     EXPECT_EQ("", a.out) << where;
     EXPECT_EQ("cardrestore-plain: " + c.message + "\nTry 'cardrestore-plain --help'.\n", a.err) << where;
   }
-  EXPECT_EQ("cardrestore-onepass: unexpected argument 'x'\nTry 'cardrestore-onepass --help'.\n",
+  EXPECT_EQ("cardrestore-onepass: extra operand 'x'\nTry 'cardrestore-onepass --help'.\n",
             answer(Program::cardrestoreOnepass, {"x"}).err);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/directory.h"
+#include "report/quoting.h"
 #include "report/standardStreams.h"
 #include "runner/runProgram.h"
 
@@ -16,7 +17,7 @@ int programMain(Program program, int argc, const char* const argv[], const std::
   if (options.directory) {
     if (const int err = enterDirectory(*options.directory)) {
       writeLine(platform::StandardStream::error,
-                std::string(name) + ": cannot enter " + *options.directory + ": " + std::strerror(err));
+                std::string(name) + ": cannot enter " + quoteName(*options.directory) + ": " + std::strerror(err));
       return 2;
     }
   }

@@ -18,17 +18,20 @@
 #   also among other arguments       same for each, exit status 0
 #   --version, also among others     "<program> (cardrestore) <version>" and
 #                                    the copyright and licence lines, 0
-#   an unknown argument, one after   "<program>: <what is wrong>" and
-#   --, an option given twice, -C    "Try '<program> --help'." on standard
-#   without a directory              error, exit status 2
+#   an unknown or ambiguous option,  "<program>: <what is wrong>", in the
+#   an operand (also after --), an   words of getopt_long, and "Try
+#   option given twice, -C without   '<program> --help'." on standard error,
+#   a directory                      exit status 2
 #   -C DIR that cannot be entered    "<program>: cannot enter DIR: <reason>",
-#                                    exit status 2
+#                                    DIR quoted as the GNU tools quote it
+#                                    ('', 'no'$'\n''such'), exit status 2
 #   --help with standard output      "<program>: cannot write standard output:
 #   closed or full (Linux)           <reason>", exit status 1
 # Runs with -C and --changes in their forms and orders go into a directory
 # "lists" of a second scratch directory: each writes there the files of a
 # run without options, prints the usual lines or the table, and leaves the
-# directory it was started in alone.
+# directory it was started in alone; with -n (--dry-run) it prints the same
+# and leaves "lists" alone too.
 #
 # Exits 0 when every check passed, 1 otherwise.
 set -u
@@ -90,7 +93,7 @@ helps=(--help -h)
 [[ $windows == 1 ]] && helps+=(/?)
 call --help --help
 cp "$work/stdout" "$want/usage"
-head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-C DIR\] \[--changes\]" ||
+head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-n\] \[-C DIR\] \[--changes\]" ||
   fail "--help: the first line is not the usage line: $(head -n 1 "$want/usage")"
 if [[ $windows == 1 ]]; then
   grep -q "^More: README.txt" "$want/usage" || fail "--help does not point to README.txt"
@@ -124,13 +127,14 @@ for entry in "${winners[@]}"; do
 done
 
 # Each refused command line and the message it gets.
-refused=("-x|unexpected argument '-x'" "--HELP|unexpected argument '--HELP'" "--help=|unexpected argument '--help='"
-  "-|unexpected argument '-'" "|unexpected argument ''" "scrambled.txt|unexpected argument 'scrambled.txt'"
-  "--change|unexpected argument '--change'" "-- --help|unexpected argument '--help'"
-  "--changes -- x|unexpected argument 'x'" "--changes --changes|option '--changes' given twice"
-  "-C a --directory=b|option '--directory' given twice" "-C|option '-C' needs a directory"
-  "--changes --directory|option '--directory' needs a directory")
-[[ $windows == 1 ]] || refused+=("/?|unexpected argument '/?'")
+refused=("-x|invalid option -- 'x'" "--HELP|unrecognized option '--HELP'"
+  "--help=|option '--help' doesn't allow an argument" "-|extra operand '-'" "|extra operand ''"
+  "scrambled.txt|extra operand 'scrambled.txt'" "--changed|unrecognized option '--changed'"
+  "--d|option '--d' is ambiguous; possibilities: '--directory' '--dry-run'" "-- --help|extra operand '--help'"
+  "--changes -- x|extra operand 'x'" "--changes --changes|option '--changes' given twice"
+  "-n --dry|option '--dry-run' given twice" "-C a --directory=b|option '--directory' given twice"
+  "-C|option requires an argument -- 'C'" "--changes --directory|option '--directory' requires an argument")
+[[ $windows == 1 ]] || refused+=("/?|extra operand '/?'")
 for entry in "${refused[@]}"; do
   args=${entry%%|*}
   message=${entry#*|}
@@ -141,10 +145,20 @@ for entry in "${refused[@]}"; do
   expect "arguments '$args'" 2 "$want/empty" "$want/refused"
 done
 
-# A directory that cannot be entered.
-printf '%s: cannot enter missing: No such file or directory\n' "$program" | as_printed >"$want/unentered"
-call "-C missing" -C missing --changes
-expect "-C missing" 2 "$want/empty" "$want/unentered"
+# A control byte in an argument reaches standard error escaped.
+printf "%s: extra operand %s\nTry '%s --help'.\n" "$program" "'a'\$'\\033''[1m'" "$program" | as_printed >"$want/refused"
+call "an escape sequence" $'a\e[1m'
+expect "an escape sequence" 2 "$want/empty" "$want/refused"
+
+# A directory that cannot be entered, its name quoted where a shell needs it.
+unentered=("missing|missing")
+[[ $windows == 1 ]] || unentered+=("|''" $'no\nsuch|\'no\'$\'\\n\'\'such\'')
+for entry in "${unentered[@]}"; do
+  dir=${entry%%|*}
+  printf '%s: cannot enter %s: No such file or directory\n' "$program" "${entry#*|}" | as_printed >"$want/unentered"
+  call "-C '$dir'" -C "$dir" --changes
+  expect "-C '$dir'" 2 "$want/empty" "$want/unentered"
+done
 if [[ $windows == 0 ]]; then
   printf '%s: cannot enter repairedCards.txt: Not a directory\n' "$program" >"$want/unentered"
   call "--directory=repairedCards.txt" --directory=repairedCards.txt
@@ -176,6 +190,29 @@ for entry in "${runs[@]}"; do
   for output in repairedCards.txt "$echo_file"; do check_file "run '$args': $output" "$want/$output" "$top/lists/$output"; done
   names=$(cd "$top" && find . | LC_ALL=C sort)
   [[ $names == "$want_names" ]] || fail "run '$args': the files are" $names
+done
+
+# Dry runs in "lists": the usual lines or the table, and no file there
+# written, created or changed, with older outputs there and without them.
+lists_state() { (cd "$top/lists" && find . -mindepth 1 -printf '%p %y %s %m %T@\n' | LC_ALL=C sort && cat ./*); }
+dry_runs=("lines|-n -C lists" "table|--dry-run --changes -C lists" "table|-nClists --ch" "lines|--dry --dir=lists")
+for older in absent present; do
+  rm -f "$top/lists/repairedCards.txt" "$top/lists/$echo_file"
+  if [[ $older == present ]]; then
+    for output in repairedCards.txt "$echo_file"; do printf 'an older %s\n' "$output" >"$top/lists/$output"; done
+  fi
+  lists_state >"$work/lists-before"
+  for entry in "${dry_runs[@]}"; do
+    console=${entry%%|*}
+    args=${entry#*|}
+    read -r -a argv <<<"$args"
+    (cd "$top" && exec timeout 20 "${command[@]}" "${argv[@]}" </dev/null >"$work/stdout" 2>"$work/stderr")
+    got_status=$?
+    expect "dry run '$args', outputs $older" 0 "$want/$console" "$want/empty"
+    lists_state >"$work/lists-after"
+    cmp -s "$work/lists-before" "$work/lists-after" ||
+      fail "dry run '$args', outputs $older: lists changed: $(diff "$work/lists-before" "$work/lists-after" | head -5)"
+  done
 done
 
 if [[ $windows == 0 ]]; then

@@ -1,0 +1,48 @@
+#include "listfiles/outputFileSystem.h"
+
+namespace {
+
+class SystemFileSystem final : public OutputFileSystem {
+ public:
+  int openOutput(const std::string& path, platform::OutputNode& node) override {
+    return platform::openOutputNode(path, node);
+  }
+  bool appendOnlyDirectory(const std::string& directory) override { return platform::directoryIsAppendOnly(directory); }
+  int createFile(const std::string& path, unsigned mode, int& fd) override {
+    return platform::createNewFile(path, mode, fd);
+  }
+  int createUnnamed(const std::string& directory, int& fd) override {
+    return platform::createUnnamedFile(directory, fd);
+  }
+  int linkUnnamed(int fd, const std::string& path) override { return platform::linkUnnamedFile(fd, path); }
+  int lock(int fd) override { return platform::lockForWriting(fd); }
+
+  int copyOwner(int fd, int existing) override { return platform::copyOwner(fd, existing); }
+  int copyAttributes(int fd, int existing) override { return platform::copyAttributes(fd, existing); }
+  int copyFlags(int fd, int existing) override { return platform::copyFileFlags(fd, existing); }
+  int copyPermissions(int fd, int existing) override { return platform::copyPermissions(fd, existing); }
+  int giveNewFilePermissions(int fd, const std::string& directory) override {
+    return platform::giveNewFilePermissions(fd, directory);
+  }
+
+  int allocate(int fd, unsigned long long size) override { return platform::allocateFile(fd, size); }
+  int write(int fd, std::string_view bytes) override { return platform::writeFile(fd, bytes.data(), bytes.size()); }
+  int readAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got) override {
+    return platform::readFileAt(fd, offset, bytes, size, got);
+  }
+  int truncate(int fd, unsigned long long size) override { return platform::truncateFile(fd, size); }
+  int restoreSetIdBits(int fd, unsigned long mode) override { return platform::restoreSetIdBits(fd, mode); }
+  int sync(int fd) override { return platform::syncFile(fd); }
+  int close(int fd) override { return platform::closeFile(fd); }
+
+  int rename(const std::string& from, const std::string& to) override { return platform::replaceFile(from, to); }
+  void remove(const std::string& path) override { platform::removeFile(path); }
+  int syncDirectory(const std::string& directory) override { return platform::syncDirectory(directory); }
+};
+
+}  // namespace
+
+OutputFileSystem& systemFileSystem() {
+  static SystemFileSystem system;
+  return system;
+}

@@ -1,0 +1,140 @@
+#include "matching/givenPreparation.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kSampleEvery = 16;  // gram counts for the cuts
+
+// A 16-bit sketch of a name (its length, first and last byte): names that
+// differ in it differ.
+std::size_t sketchOf(std::string_view name) {
+  if (name.empty()) return 0;
+  const std::size_t first = static_cast<unsigned char>(name.front());
+  const std::size_t last = static_cast<unsigned char>(name.back());
+  return (name.size() * 961 + first * 31 + last) & 0xffff;
+}
+
+}  // namespace
+
+GivenPreparation::GivenPreparation(PreparedReferences& references, const std::vector<std::string_view>& givenNames) {
+  const ReferenceList& list = references.list();
+  for (const std::string_view cardName : givenNames) {
+    const std::uint64_t hash = NameTable::hashOf(cardName);
+    if (givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, givenCuts.size())) continue;
+    givenTable.insert(givenBytes.keep(cardName), hash, givenCuts.size());
+    givenCuts.emplace_back();
+    givenCuts.back().firstIdentical = list.size();
+  }
+  findFirstIdentical(list);
+  if (!references.indexable()) return;
+  GramKeySet wanted;
+  prepareCuts(references, givenNames, wanted);
+  indexed = index.build(references.names(), &wanted);
+  if (!indexed) {
+    index = GramIndex();
+    return;
+  }
+  // Only a reference that holds some wanted gram can be a candidate.
+  std::vector<std::uint64_t> packed(list.size() / 64 + 1, 0);
+  index.forEachEntry([&](std::uint32_t entry) {
+    const std::uint32_t ref = GramIndex::nameOf(entry);
+    if ((packed[ref / 64] >> (ref % 64) & 1) != 0) return;
+    packed[ref / 64] |= std::uint64_t{1} << (ref % 64);
+    references.packCounts(ref);
+  });
+}
+
+// The first reference identical to each given name, in one pass over the
+// list, where a reference whose sketch no given name has is passed over
+// without hashing it.
+void GivenPreparation::findFirstIdentical(const ReferenceList& list) {
+  std::vector<std::uint64_t> sketches(1024, 0);
+  givenTable.forEachKey([&](std::string_view key) {
+    const std::size_t sketch = sketchOf(key);
+    sketches[sketch / 64] |= std::uint64_t{1} << (sketch % 64);
+  });
+  std::size_t left = givenCuts.size();
+  for (std::size_t i = 0; i < list.size() && left > 0; ++i) {
+    const std::string_view ref = list[i];
+    const std::size_t sketch = sketchOf(ref);
+    if ((sketches[sketch / 64] >> (sketch % 64) & 1) == 0) continue;
+    const std::uint32_t* at = givenTable.find(ref, NameTable::hashOf(ref));
+    if (at == nullptr || givenCuts[*at].firstIdentical != list.size()) continue;
+    givenCuts[*at].firstIdentical = i;
+    --left;
+  }
+}
+
+// The cut of every given name that has one, chosen from the counts of its
+// grams in a sample of the references, and in `wanted` the grams of those
+// cuts, the only ones the index then holds.
+void GivenPreparation::prepareCuts(const PreparedReferences& references,
+                                   const std::vector<std::string_view>& givenNames, GramKeySet& wanted) {
+  const IndexedNames names = references.names();
+  GramKeySet candidates;
+  for (const std::string_view cardName : givenNames) {
+    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    if (at == nullptr) continue;
+    GivenCut& cutOf = givenCuts[*at];
+    const std::int64_t largest = references.largestPassing(cardName.size());
+    if (cutOf.gramLength != 0 || largest < 1 ||
+        cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
+      continue;
+    cutOf.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
+    for (std::size_t p = 0; cutOf.gramLength != 0 && p + cutOf.gramLength <= cardName.size(); ++p)
+      candidates.add(GramIndex::keyOf(cardName.data() + p, cutOf.gramLength));
+  }
+  // The counts of a sample of the references (one in kSampleEvery): any cut
+  // keeps the answer, the counts only decide how fast it is found.
+  std::vector<std::uint8_t> sampled(names.length, names.length + names.count);
+  for (std::size_t i = 0; i < sampled.size(); ++i)
+    if (i % kSampleEvery != 0) sampled[i] = 0;
+  GramIndex counts;
+  counts.count(IndexedNames{names.bytes, names.start, sampled.data(), names.count}, candidates);
+  CutWork work;
+  for (const std::string_view cardName : givenNames) {
+    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    if (at == nullptr) continue;
+    GivenCut& cutOf = givenCuts[*at];
+    const std::size_t g = cutOf.gramLength;
+    if (g == 0 || !cutOf.cut.empty()) continue;
+    for (std::size_t p = 0; p + g <= cardName.size(); ++p) {
+      const std::uint32_t id = counts.idOf(cardName.data() + p, g);
+      work.countAt[p] = id == GramIndex::kNoGram ? 0 : counts.total(id);
+    }
+    const auto k = static_cast<std::size_t>(references.largestPassing(cardName.size()));
+    if (!chooseCut(cardName.size(), k, g, work.countAt, work.cutScratch, cutOf.cut)) {
+      cutOf.cut.clear();
+      cutOf.gramLength = 0;
+      continue;
+    }
+    // Each piece's gram, at the places its window allows in references of
+    // each length within k.
+    const std::size_t n = cardName.size();
+    for (const Piece& piece : cutOf.cut) {
+      const std::uint32_t key = GramIndex::keyOf(cardName.data() + piece.gramStart, g);
+      const std::size_t offset = piece.gramStart - piece.start;
+      for (std::size_t m = n - k; m <= std::min(n + k, GramIndex::kLongest); ++m) {
+        const Window window = pieceWindow(piece, n, k, m);
+        if (window.low > window.high) continue;
+        wanted.add(key, m, static_cast<std::size_t>(window.low) + offset,
+                   static_cast<std::size_t>(window.high) + offset);
+      }
+    }
+  }
+}
+
+bool GivenPreparation::plan(std::string_view query, std::uint64_t hash, NamePlan& plan) const {
+  const std::uint32_t* at = givenTable.find(query, hash);
+  if (at == nullptr) return false;
+  const GivenCut& cutOf = givenCuts[*at];
+  plan = NamePlan{};
+  plan.firstIdentical = cutOf.firstIdentical;
+  if (indexed && cutOf.gramLength != 0) {
+    plan.gramLength = cutOf.gramLength;
+    plan.cut = &cutOf.cut;
+    plan.index = &index;
+  }
+  return true;
+}

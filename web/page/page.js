@@ -1,0 +1,196 @@
+// The page: takes the two lists, starts a worker for each repair, shows its
+// progress, result, warnings and table of changes, and offers the outputs
+// as downloads. Nothing is sent anywhere and nothing is stored.
+"use strict";
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const TABLE_ROWS_SHOWN = 500;
+  const COLUMNS = ["line", "status", "name as read", "new name", "distance", "largest passing"];
+  const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], { type: "text/javascript" }));
+  const files = { card: null, reference: null };
+  let worker = null;
+  let downloadUrls = [];
+  let tableLines = [];
+
+  const number = (n) => n.toLocaleString("en-US");
+  const message = (text) => { $("message").textContent = text; };
+  const describe = (file) => `${file.name} (${number(file.size)} bytes)`;
+
+  function choose(which, file) {
+    files[which] = file || null;
+    $(`${which}-chosen`).textContent = file ? describe(file) : "or drop the file here";
+    if (file) message("");
+  }
+
+  for (const which of ["card", "reference"]) {
+    const input = $(`${which}-file`);
+    const drop = $(`${which}-drop`);
+    input.addEventListener("change", () => choose(which, input.files[0]));
+    drop.addEventListener("dragover", (event) => {
+      event.preventDefault();
+      drop.classList.add("over");
+    });
+    drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+    drop.addEventListener("drop", (event) => {
+      event.preventDefault();
+      drop.classList.remove("over");
+      const file = event.dataTransfer.files[0];
+      if (file) choose(which, file);
+    });
+  }
+  // A file dropped beside a drop zone is not opened in place of the page.
+  window.addEventListener("dragover", (event) => event.preventDefault());
+  window.addEventListener("drop", (event) => event.preventDefault());
+
+  function clearResults() {
+    for (const url of downloadUrls) URL.revokeObjectURL(url);
+    downloadUrls = [];
+    tableLines = [];
+    $("results").hidden = true;
+    $("changes").tBodies[0].replaceChildren();
+  }
+
+  function busy(running) {
+    $("repair").disabled = running;
+    $("cancel").disabled = !running;
+    for (const input of document.querySelectorAll("input")) input.disabled = running;
+  }
+
+  function stopWorker() {
+    if (worker) worker.terminate();
+    worker = null;
+  }
+
+  function showProgress(done, total) {
+    $("progress").max = Math.max(total, 1);
+    $("progress").value = done;
+    $("progress-text").textContent = total > 0 ? `${number(done)} of ${number(total)} cards` : "";
+  }
+
+  async function start() {
+    clearResults();
+    message("");
+    if (!files.card || !files.reference) {
+      const missing = !files.card && !files.reference ? "the card list and the reference list"
+        : !files.card ? "the card list (step 1)" : "the reference list (step 2): the file of correctly spelt names";
+      message(`Choose ${missing} first; the repair needs both files.`);
+      ($(!files.card ? "card-file" : "reference-file")).focus();
+      return;
+    }
+    busy(true);
+    showProgress(0, 0);
+    $("progress-text").textContent = "Reading the files…";
+    let cardList;
+    let references;
+    try {
+      [cardList, references] = await Promise.all([files.card.arrayBuffer(), files.reference.arrayBuffer()]);
+    } catch (error) {
+      busy(false);
+      message(`The files could not be read: ${error.message}. Choose them again.`);
+      return;
+    }
+    const doublePrecision = $("rules-double").checked;
+    const windowsLineEnds = $("lineends-windows").checked;
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      const data = event.data;
+      if (data.type === "progress") {
+        showProgress(data.done, data.total);
+        return;
+      }
+      stopWorker();
+      busy(false);
+      if (data.type === "done") {
+        showResult(data, doublePrecision, windowsLineEnds);
+      } else if (data.outOfMemory) {
+        showProgress(0, 0);
+        message("These lists are too large for the memory that this browser gives the page (at most 2 GiB). " +
+                "Split the card list into smaller files and repair them one by one, or use the console program.");
+      } else {
+        showProgress(0, 0);
+        message(`The repair failed: ${data.message}`);
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      stopWorker();
+      busy(false);
+      showProgress(0, 0);
+      message(`The repair failed: ${event.message || "the worker stopped"}`);
+    };
+    worker.postMessage({ cardList, references, cardListName: files.card.name, referenceName: files.reference.name,
+                         doublePrecision, windowsLineEnds }, [cardList, references]);
+  }
+
+  function offer(id, bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    downloadUrls.push(url);
+    const link = $(id);
+    link.href = url;
+    link.download = name;
+    link.textContent = `${name} (${number(bytes.byteLength)} bytes)`;
+  }
+
+  function showResult(data, doublePrecision, windowsLineEnds) {
+    $("progress-text").textContent = data.milliseconds < 1000 ? `Done in ${Math.max(1, Math.round(data.milliseconds))} ms.`
+      : `Done in ${(data.milliseconds / 1000).toFixed(1)} s.`;
+    $("count-scrambled").textContent = number(data.counts.scrambled);
+    $("count-repaired").textContent = number(data.counts.repaired);
+    $("count-unmatched").textContent = number(data.counts.unmatched);
+    $("warnings").replaceChildren(...data.warnings.map((text) => {
+      const item = document.createElement("li");
+      item.textContent = `Warning: ${text}`;
+      return item;
+    }));
+    $("switch-box").hidden = !(data.crLfKept && !windowsLineEnds);
+    offer("download-repaired", data.repairedCards, "repairedCards.txt");
+    offer("download-echo", data.echo, doublePrecision ? "cardOutput.txt" : "scrambledList.txt");
+    offer("download-changes", data.changes, "changes.tsv");
+    // The table's names are shown as UTF-8 text; bytes that are not are
+    // shown as U+FFFD (the download keeps them).
+    tableLines = new TextDecoder().decode(data.changes).split("\n").slice(1)
+      .map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line)).filter((line) => line !== "");
+    $("results").hidden = false;
+    showTable();
+  }
+
+  function showTable() {
+    const filter = $("filter").value;
+    const body = document.createElement("tbody");
+    let matching = 0;
+    for (const line of tableLines) {
+      const fields = line.split("\t");
+      if (filter !== "all" && fields[1] !== filter) continue;
+      ++matching;
+      if (matching > TABLE_ROWS_SHOWN) continue;
+      const row = body.insertRow();
+      row.className = fields[1];
+      fields.forEach((field, i) => {
+        const cell = row.insertCell();
+        cell.textContent = field;
+        cell.dataset.label = COLUMNS[i];
+      });
+    }
+    $("changes").tBodies[0].replaceWith(body);
+    const kind = filter === "all" ? "rows" : `${filter} rows`;
+    $("table-note").textContent = matching > TABLE_ROWS_SHOWN
+      ? `(the first ${number(TABLE_ROWS_SHOWN)} of ${number(matching)} ${kind}; changes.tsv has them all)`
+      : `(${number(matching)} ${matching === 1 ? kind.replace("rows", "row") : kind})`;
+  }
+
+  $("form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    start();
+  });
+  $("cancel").addEventListener("click", () => {
+    stopWorker();
+    busy(false);
+    showProgress(0, 0);
+    message("Cancelled: nothing was repaired. Change the files or the rules and start again.");
+  });
+  $("switch-windows").addEventListener("click", () => {
+    $("lineends-windows").checked = true;
+    start();
+  });
+  $("filter").addEventListener("change", showTable);
+})();

@@ -1,0 +1,84 @@
+// The worker of the page: runs one repair per message in the engine
+// (createCardrestoreEngine and its module in base64, cardrestoreEngineWasm,
+// above it in the same source) and posts its
+// progress and its outputs back. The page starts a new worker for every
+// repair and ends it with terminate() to cancel, so the engine never holds
+// more than one run.
+//
+// Message in: { cardList, references: ArrayBuffer; cardListName,
+// referenceName: string; doublePrecision, windowsLineEnds: boolean }.
+// Messages out: { type: "progress", done, total }, then
+// { type: "done", repairedCards, echo, changes: ArrayBuffer, warnings: [],
+// crLfKept, counts: { scrambled, repaired, unmatched }, milliseconds } or
+// { type: "failed", outOfMemory: boolean, message }.
+"use strict";
+
+function copyIn(engine, bytes) {
+  const buffer = engine._cardrestore_bytes(bytes.byteLength);
+  engine.HEAPU8.set(new Uint8Array(bytes), engine._cardrestore_bytes_data(buffer));
+  return buffer;
+}
+
+function cString(engine, text) {
+  const bytes = new TextEncoder().encode(text);
+  const at = engine._malloc(bytes.length + 1);
+  engine.HEAPU8.set(bytes, at);
+  engine.HEAPU8[at + bytes.length] = 0;
+  return at;
+}
+
+// A copy of output `which` (see web/binding.cpp) of its own.
+function copyOut(engine, result, which) {
+  const at = engine._cardrestore_output(result, which);
+  const size = engine._cardrestore_output_size(result, which);
+  return engine.HEAPU8.slice(at, at + size).buffer;
+}
+
+function isOutOfMemory(error) {
+  const text = String(error && error.message ? error.message : error);
+  return error instanceof RangeError || /out of memory|Cannot enlarge memory|OOM|Array buffer allocation failed/i.test(text);
+}
+
+async function repair(job) {
+  const engine = await createCardrestoreEngine({
+    wasmBinary: Uint8Array.from(atob(cardrestoreEngineWasm), (c) => c.charCodeAt(0)),
+    onProgress: (done, total) => postMessage({ type: "progress", done, total }),
+    print: () => {},
+    printErr: () => {},
+  });
+  const started = performance.now();
+  const cards = copyIn(engine, job.cardList);
+  const references = copyIn(engine, job.references);
+  const cardListName = cString(engine, job.cardListName);
+  const referenceName = cString(engine, job.referenceName);
+  const result = engine._cardrestore_run(cards, references, cardListName, referenceName,
+                                         job.doublePrecision ? 1 : 0, job.windowsLineEnds ? 1 : 0);
+  const milliseconds = performance.now() - started;
+  const done = {
+    type: "done",
+    repairedCards: copyOut(engine, result, 0),
+    echo: copyOut(engine, result, 1),
+    changes: copyOut(engine, result, 2),
+    warnings: new TextDecoder().decode(copyOut(engine, result, 3)).split("\n").filter((line) => line !== ""),
+    crLfKept: engine._cardrestore_count(result, 3) !== 0,
+    counts: {
+      scrambled: engine._cardrestore_count(result, 0),
+      repaired: engine._cardrestore_count(result, 1),
+      unmatched: engine._cardrestore_count(result, 2),
+    },
+    milliseconds,
+  };
+  engine._cardrestore_free(result);
+  return done;
+}
+
+if (typeof self !== "undefined" && typeof WorkerGlobalScope !== "undefined" && self instanceof WorkerGlobalScope) {
+  self.onmessage = async (event) => {
+    try {
+      const done = await repair(event.data);
+      postMessage(done, [done.repairedCards, done.echo, done.changes]);
+    } catch (error) {
+      postMessage({ type: "failed", outOfMemory: isOutOfMemory(error), message: String(error && error.message ? error.message : error) });
+    }
+  };
+}

@@ -1,0 +1,63 @@
+#include "web/pageRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The outputs of one small run by each rule and line end, in the console
+// programs' bytes; the end-to-end cases are run on the built page by
+// page_test.mjs.
+TEST(RunForPage, GivesTheProgramsBytesByEachRuleAndLineEnd) {
+  const std::string cards = "\xEF\xBB\xBFXyzzy|{1}|1|Artifact|1\r\nImp|{B}|1|Instant|1\r\nLantern|||\nLanterm";
+  const std::string references = "Lantern\r\nImp\r\n";
+  struct Case {
+    bool doublePrecision, windowsLineEnds;
+    std::string repaired, echo, changes;
+    std::vector<std::string> warnings;
+    std::size_t repairedCount;
+  };
+  const std::string header = "line\tstatus\tname as read\tnew name\tdistance\tlargest passing";
+  const std::string bom = "my cards.txt starts with a UTF-8 byte-order mark; its three bytes are kept as the start of "
+                          "the first name (README: \"Byte-order mark\")";
+  const std::string crLf = " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")";
+  const Case cases[] = {
+      // Linux: each CR stays data, so "Imp" (3 bytes) meets only "Imp\r",
+      // and "Lanterm" is two edits from "Lantern\r".
+      {false, false, "Lantern\r||||\n",
+       "\xEF\xBB\xBFXyzzy|{1}|1|Artifact|1\r\nImp|{B}|1|Instant|1\r\nLantern||||\nLanterm||||\n",
+       header + "\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\n2\tunmatched\tImp\t\t-\t0\n"
+                "3\trepaired\tLantern\tLantern\\r\t1\t1\n4\tunmatched\tLanterm\t\t-\t1\n",
+       {bom, "my cards.txt" + crLf, "names" + crLf}, 1},
+      // Windows: CR LF ends a line, and every line written ends in CR LF,
+      // the table's too; cards repaired to their own name are not listed.
+      {true, true, "Imp|{B}|1|Instant|1\r\nLantern||||\r\nLantern||||\r\n",
+       "\xEF\xBB\xBFXyzzy|{1}|1|Artifact|1\r\nImp|{B}|1|Instant|1\r\nLantern||||\r\nLanterm||||\r\n",
+       header + "\r\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\r\n4\trepaired\tLanterm\tLantern\t1\t1\r\n", {bom}, 3},
+  };
+  for (const Case& c : cases) {
+    PageRules rules;
+    rules.doublePrecision = c.doublePrecision;
+    rules.windowsLineEnds = c.windowsLineEnds;
+    std::vector<std::size_t> progress;
+    const PageOutputs out = runForPage(cards, references, "my cards.txt", "names", rules,
+                                       [&](std::size_t done, std::size_t total) {
+                                         EXPECT_EQ(4U, total);
+                                         progress.push_back(done);
+                                       });
+    SCOPED_TRACE(c.windowsLineEnds ? "Windows" : "Linux");
+    EXPECT_EQ(c.repaired, out.repairedCards);
+    EXPECT_EQ(c.echo, out.echo);
+    EXPECT_EQ(c.changes, out.changes);
+    EXPECT_EQ(c.warnings, out.warnings);
+    EXPECT_EQ(!c.windowsLineEnds, out.crLfKept);
+    EXPECT_EQ(4U, out.scrambledCards);
+    EXPECT_EQ(c.repairedCount, out.repairedCount);
+    EXPECT_EQ(4 - c.repairedCount, out.unmatchedCount);
+    EXPECT_EQ(std::vector<std::size_t>{4}, progress);
+  }
+}
+
+}  // namespace
