@@ -20,9 +20,7 @@
 
 namespace {
 
-plainmodel::Record fieldsOf(const Cards& card) {
-  return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()};
-}
+plainmodel::Record fieldsOf(const Cards& card) { return {card.name, card.mana, card.cmc, card.type, card.count}; }
 
 std::string withoutBars(std::string_view text) {
   std::string out;
@@ -83,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(fieldsOf(list.record(lines.size())) == read);
     plainmodel::Record named = read;
     named[0] = read[4];
-    check(fieldsOf(renamed.record(0)) == named);
+    check(fieldsOf(renamed[0].record()) == named);
   }
   return 0;
 }
