@@ -349,12 +349,16 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
     ASSERT_EQ(2U, files.size());
     const std::string name = files.begin()->first;  // "." sorts first
     EXPECT_EQ(0U, name.rfind(".list.txt.", 0)) << name;
+#ifndef _WIN32  // Windows has no mode bits, only a read-only attribute
     // Readable by its owner alone until it is complete.
     EXPECT_EQ(fs::perms(0600), fs::status(name).permissions() & fs::perms::all);
+#endif
   }
   EXPECT_EQ(0, file.commit());
   EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", "new\n"}}), filesIn("."));
+#ifndef _WIN32
   EXPECT_EQ(fs::perms(0644), fs::status("list.txt").permissions() & fs::perms::all);
+#endif
 }
 
 // A temporary name is hidden, stays in the destination's directory and
