@@ -67,9 +67,8 @@ ReadOutcome readCardList(const std::string& path, CardList& cards) {
 ReadOutcome readReferenceList(const std::string& path, ReferenceList& names) {
   std::string text;
   const ReadOutcome outcome = readFileBytes(path, text);
-  names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  forEachLine(text, platform::readsCrLfAsLineEnd(),
-              [&](std::string_view singleLine) { names.emplace_back(singleLine); });
+  names.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view singleLine) { names.push_back(singleLine); });
   return outcome;
 }
 
@@ -86,27 +85,27 @@ bool outOfRoom(int err) {
 }  // namespace
 
 WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
-  ReplacementFile cardWrite(path);
-  int err = cardWrite.open();
+  ReplacementFile replacement(path);
+  int err = replacement.open();
   const std::string_view lineEnd = platform::lineEnd();
   std::string buffer;
   constexpr std::size_t kFlushAt = 1 << 16;
   for (std::size_t i = 0; err == 0 && i < cards.size(); ++i) {
     appendCardLine(buffer, cards[i], lineEnd);
     if (buffer.size() >= kFlushAt) {
-      err = cardWrite.write(buffer);
+      err = replacement.write(buffer);
       buffer.clear();
     }
   }
-  if (err == 0) err = cardWrite.write(buffer);
-  if (err == 0) err = cardWrite.commit();
+  if (err == 0) err = replacement.write(buffer);
+  if (err == 0) err = replacement.commit();
   WriteOutcome outcome;
   outcome.err = err;
-  outcome.setIdBitsLost = cardWrite.setIdBitsLost();
+  outcome.setIdBitsLost = replacement.setIdBitsLost();
   if (err == 0) return outcome;
-  outcome.replacedButDirectoryNotFlushed = cardWrite.replacedButDirectoryNotFlushed();
-  outcome.leftIncomplete = cardWrite.leftIncomplete();
-  outcome.lockedElsewhere = cardWrite.lockedElsewhere();
-  outcome.outOfRoomToReplace = outOfRoom(err) && cardWrite.replacesExistingFile();
+  outcome.replacedButDirectoryNotFlushed = replacement.replacedButDirectoryNotFlushed();
+  outcome.leftIncomplete = replacement.leftIncomplete();
+  outcome.lockedElsewhere = replacement.lockedElsewhere();
+  outcome.outOfRoomToReplace = outOfRoom(err) && replacement.replacesExistingFile();
   return outcome;
 }

@@ -22,9 +22,7 @@ class FullPreparation {
   // the cut is written into `work`.
   NamePlan plan(std::string_view query, std::uint64_t hash, std::size_t k, CutWork& work) const;
   // The first identical reference alone (for bound 0).
-  std::size_t firstIdentical(std::string_view query, std::uint64_t hash) const {
-    return firstExact.find(query, hash);
-  }
+  std::size_t firstIdentical(std::string_view query, std::uint64_t hash) const { return firstExact.find(query, hash); }
 
  private:
   FirstIndexTable firstExact;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-PreparedReferences::PreparedReferences(const std::vector<std::string>& referenceList, Tolerance tolerance)
-    : references(referenceList), factor(tolerance) {
+PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Tolerance given)
+    : references(referenceList), factor(given) {
   for (std::size_t n = 0; n < kBoundsKept; ++n) boundOfLength[n] = factor.largestPassing(n);
   if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;
   std::size_t arenaSize = 0;
@@ -31,7 +31,7 @@ PreparedReferences::PreparedReferences(const std::vector<std::string>& reference
   byteClasses = balancedClasses(std::string_view(arena.get(), arenaSize));
   // Allocated without being cleared: a preparation packs every reference
   // it can offer as a candidate, and no other is read.
-  classCounts.reset(new PackedClassCounts[references.size()]);
+  classCounts.reset(new PackedClassCounts[references.size()]);  // NOLINT(modernize-make-unique): not cleared
 }
 
 void PreparedReferences::packAllCounts() {

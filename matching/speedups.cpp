@@ -52,9 +52,9 @@ __attribute__((target("avx2"))) inline __m256i atMost(__m256i x, __m256i high) {
   return _mm256_cmpeq_epi32(_mm256_min_epu32(x, high), x);
 }
 
-__attribute__((target("avx2"))) std::size_t namesInWindowAvx2(const std::uint32_t* entries,
-                                                               const std::uint8_t* fromEnd, std::size_t count,
-                                                               const EntryWindow& window, std::uint32_t* out) {
+__attribute__((target("avx2"))) std::size_t namesInWindowAvx2(const std::uint32_t* entries, const std::uint8_t* fromEnd,
+                                                              std::size_t count, const EntryWindow& window,
+                                                              std::uint32_t* out) {
   if (window.entryBelow == 0) return 0;
   const __m256i lastEntry = _mm256_set1_epi32(static_cast<int>(window.entryBelow - 1));
   const __m256i positionLow = _mm256_set1_epi32(static_cast<int>(window.positionLow));
@@ -74,9 +74,8 @@ __attribute__((target("avx2"))) std::size_t namesInWindowAvx2(const std::uint32_
     ok = _mm256_and_si256(ok, atMost(_mm256_sub_epi32(position, positionLow), positionWidth));
     ok = _mm256_and_si256(ok, atMost(_mm256_sub_epi32(end, fromEndLow), fromEndWidth));
     const auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
-    const __m256i order =
-        _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackOrder.lanes[mask])), laneShifts),
-                         seven);
+    const __m256i order = _mm256_and_si256(
+        _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackOrder.lanes[mask])), laneShifts), seven);
     const __m256i names = _mm256_permutevar8x32_epi32(_mm256_srli_epi32(entry, 8), order);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + passed), names);
     passed += static_cast<std::size_t>(__builtin_popcount(mask));

@@ -1,0 +1,48 @@
+#include "matching/fullPreparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "matching/nameTable.h"
+
+// For names of every length: the first identical reference as a plain
+// search finds it, and a cut of k + 1 consecutive pieces covering the name
+// wherever the index can answer; every reference's class counts packed.
+TEST(FullPreparation, PlansAsAPlainSearchWould) {
+  std::mt19937 rng(9);
+  std::vector<std::string> list;
+  for (int i = 0; i < 400; ++i) {
+    std::string name(rng() % 40, '\0');
+    for (char& c : name) c = static_cast<char>('a' + rng() % 4);
+    list.push_back(name);
+  }
+  const ReferenceList references(list.begin(), list.end());
+  PreparedReferences prepared(references, 0.2675F);
+  const FullPreparation full(prepared);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const PackedClassCounts packed = packClassCounts(list[i], prepared.classes());
+    ASSERT_EQ(0, std::memcmp(packed.packed, prepared.counts()[i].packed, sizeof packed.packed)) << i;
+  }
+  CutWork work;
+  for (int q = 0; q < 300; ++q) {
+    const std::string name = q % 2 == 0 ? list[rng() % list.size()] : std::string(rng() % 60, 'b');
+    std::size_t first = 0;
+    while (first < list.size() && list[first] != name) ++first;
+    const auto k = static_cast<std::size_t>(std::max<std::int64_t>(prepared.largestPassing(name.size()), 0));
+    const NamePlan plan = full.plan(name, NameTable::hashOf(name), k == 0 ? 1 : k, work);
+    EXPECT_EQ(first, plan.firstIdentical) << name;
+    EXPECT_EQ(first, full.firstIdentical(name, NameTable::hashOf(name))) << name;
+    if (plan.gramLength == 0) continue;
+    ASSERT_EQ(k + 1, plan.cut->size()) << name;
+    std::size_t next = 0;
+    for (const Piece& piece : *plan.cut) {
+      EXPECT_EQ(next, piece.start) << name;
+      next += piece.length;
+    }
+    EXPECT_EQ(name.size(), next) << name;
+  }
+}

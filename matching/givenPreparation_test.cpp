@@ -1,0 +1,53 @@
+#include "matching/givenPreparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "matching/nameTable.h"
+
+// Given names get a plan (the first identical reference as a plain search
+// finds it, a cut covering the name where the index can answer), others
+// none; every reference the index can offer has its class counts packed.
+TEST(GivenPreparation, PlansTheGivenNamesAlone) {
+  std::mt19937 rng(3);
+  std::vector<std::string> list;
+  for (int i = 0; i < 400; ++i) {
+    std::string name(rng() % 30, '\0');
+    for (char& c : name) c = static_cast<char>('a' + rng() % 4);
+    list.push_back(name);
+  }
+  std::vector<std::string> names = {list[7], list[7], list[300], "abcabcabcabc", "", "ab"};
+  std::vector<std::string_view> given(names.begin(), names.end());
+  const ReferenceList references(list.begin(), list.end());
+  PreparedReferences prepared(references, 0.2675);
+  const GivenPreparation preparation(prepared, given);
+  for (const std::string& name : names) {
+    NamePlan plan;
+    ASSERT_TRUE(preparation.plan(name, NameTable::hashOf(name), plan)) << name;
+    std::size_t first = 0;
+    while (first < list.size() && list[first] != name) ++first;
+    EXPECT_EQ(first, plan.firstIdentical) << name;
+    if (plan.gramLength == 0) continue;
+    const auto k = static_cast<std::size_t>(prepared.largestPassing(name.size()));
+    ASSERT_EQ(k + 1, plan.cut->size()) << name;
+    // Every entry of the cut's grams names a reference whose counts are
+    // packed.
+    for (const Piece& piece : *plan.cut) {
+      const std::uint32_t id = plan.index->idOf(name.data() + piece.gramStart, plan.gramLength);
+      if (id == GramIndex::kNoGram) continue;
+      const GramIndex::Stretch stretch = plan.index->stretch(id, 0, GramIndex::kLongest);
+      for (std::size_t e = 0; e < stretch.count; ++e) {
+        const std::uint32_t ref = GramIndex::nameOf(stretch.entries[e]);
+        const PackedClassCounts packed = packClassCounts(list[ref], prepared.classes());
+        ASSERT_EQ(0, std::memcmp(packed.packed, prepared.counts()[ref].packed, sizeof packed.packed)) << ref;
+      }
+    }
+  }
+  NamePlan plan;
+  EXPECT_FALSE(preparation.plan(list[8] + "x", NameTable::hashOf(list[8] + "x"), plan));
+}
