@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   CardList cards;
   cards.appendLines(cardBytes, false);
   ReferenceList references;
-  forEachLine(referenceBytes, false, [&](std::string_view line) { references.emplace_back(line); });
+  forEachLine(referenceBytes, false, [&](std::string_view line) { references.push_back(line); });
 
   double prepare = 1e300;
   double answer = 1e300;
