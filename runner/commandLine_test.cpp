@@ -19,7 +19,7 @@ struct Answer {
   RunOptions options;
 };
 
-Answer answer(Program program, const std::vector<std::string>& args) {
+Answer answer(const Program& program, const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/some/where/the-binary"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
