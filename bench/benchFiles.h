@@ -46,8 +46,8 @@ inline void readPrefixRun(PrefixRun& run, int argc, char** argv) {
 // Card `c` is repaired to reference `match`: prints its repair line and
 // keeps the renamed card.
 inline void repairTo(PrefixRun& run, std::size_t c, std::size_t match) {
-  const std::string& str = run.references[match];
-  run.status.printLine("Repaired card: " + str);
+  const std::string_view str = run.references[match];
+  run.status.printLine(std::string("Repaired card: ").append(str));
   run.repaired.appendRenamed(run.cards[c], str);
 }
 

@@ -3,9 +3,10 @@
 // (a new finder per run, so that no answer is remembered from an earlier
 // run; best of RUNS). Then, from one more run, the time per distinct card
 // name by its kind (identical to a reference name, repaired, left alone) and
-// by its length in bytes. Prints Markdown.
+// by its length in bytes. Prints Markdown. PREPARATION (automatic, full or
+// given; default automatic) is how the finder prepares for the card names.
 //
-//   cardbench-finder [RUNS]
+//   cardbench-finder [RUNS] [PREPARATION]
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,11 @@ void printRow(const char* label, const Tally& tally) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const std::string_view how = argc > 2 ? argv[2] : "automatic";
+  const FirstMatchFinder::Preparation preparation = how == "full"    ? FirstMatchFinder::Preparation::full
+                                                    : how == "given" ? FirstMatchFinder::Preparation::givenNames
+                                                                     : FirstMatchFinder::Preparation::automatic;
+  const auto nameOf = [](const CardView& card) { return card.name; };
   RunStatus status("cardbench-finder");
   CardList cards;
   ReferenceList references;
@@ -55,23 +61,24 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder(references, 0.2675F);
+    FirstMatchFinder finder(references, 0.2675F, cards, nameOf, preparation);
     const Clock::time_point prepared = Clock::now();
-    for (const CardView card : cards) checksum += finder.find(card.nameRef());
+    for (const CardView card : cards) checksum += finder.find(card.name);
     const Clock::time_point done = Clock::now();
     bestPrepare = std::min(bestPrepare, microseconds(start, prepared));
     bestQueries = std::min(bestQueries, microseconds(prepared, done));
   }
 
-  const std::unordered_set<std::string> referenceNames(references.begin(), references.end());
+  std::unordered_set<std::string> referenceNames;
+  for (const std::string_view name : references) referenceNames.emplace(name);
   std::unordered_set<std::string> asked;
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10
-  FirstMatchFinder finder(references, 0.2675F);
+  FirstMatchFinder finder(references, 0.2675F, cards, nameOf, preparation);
   for (const CardView card : cards) {
     // The name is asked where it lives, in the card list: the finder may
     // still look at the last name it was given when it is asked the next.
-    const std::string_view name = card.nameRef();
+    const std::string_view name = card.name;
     if (!asked.emplace(name).second) continue;
     const Clock::time_point start = Clock::now();
     const std::size_t match = finder.find(name);

@@ -109,8 +109,8 @@ int floorRun(const char* answersPath) {
   std::size_t repairedCount = 0;
   for (std::size_t c = 0; c < cards.size(); ++c) {
     if (answers[c] == kNone) continue;
-    const std::string& str = references[answers[c]];
-    status.printLine("Repaired card: " + str);
+    const std::string_view str = references[answers[c]];
+    status.printLine(std::string("Repaired card: ").append(str));
     ++repairedCount;
     repaired.appendRenamed(cards[c], str);
   }

@@ -59,8 +59,4 @@ class Cards {
   std::string count;
 };
 
-// A reference list: names in file order, empty lines and duplicates
-// included.
-using ReferenceList = std::vector<std::string>;
-
 #endif

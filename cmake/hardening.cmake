@@ -1,5 +1,6 @@
 # The hardening that Debian builds its own packages with, for every target
-# of the tree (included by the top CMakeLists.txt before any target):
+# of the tree (included by the top CMakeLists.txt before any target, when
+# CARDRESTORE_HARDENING is on):
 #
 #   -D_FORTIFY_SOURCE=2             checked variants of the string and I/O
 #                                   functions; needs optimisation, so only in
@@ -11,27 +12,52 @@
 #   PIE                             position-independent programs, for
 #                                   address space layout randomisation
 #
-# On by default; off in sanitizer and fuzz builds, whose runtimes replace the
-# checked functions and which are not for shipping. The benchmark compares
-# a tree with and without it (-DCARDRESTORE_HARDENING=OFF).
-set(hardening_default ON)
-if(CARDRESTORE_SANITIZE OR CARDRESTORE_BUILD_FUZZ)
-  set(hardening_default OFF)
+# Each is added only where the build's own flags (CXXFLAGS and LDFLAGS, or
+# CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS and those of the build type)
+# and the compiler's defaults do not already choose it: a distribution that
+# builds with -D_FORTIFY_SOURCE=3, or a compiler that defines
+# _FORTIFY_SOURCE itself, keeps its level; -fno-stack-protector, -no-pie or
+# -z,lazy stay as given. The benchmark compares a tree with and without it
+# (-DCARDRESTORE_HARDENING=OFF).
+if(NOT CARDRESTORE_HARDENING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  return()
 endif()
-option(CARDRESTORE_HARDENING "Build with the hardening flags of Debian's packages" ${hardening_default})
-unset(hardening_default)
 
-if(CARDRESTORE_HARDENING AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  # -U first: some compilers define _FORTIFY_SOURCE themselves.
-  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
-                      -fstack-protector-strong -Wformat -Werror=format-security)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" hardening_type)
+set(own_compile "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${hardening_type}}")
+set(own_link "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${hardening_type}}")
+
+if(NOT own_compile MATCHES "_FORTIFY_SOURCE")
+  # Some compilers define it at every optimisation level (Ubuntu's GCC).
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -O2)
+  check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE\n#error none\n#endif\nint main() { return 0; }"
+                            CARDRESTORE_COMPILER_FORTIFIES)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(NOT CARDRESTORE_COMPILER_FORTIFIES)
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  endif()
+endif()
+if(NOT own_compile MATCHES "-f(no-)?stack-protector")
+  add_compile_options(-fstack-protector-strong)
   if(WIN32)
     # mingw-w64 takes the stack protector's and the checked functions'
     # runtime from libssp, which the flag at link time brings in.
     add_link_options(-fstack-protector-strong)
-  else()
-    add_link_options(LINKER:-z,relro LINKER:-z,now)
   endif()
+endif()
+if(NOT own_compile MATCHES "-W(no-)?format")
+  add_compile_options(-Wformat -Werror=format-security)
+endif()
+if(NOT WIN32)
+  if(NOT own_link MATCHES "z,? *(no)?relro")
+    add_link_options(LINKER:-z,relro)
+  endif()
+  if(NOT own_link MATCHES "z,? *(now|lazy)")
+    add_link_options(LINKER:-z,now)
+  endif()
+endif()
+if(NOT DEFINED CMAKE_POSITION_INDEPENDENT_CODE AND NOT "${own_compile} ${own_link}" MATCHES "-f(no-)?(pie|PIE)|-(no-)?pie")
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   include(CheckPIESupported)
   check_pie_supported(OUTPUT_VARIABLE pie_message LANGUAGES CXX)
@@ -39,3 +65,6 @@ if(CARDRESTORE_HARDENING AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     message(WARNING "The linker makes no position-independent programs: ${pie_message}")
   endif()
 endif()
+unset(hardening_type)
+unset(own_compile)
+unset(own_link)

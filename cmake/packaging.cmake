@@ -13,13 +13,14 @@
 # A Windows cross tree makes a .zip: one folder with the three .exe files,
 # stripped, and README.txt and LICENSE.txt with Windows line ends.
 #
-# The target windows-zip of a Linux tree configures and builds a Windows
-# cross tree inside it (windows-package/, tests off) and makes the .zip of
-# that tree beside the Linux packages (cmake/windows-zip.cmake). The
+# The target windows-zip of a Linux tree builds the programs of its Windows
+# cross tree (windows/, the tree of the windows.* tests, configured once
+# from the preset "windows") and makes the .zip of that tree beside the
+# Linux packages (cmake/windows-zip.cmake). The
 # workflow preset "package" makes all three in build/package/.
 
-set(CARDRESTORE_MAINTAINER "the cardrestore authors <cardrestore@example.org>" CACHE STRING
-  "Maintainer field of the Debian package, in the form: Name <address>")
+# CARDRESTORE_MAINTAINER, the maintainer field, is set in the top
+# CMakeLists.txt.
 if(NOT CARDRESTORE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
   message(FATAL_ERROR "CARDRESTORE_MAINTAINER is \"${CARDRESTORE_MAINTAINER}\"; "
                       "it must have the form: Name <address>")
@@ -181,8 +182,8 @@ else()
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-linux-staging.cmake)
 
   add_custom_target(windows-zip
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTREE=${PROJECT_BINARY_DIR}/windows-package
-            -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DGENERATOR=${CMAKE_GENERATOR} -DCPACK=${CMAKE_CPACK_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTREE=${PROJECT_BINARY_DIR}/windows
+            -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DWERROR=${CARDRESTORE_WERROR} -DCPACK=${CMAKE_CPACK_COMMAND}
             -P ${CMAKE_CURRENT_LIST_DIR}/windows-zip.cmake
     COMMENT "Cross-compiling the programs for 64-bit Windows and making their .zip"
     VERBATIM USES_TERMINAL)

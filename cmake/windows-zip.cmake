@@ -1,13 +1,14 @@
 # Makes the .zip of the Windows programs from a Linux tree (the target
-# windows-zip, see cmake/packaging.cmake): configures and builds a 64-bit
-# Windows cross tree with mingw-w64, tests off, and runs CPack's ZIP
-# generator on it.
+# windows-zip, see cmake/packaging.cmake): builds the programs in the
+# Windows cross tree of the Linux tree, the one its windows.* tests use
+# (configured from the preset "windows" where it is not there yet, as
+# tests/windows/build_tree.sh does), and runs CPack's ZIP generator on it.
 #
 #   cmake -DSOURCE_DIR=<source> -DTREE=<cross tree> -DOUTPUT_DIR=<dir>
-#         -DGENERATOR=<generator> -DCPACK=<cpack> -P windows-zip.cmake
+#         -DWERROR=<ON|OFF> -DCPACK=<cpack> -P windows-zip.cmake
 #
 # Fails, saying what to install, when the cross compiler is missing.
-foreach(var SOURCE_DIR TREE OUTPUT_DIR GENERATOR CPACK)
+foreach(var SOURCE_DIR TREE OUTPUT_DIR WERROR CPACK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "windows-zip.cmake: ${var} is not set")
   endif()
@@ -34,9 +35,13 @@ function(run what)
   endif()
 endfunction()
 
-run("configuring the cross tree ${TREE}"
-  ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR}
-  --toolchain ${SOURCE_DIR}/cmake/x86_64-w64-mingw32.cmake
-  -DCMAKE_BUILD_TYPE=Release -DCARDRESTORE_BUILD_TESTS=OFF)
-run("building the cross tree ${TREE}" ${CMAKE_COMMAND} --build ${TREE} --parallel 4)
+if(NOT EXISTS ${TREE}/CMakeCache.txt)
+  execute_process(COMMAND ${CMAKE_COMMAND} --preset windows -B ${TREE} -DCARDRESTORE_WERROR=${WERROR}
+                  WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The Windows .zip: configuring the cross tree ${TREE} failed")
+  endif()
+endif()
+run("building the programs in ${TREE}"
+  ${CMAKE_COMMAND} --build ${TREE} --parallel 4 --target cardrestore cardrestore-plain cardrestore-onepass)
 run("cpack -G ZIP" ${CPACK} -G ZIP --config ${TREE}/CPackConfig.cmake -B ${OUTPUT_DIR})

@@ -189,11 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> given;
   for (const std::string& name : names)
     if (in.ConsumeBool()) given.emplace_back(name);
+  const ReferenceList list(references.begin(), references.end());
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     speedups::useWindowForm(form);
-    FirstMatchFinder finder(references, precision);
-    FirstMatchFinder prepared(references, precision, given, FirstMatchFinder::Preparation::givenNames);
+    FirstMatchFinder finder(list, precision);
+    FirstMatchFinder prepared(list, precision, given, FirstMatchFinder::Preparation::givenNames);
     for (const std::string& name : names) {
       const long long expected = plainmodel::firstMatch(name, references, single);
       const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);

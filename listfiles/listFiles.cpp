@@ -67,9 +67,8 @@ ReadOutcome readCardList(const std::string& path, CardList& cards) {
 ReadOutcome readReferenceList(const std::string& path, ReferenceList& names) {
   std::string text;
   const ReadOutcome outcome = readFileBytes(path, text);
-  names.reserve(names.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  forEachLine(text, platform::readsCrLfAsLineEnd(),
-              [&](std::string_view singleLine) { names.emplace_back(singleLine); });
+  names.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
+  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view singleLine) { names.push_back(singleLine); });
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cards/Cards.h"
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 #include "listfiles/windowsMarks.h"
 
 // How reading one input file went. What was read is in the bytes or the

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/fakeFileSystem.h"
 #include "tests/support/scratchDir.h"
 
 #ifndef _WIN32
@@ -346,12 +349,16 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
     ASSERT_EQ(2U, files.size());
     const std::string name = files.begin()->first;  // "." sorts first
     EXPECT_EQ(0U, name.rfind(".list.txt.", 0)) << name;
+#ifndef _WIN32  // Windows has no mode bits, only a read-only attribute
     // Readable by its owner alone until it is complete.
     EXPECT_EQ(fs::perms(0600), fs::status(name).permissions() & fs::perms::all);
+#endif
   }
   EXPECT_EQ(0, file.commit());
   EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", "new\n"}}), filesIn("."));
+#ifndef _WIN32
   EXPECT_EQ(fs::perms(0644), fs::status("list.txt").permissions() & fs::perms::all);
+#endif
 }
 
 // A temporary name is hidden, stays in the destination's directory and
@@ -467,3 +474,181 @@ TEST(InterruptsHeld, AnInterruptWaitsForTheRelease) {
   EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", oldBytes}}), filesIn("."));
 }
 #endif
+
+namespace {
+
+using Method = OutputMethod;
+using Reason = OutputReason;
+
+const std::string oldContents = "the old contents, longer than the new\n";
+
+// What a write through the fake gave.
+struct FakeWrite {
+  int err = 0;
+  Method method = Method::fail;
+  Reason reason = Reason::newName;
+  bool incomplete = false;
+  bool lockedElsewhere = false;
+  bool setIdBitsLost = false;
+  bool replacesExistingFile = false;
+};
+
+FakeWrite writeThroughFake(FakeFileSystem& fs, Temporary kind, const std::string& bytes) {
+  ReplacementFile file("out.txt", kind, fs);
+  FakeWrite result;
+  result.err = file.open();
+  // In two pieces, as a list is written in chunks.
+  if (result.err == 0) result.err = file.write(bytes.substr(0, bytes.size() / 2));
+  if (result.err == 0) result.err = file.write(bytes.substr(bytes.size() / 2));
+  if (result.err == 0) result.err = file.commit();
+  result.method = file.method();
+  result.reason = file.reason();
+  result.incomplete = file.leftIncomplete();
+  result.lockedElsewhere = file.lockedElsewhere();
+  result.setIdBitsLost = file.setIdBitsLost();
+  result.replacesExistingFile = file.replacesExistingFile();
+  return result;
+}
+
+bool madeANewFile(const FakeFileSystem& fs) {
+  return std::count(fs.calls.begin(), fs.calls.end(), "createUnnamed") +
+             std::count(fs.calls.begin(), fs.calls.end(), "createFile") >
+         0;
+}
+
+}  // namespace
+
+// Each way an output can go, and each fallback, on a fake file system that
+// refuses what the case says: the outcome, what the name holds afterwards,
+// whether it is still the same file, and that no other name and no open
+// file is left, with either kind of temporary file.
+TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
+  const std::string newContents = "the new contents of the file, longer than the old ones were\n";
+  const std::string shorter = "new\n";
+  struct Case {
+    const char* what;
+    std::function<void(FakeFileSystem&)> setup;
+    std::string bytes;
+    int err;
+    Method method;
+    Reason reason;
+    std::string after;  // what out.txt holds afterwards
+    bool sameFile;      // out.txt is the file it was
+  };
+  const auto refuse = [](const char* call, int err) { return [=](FakeFileSystem& fs) { fs.refuse[call] = err; }; };
+  const std::string cutAtTwo = newContents.substr(0, 2) + oldContents.substr(2);
+  const Case cases[] = {
+      {"a file of its own", [](FakeFileSystem&) {}, shorter, 0, Method::replace, Reason::ownFile, shorter, false},
+      {"chown refused", refuse("copyOwner", EPERM), shorter, 0, Method::inPlace, Reason::ownerNotCarried, shorter,
+       true},
+      {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
+       Reason::attributesNotCarried, shorter, true},
+      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried,
+       shorter, true},
+      {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
+       Reason::permissionsNotCarried, newContents, true},
+      {"no new file in the directory",
+       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, shorter, 0,
+       Method::inPlace, Reason::newFileRefused, shorter, true},
+      {"the rename refused (EPERM)", refuse("rename", EPERM), newContents, 0, Method::inPlace, Reason::renameRefused,
+       newContents, true},
+      {"the rename refused (EBUSY)", refuse("rename", EBUSY), shorter, 0, Method::inPlace, Reason::renameRefused,
+       shorter, true},
+      {"a mount point", [](FakeFileSystem& fs) { fs.shape.mountPoint = true; }, shorter, 0, Method::inPlace,
+       Reason::mountPoint, shorter, true},
+      {"an append-only directory", [](FakeFileSystem& fs) { fs.appendOnly = true; }, shorter, 0, Method::inPlace,
+       Reason::appendOnlyDirectory, shorter, true},
+      {"a symbolic link", [](FakeFileSystem& fs) { fs.shape.nameIsLink = true; }, shorter, 0, Method::inPlace,
+       Reason::symbolicLink, shorter, true},
+      {"a hard link", [](FakeFileSystem& fs) { fs.shape.links = 2; }, shorter, 0, Method::inPlace, Reason::hardLinks,
+       shorter, true},
+      {"a device", [](FakeFileSystem& fs) { fs.shape.regular = false; }, shorter, 0, Method::asIs, Reason::notRegular,
+       shorter + oldContents.substr(shorter.size()), true},
+      {"a full disk in place: nothing changed",
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.room = 10; }, newContents, ENOSPC, Method::inPlace,
+       Reason::hardLinks, oldContents, true},
+      {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents,
+       ENOSPC, Method::replace, Reason::ownFile, oldContents, true},
+      {"an I/O error at byte 2 in place", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 2; },
+       newContents, EIO, Method::inPlace, Reason::hardLinks, cutAtTwo, true},
+      {"a lock held elsewhere", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["lock"] = EAGAIN; }, shorter,
+       EAGAIN, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"a set-ID bit that cannot be set again",
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["restoreSetIdBits"] = EPERM; }, shorter, 0,
+       Method::inPlace, Reason::hardLinks, shorter, true},
+  };
+  for (const Case& c : cases) {
+    if (c.reason == Reason::renameRefused && GetParam() == Temporary::named && !platform::renamesOpenFiles()) {
+      continue;  // the named file is closed for the rename there, and the refusal is the output's failure
+    }
+    FakeFileSystem fs;
+    fs.shape.regular = true;
+    fs.shape.links = 1;
+    const FakeFileSystem::FilePtr before = fs.put("out.txt", oldContents);
+    c.setup(fs);
+    const FakeWrite result = writeThroughFake(fs, GetParam(), c.bytes);
+    EXPECT_EQ(c.err, result.err) << c.what;
+    EXPECT_EQ(static_cast<int>(c.method), static_cast<int>(result.method)) << c.what;
+    EXPECT_EQ(static_cast<int>(c.reason), static_cast<int>(result.reason)) << c.what;
+    ASSERT_EQ(1U, fs.names.size()) << c.what << ": a temporary name is left";
+    ASSERT_EQ(1U, fs.names.count("out.txt")) << c.what;
+    EXPECT_EQ(c.after, fs.names["out.txt"]->bytes) << c.what;
+    EXPECT_EQ(c.sameFile, fs.names["out.txt"] == before) << c.what;
+    EXPECT_EQ(0U, fs.openFiles()) << c.what;
+    // Only a failure after the first changed byte leaves the file incomplete.
+    EXPECT_EQ(c.err == EIO, result.incomplete) << c.what;
+    EXPECT_EQ(c.err == EAGAIN, result.lockedElsewhere) << c.what;
+    EXPECT_EQ(c.method == Method::replace, result.replacesExistingFile) << c.what;
+    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0, result.setIdBitsLost) << c.what;
+    // Where the facts known at the start decide, no new file is ever made.
+    if (c.reason == Reason::mountPoint || c.reason == Reason::appendOnlyDirectory || c.reason == Reason::hardLinks ||
+        c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
+      EXPECT_FALSE(madeANewFile(fs)) << c.what;
+    }
+  }
+}
+
+// A new name: replaced onto it; where the directory lets no name go, the
+// new file is linked at the name once complete where it can be made
+// without a name, else made at its name; where it takes no new file, the
+// output fails.
+TEST_P(ReplacementFileOfKind, NewNameOnAFakeFileSystem) {
+  const bool unnamed = GetParam() == Temporary::unnamedWherePossible;
+  const struct {
+    const char* what;
+    std::function<void(FakeFileSystem&)> setup;
+    int err;
+    Method method;
+    Reason reason;
+  } cases[] = {
+      {"a new name", [](FakeFileSystem&) {}, 0, Method::replace, Reason::newName},
+      {"in an append-only directory", [](FakeFileSystem& fs) { fs.appendOnly = true; }, 0,
+       unnamed ? Method::link : Method::create, Reason::appendOnlyDirectory},
+      {"... without unnamed files",
+       [](FakeFileSystem& fs) { fs.appendOnly = true, fs.refuse["createUnnamed"] = ENOTSUP; }, 0, Method::create,
+       Reason::appendOnlyDirectory},
+      {"the rename refused", [](FakeFileSystem& fs) { fs.refuse["rename"] = EPERM; }, 0,
+       unnamed ? Method::link : Method::create, Reason::renameRefused},
+      {"a directory that takes no new file",
+       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, EACCES,
+       Method::fail, Reason::newFileRefused},
+  };
+  for (const auto& c : cases) {
+    if (c.reason == Reason::renameRefused && !unnamed && !platform::renamesOpenFiles()) continue;
+    FakeFileSystem fs;
+    c.setup(fs);
+    const FakeWrite result = writeThroughFake(fs, GetParam(), "new\n");
+    EXPECT_EQ(c.err, result.err) << c.what;
+    EXPECT_EQ(static_cast<int>(c.method), static_cast<int>(result.method)) << c.what;
+    EXPECT_EQ(static_cast<int>(c.reason), static_cast<int>(result.reason)) << c.what;
+    EXPECT_EQ(c.err == 0 ? 1U : 0U, fs.names.size()) << c.what << ": a temporary name is left, or none made";
+    if (c.err == 0) {
+      EXPECT_EQ("new\n", fs.names["out.txt"]->bytes) << c.what;
+    }
+    EXPECT_EQ(0U, fs.openFiles()) << c.what;
+    // A directory that lets no name go never gets a temporary name.
+    if (c.reason == Reason::appendOnlyDirectory) {
+      EXPECT_EQ(0, std::count(fs.calls.begin(), fs.calls.end(), "rename")) << c.what;
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/referenceList.h"
 #include "matching/nameTable.h"
 #include "matching/probeTable.h"
 
@@ -17,7 +18,7 @@
 // which the caller keeps alive and unchanged.
 class FirstIndexTable {
  public:
-  explicit FirstIndexTable(const std::vector<std::string>& nameList) : names(nameList) {
+  explicit FirstIndexTable(const ReferenceList& nameList) : names(nameList) {
     table.reserve(names.size());
     const std::size_t count = std::min<std::size_t>(names.size(), kEmpty);  // later ones only lose the shortcut
     for (std::size_t i = 0; i < count; ++i) {
@@ -51,7 +52,7 @@ class FirstIndexTable {
     static bool isEmpty(const Slot& slot) { return slot.index == kEmpty; }
     static std::uint64_t hashOf(const Slot& slot) { return slot.hash; }
   };
-  const std::vector<std::string>& names;
+  const ReferenceList& names;
   ProbeTable<Keys> table;
 };
 

@@ -18,7 +18,8 @@ TEST(FirstIndexTable, FirstOfEachNameAsAScanFindsIt) {
     for (char& c : name) c = static_cast<char>('a' + rng() % 3);
     names.push_back(name);
   }
-  const FirstIndexTable table(names);
+  const ReferenceList list(names.begin(), names.end());
+  const FirstIndexTable table(list);
   for (int i = 0; i < 400; ++i) {
     std::string name(rng() % 7, '\0');
     for (char& c : name) c = static_cast<char>('a' + rng() % 3);
@@ -26,6 +27,6 @@ TEST(FirstIndexTable, FirstOfEachNameAsAScanFindsIt) {
     while (first < names.size() && names[first] != name) ++first;
     EXPECT_EQ(first, table.find(name, NameTable::hashOf(name))) << name;
   }
-  const std::vector<std::string> none;
+  const ReferenceList none;
   EXPECT_EQ(0U, FirstIndexTable(none).find("a", NameTable::hashOf("a")));
 }

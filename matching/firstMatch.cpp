@@ -159,10 +159,10 @@ class FirstMatchFinder::Search {
   QueryScratch scratch;
 };
 
-FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor, Unprepared)
+FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared)
     : references(referenceList), prepared(std::make_unique<PreparedReferences>(referenceList, factor)) {}
 
-FirstMatchFinder::FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor)
+FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor)
     : FirstMatchFinder(referenceList, factor, Unprepared{}) {
   prepareFull();
 }
@@ -234,7 +234,7 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& pl
 // Steps 3 and 6 for every reference below `limit`, in order: the first
 // within k, or `limit`.
 std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::size_t k, std::size_t limit) {
-  const std::vector<std::string>& list = references.list();
+  const ReferenceList& list = references.list();
   scratch.pattern.reset(query);
   const std::size_t n = query.size();
   for (std::size_t i = 0; i < limit; ++i) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/referenceList.h"
 #include "matching/tolerance.h"
 
 class PreparedReferences;
@@ -36,12 +37,12 @@ class FirstMatchFinder {
 
   // Prepared for every name. `referenceList` must outlive the finder and
   // stay unchanged; `factor` is the program's tolerance factor.
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor);
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor);
   // Prepared for the names nameOf(card) of `cards` (a range with size()),
   // the names to be asked: for them alone when they are few against the
   // references, else for every name. Any other name is answered too.
   template <typename Cards, typename NameOf>
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
                    Preparation preparation = Preparation::automatic)
       : FirstMatchFinder(referenceList, factor, Unprepared{}) {
     if (chosen(preparation, cards.size()) == Preparation::full) {
@@ -53,7 +54,7 @@ class FirstMatchFinder {
     for (const auto& card : cards) names.emplace_back(nameOf(card));
     prepareGiven(names);
   }
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor,
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor,
                    const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic)
       : FirstMatchFinder(
             referenceList, factor, cardNames, [](std::string_view name) { return name; }, preparation) {}
@@ -68,12 +69,12 @@ class FirstMatchFinder {
  private:
   struct Unprepared {};
   class Search;
-  FirstMatchFinder(const std::vector<std::string>& referenceList, Tolerance factor, Unprepared);
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared);
   Preparation chosen(Preparation preparation, std::size_t cards) const;
   void prepareFull();
   void prepareGiven(const std::vector<std::string_view>& names);
 
-  const std::vector<std::string>& references;
+  const ReferenceList& references;
   std::unique_ptr<PreparedReferences> prepared;
   std::unique_ptr<GivenPreparation> given;  // for the given names, or none
   std::unique_ptr<FullPreparation> full;    // for every name, built on first need when `given` is there

@@ -69,13 +69,14 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
   std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
   if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
   const speedups::WindowForm chosen = speedups::windowForm();
+  const ReferenceList list(references.begin(), references.end());
   for (const speedups::WindowForm form : forms) {
     speedups::useWindowForm(form);
     const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
-    FirstMatchFinder single(references, kSingle);
-    FirstMatchFinder dbl(references, kDouble);
-    FirstMatchFinder givenSingle(references, kSingle, given, Preparation::givenNames);
-    FirstMatchFinder givenDouble(references, kDouble, given, Preparation::givenNames);
+    FirstMatchFinder single(list, kSingle);
+    FirstMatchFinder dbl(list, kDouble);
+    FirstMatchFinder givenSingle(list, kSingle, given, Preparation::givenNames);
+    FirstMatchFinder givenDouble(list, kDouble, given, Preparation::givenNames);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
       for (const std::string& q : queries) {
         for (const bool singlePrecision : {true, false}) {
@@ -112,16 +113,17 @@ TEST(FirstMatch, CasesOfTheRule) {
       {"ab", 4},                     // short names pass only identical references
       {"ac", FirstMatchFinder::none},
   };
-  FirstMatchFinder finder(refs, kSingle);
+  const ReferenceList list(refs.begin(), refs.end());
+  FirstMatchFinder finder(list, kSingle);
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, finder.find(c.name)) << c.name;
-    EXPECT_EQ(c.expected, FirstMatchFinder(refs, kDouble).find(c.name)) << c.name;
+    EXPECT_EQ(c.expected, FirstMatchFinder(list, kDouble).find(c.name)) << c.name;
   }
   EXPECT_EQ(0u, finder.find("Lantern"));
   // A carriage return left on a reference is one more edit.
-  EXPECT_EQ(0u, FirstMatchFinder(std::vector<std::string>{"Lantern\r"}, kSingle).find("Lantern"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(std::vector<std::string>{"ab\r"}, kSingle).find("ab"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder({}, kSingle).find("Lantern"));
+  EXPECT_EQ(0u, FirstMatchFinder(ReferenceList{"Lantern\r"}, kSingle).find("Lantern"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(ReferenceList{"ab\r"}, kSingle).find("ab"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(ReferenceList{}, kSingle).find("Lantern"));
 }
 
 TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
@@ -129,8 +131,9 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   std::vector<std::string> refs(100, std::string(300, 'b'));
   refs.push_back(std::string(293, 'a') + std::string(107, 'b'));  // 107 substitutions
   refs.push_back(std::string(294, 'a') + std::string(106, 'b'));
-  EXPECT_EQ(100u, FirstMatchFinder(refs, kSingle).find(name));
-  EXPECT_EQ(101u, FirstMatchFinder(refs, kDouble).find(name));
+  const ReferenceList list(refs.begin(), refs.end());
+  EXPECT_EQ(100u, FirstMatchFinder(list, kSingle).find(name));
+  EXPECT_EQ(101u, FirstMatchFinder(list, kDouble).find(name));
 }
 
 TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {

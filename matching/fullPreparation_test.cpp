@@ -20,7 +20,8 @@ TEST(FullPreparation, PlansAsAPlainSearchWould) {
     for (char& c : name) c = static_cast<char>('a' + rng() % 4);
     list.push_back(name);
   }
-  PreparedReferences prepared(list, 0.2675F);
+  const ReferenceList references(list.begin(), list.end());
+  PreparedReferences prepared(references, 0.2675F);
   const FullPreparation full(prepared);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const PackedClassCounts packed = packClassCounts(list[i], prepared.classes());

@@ -18,7 +18,7 @@ std::size_t sketchOf(std::string_view name) {
 }  // namespace
 
 GivenPreparation::GivenPreparation(PreparedReferences& references, const std::vector<std::string_view>& givenNames) {
-  const std::vector<std::string>& list = references.list();
+  const ReferenceList& list = references.list();
   for (const std::string_view cardName : givenNames) {
     const std::uint64_t hash = NameTable::hashOf(cardName);
     if (givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, givenCuts.size())) continue;
@@ -48,7 +48,7 @@ GivenPreparation::GivenPreparation(PreparedReferences& references, const std::ve
 // The first reference identical to each given name, in one pass over the
 // list, where a reference whose sketch no given name has is passed over
 // without hashing it.
-void GivenPreparation::findFirstIdentical(const std::vector<std::string>& list) {
+void GivenPreparation::findFirstIdentical(const ReferenceList& list) {
   std::vector<std::uint64_t> sketches(1024, 0);
   givenTable.forEachKey([&](std::string_view key) {
     const std::size_t sketch = sketchOf(key);
@@ -56,7 +56,7 @@ void GivenPreparation::findFirstIdentical(const std::vector<std::string>& list) 
   });
   std::size_t left = givenCuts.size();
   for (std::size_t i = 0; i < list.size() && left > 0; ++i) {
-    const std::string& ref = list[i];
+    const std::string_view ref = list[i];
     const std::size_t sketch = sketchOf(ref);
     if ((sketches[sketch / 64] >> (sketch % 64) & 1) == 0) continue;
     const std::uint32_t* at = givenTable.find(ref, NameTable::hashOf(ref));

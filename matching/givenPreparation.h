@@ -34,7 +34,7 @@ class GivenPreparation {
     std::size_t gramLength = 0;
     std::vector<Piece> cut;
   };
-  void findFirstIdentical(const std::vector<std::string>& list);
+  void findFirstIdentical(const ReferenceList& list);
   void prepareCuts(const PreparedReferences& references, const std::vector<std::string_view>& givenNames,
                    GramKeySet& wanted);
 

@@ -23,7 +23,8 @@ TEST(GivenPreparation, PlansTheGivenNamesAlone) {
   }
   std::vector<std::string> names = {list[7], list[7], list[300], "abcabcabcabc", "", "ab"};
   std::vector<std::string_view> given(names.begin(), names.end());
-  PreparedReferences prepared(list, 0.2675);
+  const ReferenceList references(list.begin(), list.end());
+  PreparedReferences prepared(references, 0.2675);
   const GivenPreparation preparation(prepared, given);
   for (const std::string& name : names) {
     NamePlan plan;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-PreparedReferences::PreparedReferences(const std::vector<std::string>& referenceList, Tolerance given)
+PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Tolerance given)
     : references(referenceList), factor(given) {
   for (std::size_t n = 0; n < kBoundsKept; ++n) boundOfLength[n] = factor.largestPassing(n);
   if (references.size() < kFewestIndexed || references.size() >= GramIndex::kMaxNames) return;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/referenceList.h"
 #include "matching/bagBound.h"
 #include "matching/gramIndex.h"
 #include "matching/pieceCut.h"
@@ -28,9 +29,9 @@ class PreparedReferences {
  public:
   static constexpr std::size_t kFewestIndexed = 64;  // shorter lists are scanned
 
-  PreparedReferences(const std::vector<std::string>& referenceList, Tolerance given);
+  PreparedReferences(const ReferenceList& referenceList, Tolerance given);
 
-  const std::vector<std::string>& list() const { return references; }
+  const ReferenceList& list() const { return references; }
   Tolerance tolerance() const { return factor; }
   // tolerance().largestPassing(n), from a table for most lengths.
   std::int64_t largestPassing(std::size_t n) const {
@@ -59,7 +60,7 @@ class PreparedReferences {
  private:
   static constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;
 
-  const std::vector<std::string>& references;
+  const ReferenceList& references;
   const Tolerance factor;
   std::int64_t boundOfLength[kBoundsKept];
   std::vector<std::uint8_t> lengths;

@@ -15,7 +15,8 @@ TEST(PreparedReferences, HoldsEachReferenceAsTheListHasIt) {
   std::vector<std::string> list;
   for (int i = 0; i < 300; ++i)
     list.emplace_back(i % 50 == 0 ? 256 + rng() % 10 : rng() % 30, static_cast<char>('a' + i % 26));
-  PreparedReferences prepared(list, 0.2675F);
+  const ReferenceList references(list.begin(), list.end());
+  PreparedReferences prepared(references, 0.2675F);
   ASSERT_TRUE(prepared.indexable());
   prepared.packAllCounts();
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -30,5 +31,6 @@ TEST(PreparedReferences, HoldsEachReferenceAsTheListHasIt) {
   for (std::size_t n = 0; n < 400; n += 7)
     EXPECT_EQ(Tolerance(0.2675F).largestPassing(n), prepared.largestPassing(n)) << n;
   const std::vector<std::string> few(PreparedReferences::kFewestIndexed - 1, "Lantern");
-  EXPECT_FALSE(PreparedReferences(few, 0.2675F).indexable());
+  const ReferenceList fewReferences(few.begin(), few.end());
+  EXPECT_FALSE(PreparedReferences(fewReferences, 0.2675F).indexable());
 }

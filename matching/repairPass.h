@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 #include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 
@@ -36,10 +37,10 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   const bool indexFits = references.size() < FirstMatchFinder::none32;
   const auto report = [&](std::size_t c, const CardView& read, std::size_t match) {
     if (match == FirstMatchFinder::none) {
-      onCard(c, read, static_cast<const std::string*>(nullptr));
+      onCard(c, read, static_cast<const std::string_view*>(nullptr));
       return;
     }
-    const std::string& str = references[match];
+    const std::string_view str = references[match];
     onCard(c, read, &str);
     // The other fields as read, the name from the list.
     repaired.appendRenamed(read, str);

@@ -47,7 +47,7 @@ int runOnePass(const RunOptions& options) {
   if (options.changes) {
     repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
   } else {
-    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](const std::string&) {});
+    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](std::string_view) {});
   }
 
   // 7. Write the repaired cards to "repairedCards.txt".

@@ -10,6 +10,7 @@
 
 #include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
+#include "tests/support/writtenForm.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -59,8 +60,8 @@ TEST(OnePass, IsSilentWhenNothingFails) {
   EXPECT_EQ(0, run.result);
   EXPECT_EQ("", run.out);
   EXPECT_EQ("", run.err);
-  EXPECT_EQ("Lanterns|1|2|Artifact|3\n", readFile("repairedCards.txt"));
-  EXPECT_EQ("Lantern|1|2|Artifact|3\nLatnern|x|||\n", readFile("cardOutput.txt"));
+  EXPECT_EQ(asWritten("Lanterns|1|2|Artifact|3\n"), readFile("repairedCards.txt"));
+  EXPECT_EQ(asWritten("Lantern|1|2|Artifact|3\nLatnern|x|||\n"), readFile("cardOutput.txt"));
 }
 
 // Every failure is one line on standard error, and the later steps still run.
@@ -76,7 +77,7 @@ TEST(OnePass, ReportsEachFailureOnceAndGoesOn) {
   EXPECT_EQ("", run.out);
   EXPECT_EQ(0U, run.err.rfind("cardrestore-onepass: cannot write cardOutput.txt: ", 0)) << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-  EXPECT_EQ("Lantern|1|||\n", readFile("repairedCards.txt"));
+  EXPECT_EQ(asWritten("Lantern|1|||\n"), readFile("repairedCards.txt"));
 }
 
 // "cardOutput.txt" is made from the card list, "repairedCards.txt" from both
@@ -103,7 +104,7 @@ TEST(OnePass, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
       want["cardOutput.txt"] = "older echo\n";
     }
     for (const auto& [name, bytes] : want) writeFile(name, bytes);
-    if (c.cardsRead) want["cardOutput.txt"] = cards;
+    if (c.cardsRead) want["cardOutput.txt"] = asWritten(cards);
 
     const auto run = runInCurrentDirectory();
 
@@ -131,7 +132,7 @@ TEST(OnePass, RejectsDistance107ForA400ByteName) {
 
   writeFile("reference.txt", at107 + "\n" + at106 + "\n");
   EXPECT_EQ(0, runInCurrentDirectory().result);
-  EXPECT_EQ(at106 + "|1|||\n" + at106 + "|2|||\n", readFile("repairedCards.txt"));
+  EXPECT_EQ(asWritten(at106 + "|1|||\n" + at106 + "|2|||\n"), readFile("repairedCards.txt"));
 }
 
 #ifndef _WIN32

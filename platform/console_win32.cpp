@@ -1,10 +1,10 @@
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cwchar>
 #include <iterator>
 
 #include "platform/console.h"
+#include "platform/consolePieces.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -27,8 +27,6 @@ bool isConsoleHandle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
 }  // namespace
 
 bool isConsole(StandardStream stream) {
@@ -41,21 +39,15 @@ bool isConsole(StandardStream stream) {
 
 int writeConsole(StandardStream stream, std::u16string_view units) {
   const HANDLE handle = handleOf(stream);
-  // Some versions of Windows refuse one large write to a console; pieces of
-  // a few thousand units always go, each ending on a whole character.
-  constexpr std::size_t kPiece = 8192;
-  while (!units.empty()) {
-    std::size_t size = std::min(units.size(), kPiece);
-    if (size < units.size() && isHighSurrogate(units[size - 1])) --size;
+  const bool whole = writeInPieces(units, kConsolePiece, [handle](std::u16string_view piece) -> std::size_t {
     DWORD written = 0;
-    if (::WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(units.data()), static_cast<DWORD>(size), &written,
-                        nullptr) == 0 ||
-        written == 0) {
-      return EIO;
+    if (::WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(piece.data()), static_cast<DWORD>(piece.size()),
+                        &written, nullptr) == 0) {
+      return 0;
     }
-    units.remove_prefix(std::min<std::size_t>(written, units.size()));
-  }
-  return 0;
+    return written;
+  });
+  return whole ? 0 : EIO;
 }
 
 bool aloneOnConsole() {

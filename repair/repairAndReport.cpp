@@ -6,9 +6,9 @@
 #include "report/changeTable.h"
 
 void repairWithRepairLines(const CardList& cards, const ReferenceList& references, Tolerance tolerance,
-                           CardList& repaired, const std::function<void(const std::string& newName)>& onRepair) {
+                           CardList& repaired, const std::function<void(std::string_view newName)>& onRepair) {
   repairCards(cards, references, tolerance, repaired,
-              [&onRepair](std::size_t, const CardView&, const std::string* str) {
+              [&onRepair](std::size_t, const CardView&, const std::string_view* str) {
                 if (str != nullptr) onRepair(*str);
               });
 }

@@ -2,10 +2,11 @@
 #define REPAIR_REPAIRANDREPORT_H
 
 #include <functional>
-#include <string>
+#include <string_view>
 
 #include "cards/Cards.h"
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 #include "matching/tolerance.h"
 #include "report/runStatus.h"
 
@@ -18,7 +19,7 @@
 // card repaired to its own name included, before the card is appended;
 // the program prints its repair line there.
 void repairWithRepairLines(const CardList& cards, const ReferenceList& references, Tolerance tolerance,
-                           CardList& repaired, const std::function<void(const std::string& newName)>& onRepair);
+                           CardList& repaired, const std::function<void(std::string_view newName)>& onRepair);
 
 // With --changes: the table of changes (report/changeTable.h) in place of
 // the repair lines, printed through `status`.

@@ -42,7 +42,7 @@ void ChangeTable::finish() {
   pending.clear();
 }
 
-void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string* newName) {
+void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string_view* newName) {
   const std::string_view nameAsRead = read.nameRef();
   if (newName != nullptr && *newName == nameAsRead) return;
   const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());

@@ -36,7 +36,7 @@ class ChangeTable {
   // One card of the repair pass: `index` is its place in the card list
   // (one less than its line number, as every line read is one card),
   // `newName` the name it got, or nullptr when no reference name passes.
-  void operator()(std::size_t index, const CardView& read, const std::string* newName);
+  void operator()(std::size_t index, const CardView& read, const std::string_view* newName);
 
   // Prints the rows not printed yet. The rows are printed in pieces of
   // about 64 KiB, not flushed one by one.

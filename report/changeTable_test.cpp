@@ -42,7 +42,8 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       RunStatus status("cardrestore");
       ChangeTable table(status, c.tolerance);
       Cards card;
-      const std::string lantern = "Lantern";
+      const std::string_view lantern = "Lantern";
+      const std::string_view far = at107;
       card.setName("Lanterm");
       table(0, card.view(), &lantern);
       card.setName("Lantern");
@@ -50,7 +51,7 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       card.setName("");
       table(2, card.view(), nullptr);
       card.setName(name400);
-      table(9, card.view(), &at107);
+      table(9, card.view(), &far);
       table.finish();
       return status.ok();
     });

@@ -55,5 +55,5 @@ void restoreCards::restoreIndividualCards() {
     return;
   }
   repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards,
-                        [this](const std::string& str) { status.printLine("repaired card named: " + str); });
+                        [this](std::string_view str) { status.printLine(std::string("repaired card named: ").append(str)); });
 }

@@ -9,6 +9,7 @@
 
 #include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
+#include "tests/support/writtenForm.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST(PlainRestoreCards, ReadsFilesOfAnyNameAndPrintsOnlyRepairLines) {
   EXPECT_TRUE(run.result);
   EXPECT_EQ("repaired card named: Lanterns\nrepaired card named: Stone Bridge\n", run.out);
   EXPECT_EQ("", run.err);
-  EXPECT_EQ("Lanterns|1|2|Artifact|3\nStone Bridge|{W}|1|Land|04\n", run.files["repairedCards.txt"]);
-  EXPECT_EQ("Lantern|1|2|Artifact|3\nSotne Bridge|{W}|1|Land|04\nnothing like it|a|||\n",
+  EXPECT_EQ(asWritten("Lanterns|1|2|Artifact|3\nStone Bridge|{W}|1|Land|04\n"), run.files["repairedCards.txt"]);
+  EXPECT_EQ(asWritten("Lantern|1|2|Artifact|3\nSotne Bridge|{W}|1|Land|04\nnothing like it|a|||\n"),
             run.files["scrambledList.txt"]);
   EXPECT_EQ(4U, run.files.size());
 }
@@ -63,8 +64,9 @@ TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) 
   run = restoreWith("cards", "no names.txt");
   EXPECT_FALSE(run.result);
   EXPECT_EQ("cardrestore-plain: cannot open no names.txt: No such file or directory\n", run.err);
-  EXPECT_EQ((std::map<std::string, std::string>{
-                {"cards", "Lantern|1\n"}, {"repairedCards.txt", "older\n"}, {"scrambledList.txt", "Lantern|1|||\n"}}),
+  EXPECT_EQ((std::map<std::string, std::string>{{"cards", "Lantern|1\n"},
+                                                {"repairedCards.txt", "older\n"},
+                                                {"scrambledList.txt", asWritten("Lantern|1|||\n")}}),
             run.files);
 
   writeFile("names", "Lantern\n");
@@ -72,7 +74,7 @@ TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) 
   EXPECT_FALSE(run.result);
   EXPECT_EQ("cardrestore-plain: cannot open no cards here: No such file or directory\n", run.err);
   EXPECT_EQ("older\n", run.files["repairedCards.txt"]);
-  EXPECT_EQ("Lantern|1|||\n", run.files["scrambledList.txt"]);
+  EXPECT_EQ(asWritten("Lantern|1|||\n"), run.files["scrambledList.txt"]);
   EXPECT_EQ(4U, run.files.size());
 }
 
@@ -90,6 +92,6 @@ TEST(PlainRestoreCards, GoesOnAfterAnOutputFileCannotBeWritten) {
   EXPECT_EQ("repaired card named: Lantern\n", run.out);
   EXPECT_EQ(0U, run.err.rfind("cardrestore-plain: cannot write repairedCards.txt: ", 0)) << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-  EXPECT_EQ("Lantern|1|||\n", run.files["scrambledList.txt"]);
+  EXPECT_EQ(asWritten("Lantern|1|||\n"), run.files["scrambledList.txt"]);
   EXPECT_TRUE(std::filesystem::is_directory("repairedCards.txt"));
 }

@@ -70,8 +70,8 @@ void restoreCards::restoreIndividualCards() {
     repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
     return;
   }
-  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](const std::string& str) {
-    status.printLine("Repaired card: " + str);
+  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards, [this](std::string_view str) {
+    status.printLine(std::string("Repaired card: ").append(str));
     ++repairedCardsAmount;
   });
 }

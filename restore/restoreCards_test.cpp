@@ -12,10 +12,18 @@
 
 #include "tests/support/consoleRun.h"
 #include "tests/support/scratchDir.h"
+#include "tests/support/writtenForm.h"
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
+
+// What the system gives when a directory stands where a file is replaced.
+#ifdef _WIN32
+constexpr int directoryErrno = EACCES;
+#else
+constexpr int directoryErrno = EISDIR;
+#endif
 
 ConsoleRun<bool> restoreIn(restoreCards& r) {
   return captureConsole([&] { return r.restore(); });
@@ -29,12 +37,12 @@ const std::string scrambled =
     "Emberclaw Drkae|{3}{R}{R}|5|Creature|1";  // no final line end
 const std::string reference = "Emberclaw Drake\nLanterns\nLantern\n";
 // The card list in written form.
-const std::string echoed =
+const std::string echoed = asWritten(
     "Emberclaw Drkae|{3}{R}{R}|5|Creature|2\n"
     "||||\n"
     "Unlisted Wanderer|{2}|2|Creature|1\n"
     "Lantern|{1}|1|Artifact|3\n"
-    "Emberclaw Drkae|{3}{R}{R}|5|Creature|1\n";
+    "Emberclaw Drkae|{3}{R}{R}|5|Creature|1\n");
 
 }  // namespace
 
@@ -58,10 +66,9 @@ TEST(RestoreCards, RepairsToTheFirstPassingReferenceAndCountsEveryLine) {
       run.out);
   EXPECT_EQ((Files{{"scrambled.txt", scrambled},
                    {"reference.txt", reference},
-                   {"repairedCards.txt",
-                    "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n"
-                    "Lanterns|{1}|1|Artifact|3\n"
-                    "Emberclaw Drake|{3}{R}{R}|5|Creature|1\n"},
+                   {"repairedCards.txt", asWritten("Emberclaw Drake|{3}{R}{R}|5|Creature|2\n"
+                                                   "Lanterns|{1}|1|Artifact|3\n"
+                                                   "Emberclaw Drake|{3}{R}{R}|5|Creature|1\n")},
                    {"scrambledList.txt", echoed}}),
             filesIn("."));
 }
@@ -76,8 +83,8 @@ TEST(RestoreCards, ReadsTheNamedFilesAndWritesTheFixedOutputNames) {
 
   EXPECT_TRUE(run.result);
   EXPECT_EQ("Repaired card: Gloomfen Witch\nscrambled cards: 1\nrepaired cards: 1\n", run.out);
-  EXPECT_EQ("Gloomfen Witch|{2}{B}|3|Creature|3\n", readFile("repairedCards.txt"));
-  EXPECT_EQ("Gloomfen Wtch|{2}{B}|3|Creature|3\n", readFile("scrambledList.txt"));
+  EXPECT_EQ(asWritten("Gloomfen Witch|{2}{B}|3|Creature|3\n"), readFile("repairedCards.txt"));
+  EXPECT_EQ(asWritten("Gloomfen Wtch|{2}{B}|3|Creature|3\n"), readFile("scrambledList.txt"));
 }
 
 TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
@@ -89,8 +96,11 @@ TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
 
   EXPECT_FALSE(run.result);
   EXPECT_EQ("scrambled cards: 5\nrepaired cards: 0\n", run.out);
-  EXPECT_EQ("cardrestore: cannot open reference.txt: " + std::string(std::strerror(ENOENT)) + "\n" +
-                "cardrestore: cannot write scrambledList.txt: " + std::strerror(EISDIR) + "\n",
+  // One strerror at a time: Windows' C runtime gives every call one buffer.
+  const std::string missing = std::strerror(ENOENT);
+  const std::string directory = std::strerror(directoryErrno);
+  EXPECT_EQ("cardrestore: cannot open reference.txt: " + missing + "\n" +
+                "cardrestore: cannot write scrambledList.txt: " + directory + "\n",
             run.err);
   EXPECT_FALSE(std::filesystem::exists("repairedCards.txt"));
 }
@@ -143,17 +153,23 @@ TEST(RestoreCards, ASecondRestoreReadsAgainAndKeepsCounting) {
   // The lists and counters grow: the card list holds both readings, and the
   // repaired cards of the first pass stay in front of those of the second.
   EXPECT_EQ("Repaired card: Lantern\nRepaired card: Lantern\nscrambled cards: 4\nrepaired cards: 3\n", second.out);
-  const std::string repaired = "Lantern|{1}|1|Artifact|3\n";
+  const std::string repaired = asWritten("Lantern|{1}|1|Artifact|3\n");
   EXPECT_EQ(repaired + repaired + repaired, readFile("repairedCards.txt"));
-  EXPECT_EQ("Lantern|{1}|1|Artifact|3\nUnlisted|x|y|z|w\nLantern|{1}|1|Artifact|3\nUnlisted|x|y|z|w\n",
+  EXPECT_EQ(asWritten("Lantern|{1}|1|Artifact|3\nUnlisted|x|y|z|w\nLantern|{1}|1|Artifact|3\nUnlisted|x|y|z|w\n"),
             readFile("scrambledList.txt"));
 }
 
 TEST(RestoreCardsDeathTest, CardListNameMustEndInTxt) {
   ScratchDir dir;
   writeFile("scrambled.TXT", "Lantern|{1}|1|Artifact|3\n");
+  // glibc names the function in the report, Windows' C runtime does not.
+#ifdef _WIN32
+  const char* const where = "";
+#else
+  const char* const where = "restoreCards::restoreCards\\(std::string, std::string\\).*";
+#endif
   EXPECT_DEATH(restoreCards("scrambled.TXT", "reference.txt"),
-               "restoreCards::restoreCards\\(std::string, std::string\\).*endsWith\\(fileName, \"\\.txt\"\\)");
+               std::string(where) + "endsWith\\(fileName, \"\\.txt\"\\)");
   EXPECT_DEATH(restoreCards("list.txt.bak", "reference.txt").restore(), "endsWith\\(fileName, \"\\.txt\"\\)");
   // Nothing was read or written before the end.
   EXPECT_EQ((Files{{"scrambled.TXT", "Lantern|{1}|1|Artifact|3\n"}}), filesIn("."));

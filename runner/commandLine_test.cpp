@@ -226,7 +226,9 @@ TEST(CommandLine, UsageTextSaysWhatTheProgramDoes) {
          {"Usage: " + name + " ", std::string("\"scrambled.txt\""), std::string("\"reference.txt\""),
           std::string("\"repairedCards.txt\""), c.echo, std::string("0.2675"), std::string("--help"),
           std::string("--version"), std::string("-h,"), std::string("--changes"), std::string("-C DIR"),
-          std::string("--directory=DIR"), std::string("2 for a wrong command line"), "man " + name + "\n"}) {
+          std::string("--directory=DIR"), std::string("2 for a wrong command line"),
+          // Windows has no manual pages; its programs come with a README.
+          slashQuestionMarkIsHelp ? std::string("README.txt") : "man " + name + "\n"}) {
       EXPECT_NE(std::string::npos, text.find(part)) << name << " lacks " << part;
     }
     EXPECT_EQ(std::string::npos, text.find(c.otherEcho)) << name;

@@ -50,14 +50,14 @@ PageOutputs runForPage(std::string cardListBytes, const std::string& referenceBy
   out.scrambledCards = cards.appendLines(std::move(cardListBytes), crLfIsLineEnd);
   appendCardList(out.echo, cards, lineEnd);
   ReferenceList references;
-  forEachLine(referenceBytes, crLfIsLineEnd, [&](std::string_view line) { references.emplace_back(line); });
+  forEachLine(referenceBytes, crLfIsLineEnd, [&](std::string_view line) { references.push_back(line); });
 
   const Tolerance tolerance = rules.doublePrecision ? Tolerance(0.2675) : Tolerance(0.2675F);
   ChangeTable table([&](std::string_view lines) { appendConsoleLines(out.changes, lines, lineEnd); }, tolerance);
   CardList repaired;
   repairCards(
       cards, references, tolerance, repaired,
-      [&](std::size_t index, const CardView& read, const std::string* newName) {
+      [&](std::size_t index, const CardView& read, const std::string_view* newName) {
         ++(newName != nullptr ? out.repairedCount : out.unmatchedCount);
         table(index, read, newName);
       },

@@ -41,6 +41,29 @@
 #                       skipped where the setting is 0)
 #   unwritable-dir      outputs writable by the user in a directory the user
 #                       may not write, run as nobody (written in place)
+#   sticky-other-file, sticky-group-other-file
+#                       as root, nobody's 0666 file in a sticky directory
+#                       writable by all (by the group): refused by the
+#                       system as to a plain write, where fs.protected_regular
+#                       is 1 (2) or more; skipped below that
+#   sticky-other-fifo, sticky-group-other-fifo
+#                       the same for nobody's FIFO and fs.protected_fifos
+#                       (its reader gets nothing)
+#   nobody-root-file    a root file, 0666, in a 0777 directory, run as nobody
+#                       (written in place: owner kept, same file)
+#   append-only-dir     chattr +a on the directory (the older output written
+#                       in place, the new echo file made; no temporary name)
+#   bind-mount          as root, a file bind-mounted at the name in a mount
+#                       namespace of the run's own (the mounted file written
+#                       in place)
+#   file-flags          as root, chattr +dAScus (replaced, flags kept)
+#   read-lease          another process holds a read lease and lets it go
+#                       when told (the run waits for that, as a plain write)
+#   fifo-input          scrambled.txt is a FIFO that no one writes (after
+#                       10 s a failed input; its outputs stay as they were)
+#   two-runs-symlink, two-runs-hard-link
+#                       20 trials of two runs at once, in two directories
+#                       whose echo files are one file (every trial whole)
 #
 # A Windows program under wine runs the rows windows-plain (replaced with
 # ReplaceFile), windows-hard-link and windows-mode-0444 (refused even for
@@ -110,6 +133,27 @@ declare -A inodes
 note_inode() { inodes[$1]=$(stat -c %i "$work/$1"); }
 same_file() { [[ $(stat -c %i "$work/$1") == "${inodes[$1]}" ]] || fail "$1 is another file now (replaced, not written in place)"; }
 new_file() { [[ $(stat -c %i "$work/$1") != "${inodes[$1]}" ]] || fail "$1 is the same file (written in place, not replaced)"; }
+
+# as_nobody: the program runs as nobody:nogroup from here on (as root; a
+# user who is not root runs it as themselves). The program and the scratch
+# directory are made reachable by nobody.
+as_nobody() {
+  $root || return 0
+  command -v setpriv >/dev/null || skip "no setpriv to run as an unprivileged user"
+  chmod 755 "$work"
+  cp "${command[-1]}" "$work/program"
+  chmod 755 "$work/program"
+  command[-1]=$work/program
+  command=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${command[@]}")
+}
+
+# need_setting NAME LEAST: skips unless the sysctl NAME is at least LEAST
+# (the tests never change it).
+need_setting() {
+  local value
+  value=$(cat "/proc/sys/fs/$1" 2>/dev/null) || skip "no fs.$1 here"
+  ((value >= $2)) || skip "fs.$1 is $value here, the row needs $2 or more"
+}
 
 # Two cards repaired, one left alone; the output in question holds an older
 # list, the echo file does not exist yet.
@@ -299,15 +343,7 @@ case $row in
     note_inode $out
     note_inode "run/$echo_file"
     user=$me
-    if $root; then
-      command -v setpriv >/dev/null || skip "no setpriv to run as an unprivileged user"
-      # The program and the scratch directory must be reachable by nobody.
-      chmod 755 "$work"
-      cp "${command[-1]}" "$work/program"
-      chmod 755 "$work/program"
-      command[-1]=$work/program
-      command=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${command[@]}")
-    fi
+    as_nobody
     chmod 555 "$run"
     run_program
     chmod 755 "$run"
@@ -319,6 +355,208 @@ case $row in
       expect "$name" "regular file $user 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
     done
     names_left repairedCards.txt
+    ;;
+
+  sticky-other-file | sticky-group-other-file)
+    # Another user's file, writable by all, in a sticky directory of root's:
+    # a plain write (O_CREAT) is refused by fs.protected_regular, for root
+    # too; a group-writable sticky directory needs the setting 2.
+    need_root "to give a file to another user"
+    dir_mode=1777
+    [[ $row == sticky-group-* ]] && dir_mode=1770
+    need_setting protected_regular "$([[ $dir_mode == 1777 ]] && echo 1 || echo 2)"
+    cp "$want/old" "$work/$out"
+    chmod 666 "$work/$out"
+    chown nobody:nogroup "$work/$out"
+    chmod $dir_mode "$run"
+    note_inode $out
+    run_program
+    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_file "$out" "$want/old" "$work/$out"
+    same_file $out
+    expect $out "regular file nobody:nogroup 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  sticky-other-fifo | sticky-group-other-fifo)
+    # The same for another user's FIFO and fs.protected_fifos: its reader
+    # gets nothing.
+    need_root "to give a FIFO to another user"
+    dir_mode=1777
+    [[ $row == sticky-group-* ]] && dir_mode=1770
+    need_setting protected_fifos "$([[ $dir_mode == 1777 ]] && echo 1 || echo 2)"
+    mkfifo -m 666 "$work/$out"
+    chown nobody:nogroup "$work/$out"
+    chmod $dir_mode "$run"
+    timeout 15 cat "$work/$out" >"$work/read" &
+    reader=$!
+    run_program
+    kill $reader 2>/dev/null
+    wait $reader 2>/dev/null
+    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    [[ -s $work/read ]] && fail "the FIFO's reader got $(wc -c <"$work/read") bytes"
+    expect $out "fifo nobody:nogroup 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  nobody-root-file)
+    # A root file writable by all in a directory writable by all, written
+    # by nobody: a new file could not be given to root, so it is written in
+    # place and stays root's.
+    need_root "to run as another user"
+    cp "$want/old" "$work/$out"
+    chmod 666 "$work/$out"
+    chmod 777 "$run"
+    note_inode $out
+    as_nobody
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    same_file $out
+    expect $out "regular file root:root 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  append-only-dir)
+    # chattr +a: names can be added, none removed or renamed over. The
+    # older output is written in place, the new echo file linked at its
+    # name once complete; no temporary name is ever made.
+    cp "$want/old" "$work/$out"
+    note_inode $out
+    chattr +a "$run" 2>/dev/null || skip "chattr +a is not supported here (needs root and a file system that has it)"
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    same_file $out
+    expect $out "regular file $me 644 links=1 acl=user::rw-,group::r--,other::r-- xattr=-"
+    names_left repairedCards.txt
+    chattr -a "$run"
+    ;;
+
+  bind-mount)
+    # A file bind-mounted at the name, in a mount namespace of the run's
+    # own: a rename cannot replace a mount point, so the mounted file is
+    # written in place, and the name's own file underneath stays as it was.
+    need_root "to mount"
+    command -v unshare >/dev/null || skip "no unshare"
+    unshare -m true 2>/dev/null || skip "no mount namespace of its own here"
+    cp "$want/old" "$work/$out"
+    cp "$want/old" "$work/elsewhere/mounted.txt"
+    note_inode elsewhere/mounted.txt
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    command=(unshare -m bash -c 'mount --bind "$1" "$2" || exit 99; shift 2; exec "$@"' _ "$work/elsewhere/mounted.txt"
+      "$work/$out" "${command[@]}")
+    run_program
+    [[ $got_status == 99 ]] && skip "cannot bind-mount a file here"
+    check_run 0
+    check_file "elsewhere/mounted.txt (mounted at the name)" "$want/repaired" "$work/elsewhere/mounted.txt"
+    check_file "$out (under the mount)" "$want/old" "$work/$out"
+    same_file elsewhere/mounted.txt
+    names_left repairedCards.txt
+    ;;
+
+  file-flags)
+    # chattr flags that a replacement must carry: nodump, noatime,
+    # synchronous writes, compression, undeletable, secure deletion.
+    need_root "to set every file flag"
+    cp "$want/old" "$work/$out"
+    note_inode $out
+    chattr +dAScus "$work/$out" 2>/dev/null || chattr +dAS "$work/$out" 2>/dev/null ||
+      skip "these chattr flags are not supported here"
+    flags=$(lsattr -d "$work/$out" | cut -d' ' -f1)
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    [[ $(lsattr -d "$work/$out" | cut -d' ' -f1) == "$flags" ]] ||
+      fail "flags $(lsattr -d "$work/$out" | cut -d' ' -f1), expected $flags"
+    names_left repairedCards.txt
+    ;;
+
+  read-lease)
+    # Another process holds a read lease on the output and lets it go when
+    # told (SIGIO): the open waits for that, as a plain write does.
+    command -v python3 >/dev/null || skip "no python3 to hold a lease"
+    cp "$want/old" "$work/$out"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lease.py" "$work/$out" >"$work/lease" 2>&1 &
+    holder=$!
+    for _ in $(seq 100); do [[ -s $work/lease ]] && break; sleep 0.05; done
+    [[ $(head -n 1 "$work/lease") == held ]] || { kill $holder 2>/dev/null; skip "no lease here: $(cat "$work/lease")"; }
+    started=$(date +%s%N)
+    run_program
+    took=$((($(date +%s%N) - started) / 1000000))
+    wait $holder
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
+    ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
+    names_left repairedCards.txt
+    ;;
+
+  fifo-input)
+    # The card list is a FIFO that no one writes: after the same wait as an
+    # output FIFO gets for a reader, it fails as an input that cannot be
+    # opened, and the outputs made from it stay as they were.
+    rm "$run/scrambled.txt"
+    mkfifo "$run/scrambled.txt"
+    cp "$want/old" "$work/$out"
+    [[ $echo_file == cardOutput.txt ]] && cp "$want/old" "$run/$echo_file"
+    started=$(date +%s)
+    run_program
+    took=$(($(date +%s) - started))
+    want_stderr "cannot open scrambled.txt: No such device or address"
+    crlf "$want/stderr"
+    check_file "standard error" "$want/stderr" "$work/stderr"
+    check_status "$got_status" 1
+    check_file "$out" "$want/old" "$work/$out"
+    ((took >= 9 && took <= 30)) || fail "the wait for a writer took $took s, not about 10"
+    if [[ $echo_file == cardOutput.txt ]]; then
+      check_file "$echo_file" "$want/old" "$run/$echo_file"
+      check_names scrambled.txt reference.txt "$echo_file" repairedCards.txt
+    else
+      check_names scrambled.txt reference.txt repairedCards.txt
+    fi
+    ;;
+
+  two-runs-symlink | two-runs-hard-link)
+    # Two runs at once, in two directories whose outputs are one file
+    # (through a symbolic link, or hard-linked): each output is written in
+    # place, and the lock keeps every trial's result whole, one run's or
+    # the other's.
+    trials=20
+    mkdir "$work/a" "$work/b" "$work/shared"
+    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "First list card %d|{1}|1|Creature|%d\n", i, i }' >"$work/a/scrambled.txt"
+    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "Second list card %d|{2}|2|Instant|%d\n", i, i }' >"$work/b/scrambled.txt"
+    for side in a b; do
+      printf 'Lantern\n' >"$work/$side/reference.txt"
+      (cd "$work/$side" && "${command[@]}" </dev/null >/dev/null 2>&1)
+      cp "$work/$side/$echo_file" "$want/echo-$side"
+      rm "$work/$side/$echo_file"
+    done
+    whole=0
+    for ((trial = 0; trial < trials; trial++)); do
+      rm -f "$work/shared/echo" "$work/a/$echo_file" "$work/b/$echo_file"
+      cp "$want/old" "$work/shared/echo"
+      for side in a b; do
+        if [[ $row == two-runs-symlink ]]; then
+          ln -s ../shared/echo "$work/$side/$echo_file"
+        else
+          ln "$work/shared/echo" "$work/$side/$echo_file"
+        fi
+      done
+      (cd "$work/a" && "${command[@]}" </dev/null >/dev/null 2>"$work/stderr-a") &
+      first=$!
+      (cd "$work/b" && "${command[@]}" </dev/null >/dev/null 2>"$work/stderr-b") &
+      second=$!
+      wait $first || fail "trial $trial: the first run failed: $(cat "$work/stderr-a")"
+      wait $second || fail "trial $trial: the second run failed: $(cat "$work/stderr-b")"
+      if cmp -s "$work/shared/echo" "$want/echo-a" || cmp -s "$work/shared/echo" "$want/echo-b"; then
+        whole=$((whole + 1))
+      fi
+      [[ -s $work/stderr-a || -s $work/stderr-b ]] && fail "trial $trial: $(cat "$work/stderr-a" "$work/stderr-b")"
+    done
+    echo "$whole of $trials trials left the shared output whole"
+    ((whole == trials)) || fail "$((trials - whole)) of $trials trials left a mixed file"
     ;;
 
   *)

@@ -38,6 +38,13 @@
 #                                 second copy of it: the older echo file stays,
 #                                 and the message says that replacing needs room
 #                                 for both
+#   disk-full-in-place            as root, a 200 KiB file system (tmpfs in a
+#                                 mount namespace of its own) on which the echo
+#                                 file is a symbolic link to an older file of
+#                                 27 KiB, and the new echo does not fit: the
+#                                 room is taken before the first old byte
+#                                 changes, so the older file stays whole, and
+#                                 the message is that of a full disk
 #   directory-flush-fails         every fsync of a directory fails (LIB, see
 #                                 failDirectorySync.cpp, preloaded), older
 #                                 outputs present: both are replaced, and each
@@ -298,6 +305,41 @@ case $fault in
     check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
     check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
     check_names scrambled.txt reference.txt "${outputs[@]}"
+    ;;
+
+  disk-full-in-place)
+    command -v unshare >/dev/null || skip "no unshare"
+    unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
+    mkdir "$work/src" "$work/after"
+    awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Unlisted Wanderer %d|{2}|2|Creature|1\n", i }' >"$work/src/scrambled.txt"
+    printf 'Lantern\n' >"$work/src/reference.txt"
+    awk 'BEGIN { for (i = 0; i < 700; i++) printf "an older echo line %d|{2}|2|Creature|1\n", i }' >"$work/want/old-echo"
+    : >"$work/want/repaired"
+    console_text 3000 >"$work/want/stdout"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      fs=$1 from=$2 to=$3 echo=$4
+      shift 4
+      mount -t tmpfs -o size=200k tmpfs "$fs" || exit 99
+      mkdir "$fs/else"
+      cp "$from"/* "$fs"/
+      cp "$to/want/old-echo" "$fs/else/echo"
+      ln -s else/echo "$fs/$echo"
+      (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
+      status=$?
+      cp -a "$fs"/. "$to/after/"
+      exit $status' _ "$run" "$work/src" "$work" "$echo_file" "${command[@]}"
+    status=$?
+    [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+    check_status $status 1
+    want_stderr "cannot write $echo_file: No space left on device"
+    check_file stderr "$work/want/stderr" "$work/stderr"
+    check_file stdout "$work/want/stdout" "$work/stdout"
+    run=$work/after
+    check_file "older else/echo (through $echo_file)" "$work/want/old-echo" "$run/else/echo"
+    [[ -L $run/$echo_file ]] || fail "$echo_file is no longer a link"
+    check_file repairedCards.txt "$work/want/repaired" "$run/repairedCards.txt"
+    check_names scrambled.txt reference.txt "${outputs[@]}" else
     ;;
 
   directory-flush-fails)

@@ -109,15 +109,6 @@ bool passes(long long distance, std::size_t nameLength, bool singlePrecision) {
   return d < product;
 }
 
-long long firstMatch(std::string_view name, const std::vector<std::string>& references, bool singlePrecision) {
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    if (passes(fullTableDistance(name, references[i]), name.size(), singlePrecision)) {
-      return static_cast<long long>(i);
-    }
-  }
-  return -1;
-}
-
 Program programNamed(std::string_view name) {
   if (name == "cardrestore") return {"cardrestore", "scrambledList.txt", "Repaired card: ", true, true};
   if (name == "cardrestore-plain")

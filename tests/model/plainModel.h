@@ -41,8 +41,17 @@ int fullTableDistance(std::string_view zeile, std::string_view spalte);
 // and the product rounded to that precision.
 bool passes(long long distance, std::size_t nameLength, bool singlePrecision);
 
-// Index of the first reference that passes for `name`, or -1.
-long long firstMatch(std::string_view name, const std::vector<std::string>& references, bool singlePrecision);
+// Index of the first reference that passes for `name`, or -1; `references`
+// is a vector of strings or a ReferenceList.
+template <typename List>
+long long firstMatch(std::string_view name, const List& references, bool singlePrecision) {
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    if (passes(fullTableDistance(name, references[i]), name.size(), singlePrecision)) {
+      return static_cast<long long>(i);
+    }
+  }
+  return -1;
+}
 
 // What one program does with its two input files.
 struct Program {

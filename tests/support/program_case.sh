@@ -23,7 +23,7 @@ work=$(mktemp -d)
 run=$work/run
 want=$work/want
 cleanup() {
-  chattr -i "$run" 2>/dev/null
+  chattr -i -a "$run" 2>/dev/null
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }

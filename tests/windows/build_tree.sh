@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds the Windows programs from the "windows" configure
-# preset, in the tree TREE:
+# Builds the Windows programs and their tests in the cross tree TREE,
+# configured from the "windows" configure preset where it is not there yet
+# (the target windows-zip builds the .zip from the same tree):
 #
-#   build_tree.sh SOURCE_DIR TREE
+#   build_tree.sh SOURCE_DIR TREE WERROR
 #
+# WERROR (ON or OFF) is the Linux tree's CARDRESTORE_WERROR.
 # Exits 77 (skipped) when the cross compiler or wine is not installed.
 set -u
 source "$(dirname "$0")/tools.sh"
-src=$1 tree=$2
+src=$1 tree=$2 werror=$3
 
 missing=$(windows_tools_missing)
 if [[ -n $missing ]]; then
@@ -17,5 +19,8 @@ if [[ -n $missing ]]; then
 fi
 
 cd "$src" || exit 1
-cmake --preset windows -B "$tree" >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log"; exit 1; }
+if [[ ! -f $tree/CMakeCache.txt ]]; then
+  cmake --preset windows -B "$tree" -DCARDRESTORE_WERROR="$werror" >"$tree.configure.log" 2>&1 ||
+    { cat "$tree.configure.log"; exit 1; }
+fi
 cmake --build "$tree" --parallel "$(nproc 2>/dev/null || echo 2)" || exit 1
