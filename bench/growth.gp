@@ -11,7 +11,7 @@ set grid
 set key opaque
 set format x "%.0s%c"
 set style data linespoints
-set xrange [600:500000]
+set xrange [600:1600000]
 set style line 1 lc rgb "#1f5fb4" pt 7 ps 1.2
 set style line 2 lc rgb "#2ca02c" pt 5 ps 1.0
 set style line 3 lc rgb "#9467bd" pt 9 ps 1.2

@@ -115,6 +115,46 @@ pairedRatio() {
   done | sort -n | awk '{ v[NR] = $1 } END { printf("%.1f", v[(NR + 1) / 2]) }'
 }
 
+# leanPairs DIR [--pipe] -> "cardrestore_s lean_s ratio": cardrestore and the
+# lean floor alternating over 2 * RUNS + 1 pairs, standard output to
+# /dev/null or (--pipe) to a pipe the timer drains; the medians of each and
+# the median of the pair ratios.
+leanPairs() {
+  local dir=$1 i tCr tLean
+  shift
+  for ((i = 0; i < 2 * runs + 1; ++i)); do
+    read -r tCr _ < <(cd "$dir" && "$timer" "$@" 1 "$cr" 2>/dev/null)
+    read -r tLean _ < <(cd "$dir" && "$timer" "$@" 1 "$leanfloor" answers.txt 2>/dev/null)
+    echo "$tCr $tLean"
+  done | awk '{ c[NR] = $1; l[NR] = $2; r[NR] = $1 / $2 }
+    function median(a, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return a[(n + 1) / 2]
+    }
+    END { n = NR; printf "%.4f %.4f %.2f\n", median(c, n), median(l, n), median(r, n) }'
+}
+
+# leanTable LABEL:DIR...: cardrestore against the lean floor on each
+# workload, standard output to a pipe and to /dev/null; keeps the ratios in
+# leanRatio[LABEL] ("pipe null").
+declare -A leanRatio
+leanTable() {
+  local item label dir cP lP rP cN lN rN
+  echo "| workload | cardrestore s, pipe | lean floor s, pipe | ÷ lean floor, pipe | cardrestore s, /dev/null | lean floor s, /dev/null | ÷ lean floor, /dev/null |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  for item in "$@"; do
+    label=${item%%:*}
+    dir=${item#*:}
+    read -r cP lP rP < <(leanPairs "$dir" --pipe)
+    read -r cN lN rN < <(leanPairs "$dir")
+    echo "| $label | $cP | $lP | ${rP}x | $cN | $lN | ${rN}x |"
+    leanRatio[$label]="$rP $rN"
+  done
+  echo
+  echo "Medians of $((2 * runs + 1)) pairs, cardrestore and the lean floor alternating; a ratio is the median of the pair ratios."
+  echo
+}
+
 # programTable DIR LITERAL_PREFIX EDLIB_PREFIX: every program and both floors
 # on one workload, side by side.
 programTable() {
@@ -308,9 +348,19 @@ body() {
   : >"$data"
   echo "# Figures of bench/run.sh, $(date -u '+%Y-%m-%d'); seconds are medians of $runs runs" >>"$data"
   growthTable cards 30000 5 1000 3000 10000 30000 100000 300000
-  growthTable references 10000 6 1000 3000 10000 30000 100000 300000
+  growthTable references 10000 6 1000 3000 10000 30000 100000 300000 1000000
   echo "![Time and peak memory against the number of cards and of references](growth.png)"
   echo
+
+  # --- Against the lean floor, both ways of standard output
+  local refs300k refs1m t1m m1m
+  refs300k=$(workload refs300000 10000 300000 6)
+  refs1m=$(workload refs1000000 10000 1000000 6)
+  fullFloorReady "$refs300k" >/dev/null
+  echo "### cardrestore against the lean floor, standard output to a pipe and to /dev/null"
+  echo
+  leanTable "10,000 x 30,000:$main" "100,000 x 30,000:$big" "deck, 100 x 30,000:$deck" "10,000 x 300,000:$refs300k"
+  read -r t1m m1m < <(timed "$refs1m" "$cr")
 
   # --- Against the targets
   local lit10 ed10 cr10 full10 floor10 paired10 mem10 lean10 lit100 ed100 cr100 full100 floor100 paired100 mem100 lean100
@@ -322,8 +372,16 @@ body() {
   echo
   echo "- At least 1,000 times faster than the full-table algorithm and than the edlib scan on 10,000 x 30,000: $(ratio "$lit10" "$cr10")x and $(ratio "$ed10" "$cr10")x."
   echo "- No slower than edlib on one long pair: see the long-pair table (edlib ÷ cardrestore)."
-  echo "- cardrestore within 2.5 times the lean floor on the deck (100 x 30,000): $(ratio "$crDeck" "$leanDeck")x."
-  echo "- cardrestore within 4 times the lean floor on 10,000 x 30,000: $(ratio "$cr10" "$lean10")x; on 100,000 x 30,000: $(ratio "$cr100" "$lean100")x."
+  local r
+  read -r -a r <<<"${leanRatio[deck, 100 x 30,000]}"
+  echo "- cardrestore within 2 times the lean floor on the deck (100 x 30,000): ${r[0]}x with standard output to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$crDeck" "$leanDeck")x)."
+  read -r -a r <<<"${leanRatio[10,000 x 30,000]}"
+  echo "- cardrestore within 4 times the lean floor on 10,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr10" "$lean10")x)."
+  read -r -a r <<<"${leanRatio[100,000 x 30,000]}"
+  echo "- cardrestore within 4 times the lean floor on 100,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr100" "$lean100")x)."
+  read -r -a r <<<"${leanRatio[10,000 x 300,000]}"
+  echo "- cardrestore within 10 times the lean floor on 10,000 cards x 300,000 references: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired)."
+  echo "- cardrestore on 10,000 cards x 1,000,000 references peaks at no more than 250 MiB: $(mib "$m1m") MiB (in $t1m s)."
   echo "- The full I/O floor within 1.3 times the lean floor on 10,000 x 30,000: $(ratio "$full10" "$lean10")x (100,000 x 30,000: $(ratio "$full100" "$lean100")x; deck: $(ratio "$fullDeck" "$leanDeck")x)."
   echo "- Within 3 times of the full I/O floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x from the medians, ${paired10}x paired ($(ratio "$cr10" "$floor10")x the I/O floor)."
   echo "- Within 3 times of the full I/O floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x from the medians, ${paired100}x paired ($(ratio "$cr100" "$floor100")x the I/O floor)."

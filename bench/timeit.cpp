@@ -1,9 +1,11 @@
 // Runs a command several times in the current directory and prints the
 // median wall-clock time in seconds and the largest peak resident set size
 // in KiB: "median_seconds max_rss_kib". The command's standard output goes to
-// /dev/null; its standard error is kept.
+// /dev/null, or with --pipe to a pipe that the timer reads and drops (as a
+// shell pipeline or a script reading the output would have it); its
+// standard error is kept.
 //
-//   cardbench-time RUNS COMMAND [ARGS...]
+//   cardbench-time [--pipe] RUNS COMMAND [ARGS...]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,24 +16,43 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv) {
+  const bool toPipe = argc > 1 && std::strcmp(argv[1], "--pipe") == 0;
+  if (toPipe) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s RUNS COMMAND [ARGS...]\n", argv[0]);
+    std::fprintf(stderr, "usage: cardbench-time [--pipe] RUNS COMMAND [ARGS...]\n");
     return 2;
   }
   const int runs = std::atoi(argv[1]);
   std::vector<double> seconds;
   long maxRss = 0;
   for (int r = 0; r < runs; ++r) {
+    int ends[2] = {-1, -1};
+    if (toPipe && pipe(ends) != 0) return 1;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 1);
+      const int out = toPipe ? ends[1] : open("/dev/null", O_WRONLY);
+      dup2(out, 1);
+      if (toPipe) {
+        close(ends[0]);
+        close(ends[1]);
+      }
       execvp(argv[2], argv + 2);
       _exit(127);
+    }
+    if (toPipe) {
+      close(ends[1]);
+      char drained[65536];
+      while (read(ends[0], drained, sizeof drained) > 0) {
+      }
+      close(ends[0]);
     }
     int status = 0;
     struct rusage usage {};

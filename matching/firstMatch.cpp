@@ -91,7 +91,9 @@
 //    counts when asked. Any cut of k + 1 pieces makes the pigeonhole
 //    argument hold; the counts only decide how many candidates it lets
 //    through. A name that was not given is answered by the full
-//    preparation, built the first time one is asked.
+//    preparation, built the first time one is asked. The class counts of
+//    step 5 are packed for every reference by the full preparation, else
+//    for each reference when it is first tested.
 
 namespace {
 
@@ -109,7 +111,8 @@ struct LookedUpPiece {
 // The query side: answers of earlier queries, and the work space of one.
 class FirstMatchFinder::Search {
  public:
-  explicit Search(const PreparedReferences& prepared) : references(prepared) {
+  explicit Search(PreparedReferences& prepared) : references(prepared) {
+    countsKnown.assign(references.list().size() / 64 + 1, 0);
     scratch.marked.assign(references.list().size() / 64 + 1, 0);
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
   }
@@ -132,7 +135,10 @@ class FirstMatchFinder::Search {
   void clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords);
   std::size_t firstPassingOf(const std::uint32_t* refs, std::size_t count);
 
-  const PreparedReferences& references;
+  PreparedReferences& references;
+  // Without the full preparation: a bit per reference whose class counts
+  // are packed.
+  std::vector<std::uint64_t> countsKnown;
 
   // Answers of earlier queries, by card name (names kept in answerNames),
   // none32 for `none`.
@@ -169,15 +175,22 @@ FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance
 
 FirstMatchFinder::~FirstMatchFinder() = default;
 
-// The one decision between the preparations. Measured on the benchmark's
-// generator (10,000 to 100,000 references of one list, card lists of 10 to
-// 1,000,000 names drawn from it, whole runs): the given names' preparation
-// is the faster while there are at least about 128 references per card
-// name; at fewer it spends more on its per-name cuts and its filtered
-// index build than the full index costs, and holds more memory beside it.
+// The one decision between the preparations, from preparing and answering
+// (cardbench-finder) on the benchmark's generator with 30,000 to 1,000,000
+// references and 1 to 1,000 (and more) references per card: the given
+// names' preparation is the faster where there are at least 128
+// references per card (at 64 the two tie, at 32 and fewer the full index
+// wins: the given names' cuts and filtered build cost more than a full
+// build) and no more than about 500 cards (its filter of wanted grams fills
+// up: 500 cards of 300,000 references still gain 10%, 800 tie, 1,000 of
+// 1,000,000 lose 30%). So a deck against a long list gets the given names'
+// preparation, and 10,000 cards get the full index however long the list.
 FirstMatchFinder::Preparation FirstMatchFinder::chosen(Preparation preparation, std::size_t cards) const {
   if (preparation != Preparation::automatic) return preparation;
-  return cards * 128 <= references.size() ? Preparation::givenNames : Preparation::full;
+  constexpr std::size_t kReferencesPerCard = 128;
+  constexpr std::size_t kMostCards = 512;
+  return cards * kReferencesPerCard <= references.size() && cards <= kMostCards ? Preparation::givenNames
+                                                                                : Preparation::full;
 }
 
 void FirstMatchFinder::prepareFull() {
@@ -249,8 +262,8 @@ std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::s
 // reference below `limit` within k, or `limit`.
 std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::size_t k, std::size_t limit,
                                                   const NamePlan& plan) {
-  lookUpPieces(query, k, plan);                          // 4a
-  if (scratch.pieces.empty()) return limit;              // no reference holds any piece: none within k
+  lookUpPieces(query, k, plan);                           // 4a
+  if (scratch.pieces.empty()) return limit;               // no reference holds any piece: none within k
   const std::size_t first = firstOfCheapestPiece(limit);  // 4c
   if (first == 0) return first;
   for (std::size_t c = 1; c < scratch.pieces.size(); ++c) markCandidates(scratch.pieces[c], first);  // 4d
@@ -318,6 +331,15 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
 // no repeats): the place in refs of the first within the bound, or count.
 std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, std::size_t count) {
   const std::size_t k = scratch.bound;
+  if (!references.allCountsPacked()) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint32_t ref = refs[c];
+      std::uint64_t& known = countsKnown[ref / 64];
+      if ((known >> (ref % 64) & 1) != 0) continue;
+      references.packCounts(ref);
+      known |= std::uint64_t{1} << (ref % 64);
+    }
+  }
   const std::uint64_t survivors = bagBoundSurvivors(refs, count, references.lengthData(), references.counts(),
                                                     scratch.name.size(), scratch.ownCounts, k);
   for (std::uint64_t left = survivors; left != 0; left &= left - 1)

@@ -16,6 +16,7 @@
 // it is replaced): an unnamed file shows as "DIR/#INODE (deleted)", a named
 // temporary file by its name.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -324,6 +325,62 @@ TEST_F(InterruptedRun, EachSignalWhileEachOutputIsWritten) {
     std::printf("%s: interrupted while written %d times of 4\n", order[nth - 1].c_str(), caught);
     // The signal came in the middle of the writing, not after it.
     EXPECT_GE(caught, 2) << order[nth - 1] << ": interrupted while it was written only " << caught << " times of 4";
+  }
+}
+
+// Outputs written in place (each has a second name beside the working
+// directory): SIGINT, SIGTERM or SIGHUP sent as soon as an output's first
+// bytes have changed takes effect only once that output is whole, and the
+// run then ends by it. The moment is found by reading the output's first
+// bytes until they are no longer the older ones.
+TEST_F(InterruptedRun, SignalDuringAWriteInPlaceWaitsForItsEnd) {
+  const std::vector<std::string> order = outputs();
+  for (const std::string& output : order) {
+    int caught = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const fs::path run = prepare();
+      for (const std::string& name : order) {
+        const fs::path second = scratch->path() / ("second-" + name);
+        fs::remove(second);
+        fs::create_hard_link(run / name, second);
+      }
+      const int watch = ::open((run / output).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      const std::string older = olderBytes(output).substr(0, 64);
+      const pid_t child = start(run, "trial");
+      bool changed = false;
+      for (;;) {
+        char head[64];
+        const ssize_t got = ::pread(watch, head, sizeof head, 0);
+        if (got > 0 && std::string(head, static_cast<std::size_t>(got)) != older) {
+          changed = true;
+          break;
+        }
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+          break;
+        }
+      }
+      ::kill(child, signal);
+      ::close(watch);
+      const Ending ending = wait(child);
+      const std::string when = describe(signal, "as " + output + " began to change in place");
+      std::map<std::string, std::string> files = filesIn(run);
+      for (const std::string& name : order) {
+        EXPECT_TRUE(files[name] == olderBytes(name) || files[name] == newBytes[name])
+            << when << ": " << name << " is neither the older nor the new file (" << files[name].size() << " bytes)";
+        EXPECT_TRUE(readFile(scratch->path() / ("second-" + name)) == files[name]) << when << ": " << name;
+        files.erase(name);
+      }
+      EXPECT_EQ(2U, files.size()) << when << ": a file was left behind";
+      if (changed) {
+        EXPECT_TRUE(readFile(run / output) == newBytes[output]) << when << ": the write was cut short";
+        if (ending.signalled) ++caught;
+      }
+      EXPECT_TRUE(ending.signalled ? ending.code == signal : ending.code == 0) << when;
+    }
+    std::printf("%s: a signal came while it was written in place %d times of 3\n", output.c_str(), caught);
+    EXPECT_GE(caught, 2) << output << ": the write in place was caught only " << caught << " times of 3";
   }
 }
 
