@@ -10,7 +10,9 @@
 
 namespace {
 
-int runBody(const char* program, const std::function<int()>& body) {
+// The status of `body`, or 1 after an exception escapes it, which is
+// reported as one line "<program>: <reason>".
+int runReportingExceptions(const char* program, const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
@@ -27,7 +29,7 @@ int runProgram(const char* program, const std::function<int()>& body) {
   guardStandardStreams();
   platform::ignoreWriteSignals();
   platform::removeTemporariesOnInterrupt();
-  const int status = runBody(program, body);
+  const int status = runReportingExceptions(program, body);
   // Started by a double-click, the program has a console window of its
   // own, which closes when it ends: it waits, after everything else, until
   // what the run printed has been read.
