@@ -45,6 +45,7 @@ fi
 
 # The files, owned by root, programs executable, stripped and linked
 # dynamically, as Debian's policy wants.
+page=$(web_page "$build")
 dpkg-deb -c "$package" >"$scratch/contents" || fail "dpkg-deb -c failed"
 grep -v '^d' "$scratch/contents" | awk '{print $6}' >"$scratch/files"
 check_list "the file list" "$scratch/files" \
@@ -52,7 +53,8 @@ check_list "the file list" "$scratch/files" \
   ./usr/share/man/man1/cardrestore.1.gz ./usr/share/man/man1/cardrestore-plain.1.gz \
   ./usr/share/man/man1/cardrestore-onepass.1.gz \
   ./usr/share/doc/cardrestore/README.md ./usr/share/doc/cardrestore/changelog.gz \
-  ./usr/share/doc/cardrestore/copyright ./usr/share/lintian/overrides/cardrestore
+  ./usr/share/doc/cardrestore/copyright ./usr/share/lintian/overrides/cardrestore \
+  ${page:+./usr/share/cardrestore/cardrestore.html}
 awk '$2 != "root/root" {print "--- not owned by root: " $0; bad=1} END {exit bad}' "$scratch/contents" || failed=1
 grep -E '^-' "$scratch/contents" | grep ' \./usr/bin/' | grep -v '^-rwxr-xr-x' && fail "programs not mode 755"
 grep -E '^-' "$scratch/contents" | grep -v ' \./usr/bin/' | grep -v '^-rw-r--r--' && fail "data files not mode 644"
@@ -62,6 +64,8 @@ for p in "${programs[@]}"; do
 done
 
 check_docs "$src" "$build" "$root/usr/share"
+[[ -z $page ]] || cmp -s "$page" "$root/usr/share/cardrestore/cardrestore.html" ||
+  fail "usr/share/cardrestore/cardrestore.html is not the page the tree built"
 
 check_programs "$src" "$root/usr/bin" "$version" "" --
 

@@ -14,11 +14,12 @@ make_package "$cpack" "$build/CPackConfig.cmake" TGZ
 top=cardrestore-$version-linux-$(uname -m)
 [[ ${package##*/} == "$top.tar.gz" ]] || fail "the package is named ${package##*/}, not $top.tar.gz"
 
+page=$(web_page "$build")
 tar -tzf "$package" | grep -v '/$' >"$scratch/files" || fail "tar -tzf failed"
 check_list "the file list" "$scratch/files" \
   "$top"/bin/{cardrestore,cardrestore-plain,cardrestore-onepass} \
   "$top"/share/man/man1/{cardrestore,cardrestore-plain,cardrestore-onepass}.1.gz \
-  "$top"/share/doc/cardrestore/{README.md,changelog.gz,copyright}
+  "$top"/share/doc/cardrestore/{README.md,changelog.gz,copyright} ${page:+"$top"/share/cardrestore/cardrestore.html}
 
 mkdir "$scratch/root"
 tar -C "$scratch/root" -xzf "$package" || { echo "--- tar -xzf failed"; exit 1; }
@@ -31,6 +32,8 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   readelf -dW "$program" | grep -q '(NEEDED)' && fail "bin/$p needs shared libraries: $(readelf -dW "$program" | grep '(NEEDED)')"
 done
 check_docs "$src" "$build" "$scratch/root/$top/share"
+[[ -z $page ]] || cmp -s "$page" "$scratch/root/$top/share/cardrestore/cardrestore.html" ||
+  fail "share/cardrestore/cardrestore.html is not the page the tree built"
 check_programs "$src" "$scratch/root/$top/bin" "$version" "" --
 
 exit $failed

@@ -26,9 +26,12 @@ make_package "$cpack" "$tree/CPackConfig.cmake" ZIP
 top=cardrestore-$version-win64
 [[ ${package##*/} == "$top.zip" ]] || fail "the package is named ${package##*/}, not $top.zip"
 
+# The page that the cross tree was given by its Linux tree, if any.
+page=$(sed -n 's/^CARDRESTORE_WEB_PAGE_FILE:FILEPATH=//p' "$tree/CMakeCache.txt")
 unzip -Z1 "$package" | grep -v '/$' >"$scratch/files" || fail "unzip -Z1 failed"
 check_list "the file list" "$scratch/files" \
-  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt
+  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt \
+  ${page:+"$top"/cardrestore.html}
 
 unzip -q "$package" -d "$scratch/root" || { echo "--- unzip failed"; exit 1; }
 dir=$scratch/root/$top
@@ -36,6 +39,7 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   [[ -f $dir/$p.exe ]] || continue
   x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
 done
+[[ -z $page ]] || cmp -s "$page" "$dir/cardrestore.html" || fail "cardrestore.html is not the page the tree was given"
 for pair in README.md=README.txt LICENSE=LICENSE.txt; do
   sed 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" || fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
 done
