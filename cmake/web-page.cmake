@@ -18,8 +18,11 @@ if(NOT EMXX OR NOT EXISTS /usr/share/emscripten/cmake/Modules/Platform/Emscripte
                       "Install it (apt-get install emscripten), or configure with -DCARDRESTORE_WEB_PAGE=OFF.")
 endif()
 
-# emscripten's optimizer needs Debian's acorn module.
+# emscripten's optimizer needs Debian's acorn module. The tree is built by
+# a make of its own, not by the jobserver of the make that runs this.
 set(ENV{NODE_PATH} /usr/share/nodejs)
+unset(ENV{MAKEFLAGS})
+unset(ENV{MFLAGS})
 if(NOT EXISTS ${TREE}/CMakeCache.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} --preset web -B ${TREE} -DCARDRESTORE_BUILD_TESTS=OFF
                   WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_QUIET RESULT_VARIABLE status)
@@ -27,7 +30,7 @@ if(NOT EXISTS ${TREE}/CMakeCache.txt)
     message(FATAL_ERROR "cardrestore.html: configuring the tree ${TREE} failed")
   endif()
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${TREE} --target cardrestore-html RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${TREE} --parallel 4 --target cardrestore-html RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cardrestore.html: building it in ${TREE} failed")
 endif()
