@@ -4,6 +4,10 @@
 #include <immintrin.h>
 #define MATCHING_AVX2_FORM 1
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#define MATCHING_SIMD128_FORM 1
+#endif
 
 namespace speedups {
 
@@ -88,6 +92,61 @@ bool processorHasAvx2() {
 
 #endif
 
+#ifdef MATCHING_SIMD128_FORM
+
+namespace {
+
+// For each 4-bit mask, the byte shuffle that packs the 32-bit lanes whose
+// bit is set to the front, lowest first.
+struct LanePack {
+  std::uint8_t bytes[16][16];
+  constexpr LanePack() : bytes() {
+    for (unsigned mask = 0; mask < 16; ++mask) {
+      unsigned at = 0;
+      for (unsigned lane = 0; lane < 4; ++lane) {
+        if ((mask >> lane & 1) == 0) continue;
+        for (unsigned b = 0; b < 4; ++b) bytes[mask][4 * at + b] = static_cast<std::uint8_t>(4 * lane + b);
+        ++at;
+      }
+      for (unsigned b = 4 * at; b < 16; ++b) bytes[mask][b] = 0x80;  // zero
+    }
+  }
+};
+constexpr LanePack kLanePack;
+
+// x <= high for unsigned 32-bit lanes.
+inline v128_t atMost128(v128_t x, v128_t high) { return wasm_i32x4_eq(wasm_u32x4_min(x, high), x); }
+
+// The window test 4 entries a step with WebAssembly's 128-bit SIMD.
+std::size_t namesInWindowSimd128(const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
+                                 const EntryWindow& window, std::uint32_t* out) {
+  if (window.entryBelow == 0) return 0;
+  const v128_t lastEntry = wasm_u32x4_splat(window.entryBelow - 1);
+  const v128_t positionLow = wasm_u32x4_splat(window.positionLow);
+  const v128_t positionWidth = wasm_u32x4_splat(window.positionWidth);
+  const v128_t fromEndLow = wasm_u32x4_splat(window.fromEndLow);
+  const v128_t fromEndWidth = wasm_u32x4_splat(window.fromEndWidth);
+  const v128_t lowByte = wasm_u32x4_splat(0xff);
+  std::size_t passed = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const v128_t entry = wasm_v128_load(entries + i);
+    const v128_t end = wasm_u32x4_make(fromEnd[i], fromEnd[i + 1], fromEnd[i + 2], fromEnd[i + 3]);
+    v128_t ok = atMost128(entry, lastEntry);
+    ok = wasm_v128_and(ok, atMost128(wasm_i32x4_sub(wasm_v128_and(entry, lowByte), positionLow), positionWidth));
+    ok = wasm_v128_and(ok, atMost128(wasm_i32x4_sub(end, fromEndLow), fromEndWidth));
+    const auto mask = static_cast<unsigned>(wasm_i32x4_bitmask(ok));
+    const v128_t names = wasm_u32x4_shr(entry, 8);
+    wasm_v128_store(out + passed, wasm_i8x16_swizzle(names, wasm_v128_load(kLanePack.bytes[mask])));
+    passed += static_cast<std::size_t>(__builtin_popcount(mask));
+  }
+  return passed + namesInWindowPortable(entries + i, fromEnd + i, count - i, window, out + passed);
+}
+
+}  // namespace
+
+#endif
+
 namespace {
 
 using WindowTest = std::size_t (*)(const std::uint32_t*, const std::uint8_t*, std::size_t, const EntryWindow&,
@@ -96,6 +155,9 @@ using WindowTest = std::size_t (*)(const std::uint32_t*, const std::uint8_t*, st
 #ifdef MATCHING_AVX2_FORM
 const bool kHasAvx2 = processorHasAvx2();
 WindowTest chosen = kHasAvx2 ? namesInWindowAvx2 : namesInWindowPortable;
+#elif defined(MATCHING_SIMD128_FORM)
+constexpr bool kHasAvx2 = false;
+WindowTest chosen = namesInWindowSimd128;
 #else
 constexpr bool kHasAvx2 = false;
 WindowTest chosen = namesInWindowPortable;
@@ -105,11 +167,18 @@ WindowTest chosen = namesInWindowPortable;
 
 bool hasAvx2Form() { return kHasAvx2; }
 
-WindowForm windowForm() { return chosen == namesInWindowPortable ? WindowForm::portable : WindowForm::avx2; }
+WindowForm windowForm() {
+#ifdef MATCHING_SIMD128_FORM
+  if (chosen == namesInWindowSimd128) return WindowForm::simd128;
+#endif
+  return chosen == namesInWindowPortable ? WindowForm::portable : WindowForm::avx2;
+}
 
 void useWindowForm(WindowForm form) {
 #ifdef MATCHING_AVX2_FORM
   chosen = form == WindowForm::avx2 && kHasAvx2 ? namesInWindowAvx2 : namesInWindowPortable;
+#elif defined(MATCHING_SIMD128_FORM)
+  chosen = form == WindowForm::simd128 ? namesInWindowSimd128 : namesInWindowPortable;
 #else
   (void)form;
 #endif

@@ -8,9 +8,13 @@
 // processor has. The window test (namesInWindow) also has an AVX2 form,
 // compiled for AVX2 alone (a target attribute, not a build flag) and chosen
 // once at run time where the processor has it, so that every x86-64 build
-// (the Windows .exe included) runs on any x86-64 processor; elsewhere the
-// portable versions are built. Nothing else in matching/ includes an
-// intrinsics header.
+// (the Windows .exe included) runs on any x86-64 processor. A WebAssembly
+// build with 128-bit SIMD (emscripten's -msimd128 -msse2, as the web page is
+// built) takes the SSE2 forms through emscripten's translation of SSE2 to
+// WebAssembly SIMD, and a 128-bit form of the window test; elsewhere the
+// portable versions are built (web/speedupsCheck.cpp runs the WebAssembly
+// forms against them). Nothing else in matching/ includes an intrinsics
+// header.
 
 #include <algorithm>
 #include <cstddef>
@@ -120,13 +124,15 @@ std::size_t namesInWindowPortable(const std::uint32_t* entries, const std::uint8
 // The forms of the window test.
 enum class WindowForm {
   portable,
-  avx2  // 8 entries a step; only where the processor has AVX2
+  avx2,    // 8 entries a step; only where the processor has AVX2
+  simd128  // 4 entries a step; only in a WebAssembly build with SIMD, where it is the one chosen
 };
 // True when this build has the AVX2 form and the processor runs it.
 bool hasAvx2Form();
-// The form namesInWindow runs: AVX2 where hasAvx2Form(), else portable,
-// chosen at start-up. useWindowForm sets it (tests and fuzz targets run
-// both); asking for avx2 where !hasAvx2Form() leaves the portable form.
+// The form namesInWindow runs: AVX2 where hasAvx2Form(), simd128 in a
+// WebAssembly build with SIMD, else portable, chosen at start-up.
+// useWindowForm sets it (tests and fuzz targets run both); asking for a
+// form that this build or processor lacks leaves the portable form.
 WindowForm windowForm();
 void useWindowForm(WindowForm form);
 // namesInWindowPortable's result, in the form chosen.

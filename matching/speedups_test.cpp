@@ -48,6 +48,7 @@ std::vector<std::uint32_t> plainNamesInWindow(const std::vector<std::uint32_t>& 
 // around the 8-entry steps, limits inside and at the ends, windows at
 // position 0 and at 255, every entry and none passing.
 void expectFormSameAsPlain(speedups::WindowForm form) {
+  const speedups::WindowForm before = speedups::windowForm();
   speedups::useWindowForm(form);
   ASSERT_EQ(form, speedups::windowForm());
   std::mt19937 rng(22);
@@ -72,7 +73,7 @@ void expectFormSameAsPlain(speedups::WindowForm form) {
     out.resize(passed);
     ASSERT_EQ(plainNamesInWindow(entries, fromEnd, window), out) << "round " << round;
   }
-  speedups::useWindowForm(speedups::hasAvx2Form() ? speedups::WindowForm::avx2 : speedups::WindowForm::portable);
+  speedups::useWindowForm(before);
 }
 
 }  // namespace
@@ -84,4 +85,13 @@ TEST(Speedups, PortableWindowTestSameAsPlain) {
 TEST(Speedups, Avx2WindowTestSameAsPlain) {
   if (!speedups::hasAvx2Form()) GTEST_SKIP() << "no AVX2 form here (build or processor)";
   expectFormSameAsPlain(speedups::WindowForm::avx2);
+}
+
+// Run by the web preset, whose unit tests are built for Node with SIMD.
+TEST(Speedups, Simd128WindowTestSameAsPlain) {
+#ifdef __wasm_simd128__
+  expectFormSameAsPlain(speedups::WindowForm::simd128);
+#else
+  GTEST_SKIP() << "no 128-bit WebAssembly form in this build";
+#endif
 }
