@@ -91,7 +91,9 @@
 //    counts when asked. Any cut of k + 1 pieces makes the pigeonhole
 //    argument hold; the counts only decide how many candidates it lets
 //    through. A name that was not given is answered by the full
-//    preparation, built the first time one is asked.
+//    preparation, built the first time one is asked. The class counts of
+//    step 5 are packed for every reference by the full preparation, else
+//    for each reference when it is first tested.
 
 namespace {
 
@@ -109,7 +111,8 @@ struct LookedUpPiece {
 // The query side: answers of earlier queries, and the work space of one.
 class FirstMatchFinder::Search {
  public:
-  explicit Search(const PreparedReferences& prepared) : references(prepared) {
+  explicit Search(PreparedReferences& prepared) : references(prepared) {
+    countsKnown.assign(references.list().size() / 64 + 1, 0);
     scratch.marked.assign(references.list().size() / 64 + 1, 0);
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
   }
@@ -132,7 +135,10 @@ class FirstMatchFinder::Search {
   void clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords);
   std::size_t firstPassingOf(const std::uint32_t* refs, std::size_t count);
 
-  const PreparedReferences& references;
+  PreparedReferences& references;
+  // Without the full preparation: a bit per reference whose class counts
+  // are packed.
+  std::vector<std::uint64_t> countsKnown;
 
   // Answers of earlier queries, by card name (names kept in answerNames),
   // none32 for `none`.
@@ -325,6 +331,15 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
 // no repeats): the place in refs of the first within the bound, or count.
 std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, std::size_t count) {
   const std::size_t k = scratch.bound;
+  if (!references.allCountsPacked()) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint32_t ref = refs[c];
+      std::uint64_t& known = countsKnown[ref / 64];
+      if ((known >> (ref % 64) & 1) != 0) continue;
+      references.packCounts(ref);
+      known |= std::uint64_t{1} << (ref % 64);
+    }
+  }
   const std::uint64_t survivors = bagBoundSurvivors(refs, count, references.lengthData(), references.counts(),
                                                     scratch.name.size(), scratch.ownCounts, k);
   for (std::uint64_t left = survivors; left != 0; left &= left - 1)

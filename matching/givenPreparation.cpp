@@ -17,7 +17,8 @@ std::size_t sketchOf(std::string_view name) {
 
 }  // namespace
 
-GivenPreparation::GivenPreparation(PreparedReferences& references, const std::vector<std::string_view>& givenNames) {
+GivenPreparation::GivenPreparation(const PreparedReferences& references,
+                                   const std::vector<std::string_view>& givenNames) {
   const ReferenceList& list = references.list();
   for (const std::string_view cardName : givenNames) {
     const std::uint64_t hash = NameTable::hashOf(cardName);
@@ -31,18 +32,7 @@ GivenPreparation::GivenPreparation(PreparedReferences& references, const std::ve
   GramKeySet wanted;
   prepareCuts(references, givenNames, wanted);
   indexed = index.build(references.names(), &wanted);
-  if (!indexed) {
-    index = GramIndex();
-    return;
-  }
-  // Only a reference that holds some wanted gram can be a candidate.
-  std::vector<std::uint64_t> packed(list.size() / 64 + 1, 0);
-  index.forEachEntry([&](std::uint32_t entry) {
-    const std::uint32_t ref = GramIndex::nameOf(entry);
-    if ((packed[ref / 64] >> (ref % 64) & 1) != 0) return;
-    packed[ref / 64] |= std::uint64_t{1} << (ref % 64);
-    references.packCounts(ref);
-  });
+  if (!indexed) index = GramIndex();
 }
 
 // The first reference identical to each given name, in one pass over the

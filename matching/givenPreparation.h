@@ -18,11 +18,12 @@
 // the counts of its grams in a sample of the references (any cut of k + 1
 // pieces keeps the answer; the counts only decide how many candidates it
 // lets through); the gram index holds only the grams of those cuts, at the
-// positions that some piece's window allows in references of each length;
-// and only the references that index names get their class counts packed.
+// positions that some piece's window allows in references of each length.
+// The class counts of a reference are packed when the search first tests
+// it (few are).
 class GivenPreparation {
  public:
-  GivenPreparation(PreparedReferences& references, const std::vector<std::string_view>& givenNames);
+  GivenPreparation(const PreparedReferences& references, const std::vector<std::string_view>& givenNames);
 
   // The plan for `query` (hash NameTable::hashOf), whose bound is k >= 1,
   // into `plan`; false when `query` was not given.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,8 +10,8 @@
 #include "matching/nameTable.h"
 
 // Given names get a plan (the first identical reference as a plain search
-// finds it, a cut covering the name where the index can answer), others
-// none; every reference the index can offer has its class counts packed.
+// finds it, a cut of k + 1 consecutive pieces covering the name where the
+// index can answer), others none.
 TEST(GivenPreparation, PlansTheGivenNamesAlone) {
   std::mt19937 rng(3);
   std::vector<std::string> list;
@@ -35,18 +34,12 @@ TEST(GivenPreparation, PlansTheGivenNamesAlone) {
     if (plan.gramLength == 0) continue;
     const auto k = static_cast<std::size_t>(prepared.largestPassing(name.size()));
     ASSERT_EQ(k + 1, plan.cut->size()) << name;
-    // Every entry of the cut's grams names a reference whose counts are
-    // packed.
+    std::size_t next = 0;
     for (const Piece& piece : *plan.cut) {
-      const std::uint32_t id = plan.index->idOf(name.data() + piece.gramStart, plan.gramLength);
-      if (id == GramIndex::kNoGram) continue;
-      const GramIndex::Stretch stretch = plan.index->stretch(id, 0, GramIndex::kLongest);
-      for (std::size_t e = 0; e < stretch.count; ++e) {
-        const std::uint32_t ref = GramIndex::nameOf(stretch.entries[e]);
-        const PackedClassCounts packed = packClassCounts(list[ref], prepared.classes());
-        ASSERT_EQ(0, std::memcmp(packed.packed, prepared.counts()[ref].packed, sizeof packed.packed)) << ref;
-      }
+      EXPECT_EQ(next, piece.start) << name;
+      next += piece.length;
     }
+    EXPECT_EQ(name.size(), next) << name;
   }
   NamePlan plan;
   EXPECT_FALSE(preparation.plan(list[8] + "x", NameTable::hashOf(list[8] + "x"), plan));

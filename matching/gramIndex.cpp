@@ -25,14 +25,17 @@ void forEachGram(const IndexedNames& names, const std::vector<std::uint32_t>& or
   for (const std::uint32_t i : order) {
     const char* name = names.bytes + names.start[i];
     const std::size_t m = names.length[i];
+    // The key of each 3-byte gram (its bytes, the first in the low byte)
+    // from the last one's.
+    std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
     for (std::size_t q = 0; q + 3 <= m; ++q) {
-      const std::uint32_t key = gramKey(name + q, 3);
-      if (only == nullptr || only->holds(key, m, q)) visit(key, i, q, m);
+      triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
+      if (only == nullptr || only->holds(triple, m, q)) visit(triple, i, q, m);
     }
     if (m <= GramIndex::kShortLength) {
       for (std::size_t q = 0; q + 2 <= m; ++q) {
-        const std::uint32_t key = gramKey(name + q, 2);
-        if (only == nullptr || only->holds(key, m, q)) visit(key, i, q, m);
+        const std::uint32_t pair = gramKey(name + q, 2);
+        if (only == nullptr || only->holds(pair, m, q)) visit(pair, i, q, m);
       }
     }
   }
@@ -180,7 +183,6 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
   directory.reset(new std::uint32_t[rows]);
   entries.reset(new std::uint32_t[placed]);
   fromEnd.reset(new std::uint8_t[placed]);
-  entriesHeld = placed;
   auto place = [&](std::uint32_t id, std::uint32_t entry, std::size_t m) {
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];

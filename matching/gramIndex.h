@@ -124,12 +124,6 @@ class GramIndex {
     return Stretch{entries.get() + row[from], fromEnd.get() + row[from], row[to + 1] - row[from]};
   }
 
-  // Calls visit(entry) for every entry, gram by gram.
-  template <typename Visit>
-  void forEachEntry(Visit&& visit) const {
-    for (std::size_t e = 0; e < entriesHeld; ++e) visit(entries[e]);
-  }
-
   // Asks ahead for the directory cells of gram `id` for names of `from` to
   // `to` bytes, which prefetch() then reads.
   void prefetchDirectory(std::uint32_t id, std::size_t from, std::size_t to) const;
@@ -163,7 +157,6 @@ class GramIndex {
   std::unique_ptr<std::uint32_t[]> directory;
   std::unique_ptr<std::uint32_t[]> entries;
   std::unique_ptr<std::uint8_t[]> fromEnd;
-  std::size_t entriesHeld = 0;
 };
 
 #endif

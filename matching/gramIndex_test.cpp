@@ -124,9 +124,6 @@ TEST(GramIndex, EmptyAndShortNames) {
   GramIndex index;
   ASSERT_TRUE(index.build(none.view()));
   EXPECT_EQ(GramIndex::kNoGram, index.idOf("x", 2));
-  std::size_t entries = 0;
-  index.forEachEntry([&](std::uint32_t) { ++entries; });
-  EXPECT_EQ(0U, entries);
 }
 
 // An index of selected grams, each at chosen positions per length, and the

@@ -29,8 +29,8 @@ PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Toler
     placed += lengths[i];
   }
   byteClasses = balancedClasses(std::string_view(arena.get(), arenaSize));
-  // Allocated without being cleared: a preparation packs every reference
-  // it can offer as a candidate, and no other is read.
+  // Allocated without being cleared: a reference's counts are packed
+  // before they are first read.
   classCounts.reset(new PackedClassCounts[references.size()]);  // NOLINT(modernize-make-unique): not cleared
 }
 

@@ -22,9 +22,10 @@
 // order in which a gram index reads them, compact where the list's own
 // strings lie scattered), with their lengths as bytes (0 for a longer
 // one), the byte classes of the bag bound shared out by the list's bytes,
-// and room for each reference's class counts, which a preparation packs
-// (packAllCounts, packCounts) for the references it can offer as
-// candidates.
+// and room for each reference's class counts: the full preparation packs
+// them all (packAllCounts); with the given names' preparation alone, the
+// search packs a reference's when it first tests it (packCounts), the one
+// thing written while queries run.
 class PreparedReferences {
  public:
   static constexpr std::size_t kFewestIndexed = 64;  // shorter lists are scanned
@@ -52,10 +53,11 @@ class PreparedReferences {
   const ByteClasses& classes() const { return byteClasses; }
   const PackedClassCounts* counts() const { return classCounts.get(); }
 
-  // While preparing: the class counts of every reference, packed in arena
-  // order (one pass over the arena), or of one reference.
+  // The class counts of every reference, packed in arena order (one pass
+  // over the arena), or of one reference; allCountsPacked() once all are.
   void packAllCounts();
   void packCounts(std::size_t ref);
+  bool allCountsPacked() const { return allPacked; }
 
  private:
   static constexpr std::size_t kBoundsKept = GramIndex::kLongest + 1;
