@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     PrefixRun run("cardbench-edlib");
     readPrefixRun(run, argc, argv);
     for (std::size_t c = 0; c < run.prefix; ++c) {
-      const std::string_view name = run.cards[c].nameRef();
+      const std::string_view name = run.cards[c].name;
       const std::int64_t k = largestPassingDistance(name.size(), 0.2675F);
       if (k < 0) continue;
       for (std::size_t r = 0; r < run.references.size(); ++r) {

@@ -52,10 +52,10 @@ int prepare(const char* answersPath, bool plain) {
   for (const CardView card : cards) {
     std::size_t match = kNone;
     if (plain) {
-      const long long found = plainmodel::firstMatch(card.nameRef(), references, true);
+      const long long found = plainmodel::firstMatch(card.name, references, true);
       if (found >= 0) match = static_cast<std::size_t>(found);
     } else {
-      match = finder.find(card.nameRef());
+      match = finder.find(card.name);
       if (match == FirstMatchFinder::none) match = kNone;
     }
     text += match == kNone ? std::string("-") : std::to_string(match);

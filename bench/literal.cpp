@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     PrefixRun run("cardbench-literal");
     readPrefixRun(run, argc, argv);
     for (std::size_t c = 0; c < run.prefix; ++c) {
-      const long long match = plainmodel::firstMatch(run.cards[c].nameRef(), run.references, true);
+      const long long match = plainmodel::firstMatch(run.cards[c].name, run.references, true);
       if (match >= 0) repairTo(run, c, static_cast<std::size_t>(match));
     }
     return finishPrefixRun(run);

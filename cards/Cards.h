@@ -16,12 +16,6 @@ struct CardView {
   std::string_view type;
   std::string_view count;
 
-  std::string_view nameRef() const { return name; }
-  std::string_view manaRef() const { return mana; }
-  std::string_view cmcRef() const { return cmc; }
-  std::string_view typeRef() const { return type; }
-  std::string_view countRef() const { return count; }
-
   // A record of its own, holding copies of the fields.
   Cards record() const;
 };

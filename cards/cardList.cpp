@@ -37,12 +37,6 @@ std::size_t takeLength(const char*& at) {
 
 }  // namespace
 
-CardList::CardList(std::size_t emptyCards) {
-  const std::string_view none[5] = {};
-  spans.reserve(emptyCards);
-  for (std::size_t i = 0; i < emptyCards; ++i) appendFields(none);
-}
-
 CardView CardList::operator[](std::size_t i) const {
   const Span& span = spans[i];
   const char* at = bytes.data() + span.start;

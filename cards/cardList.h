@@ -17,18 +17,14 @@
 // the card-line rule (cardLine.h) each time it is looked at; a card added as
 // fields is kept as its five fields, each after its length. Looking at a
 // card gives a CardView into the buffer, valid until the list is changed;
-// record() gives a Cards of its own.
+// its record() gives a Cards of its own.
 class CardList {
  public:
   CardList() = default;
-  // `emptyCards` cards whose five fields are empty.
-  explicit CardList(std::size_t emptyCards);
 
   std::size_t size() const { return spans.size(); }
   bool empty() const { return spans.empty(); }
   CardView operator[](std::size_t i) const;
-  CardView back() const { return (*this)[size() - 1]; }
-  Cards record(std::size_t i) const { return (*this)[i].record(); }
 
   // The cards in order, each looked at as operator[] does.
   class const_iterator {

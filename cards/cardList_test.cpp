@@ -58,12 +58,12 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
       const std::string name = randomField(draw);
       other.appendRenamed(list[list.size() - 1], name);
       EXPECT_EQ(name, other[0].name);
-      EXPECT_EQ(card.getCount(), other.record(0).getCount());
+      EXPECT_EQ(card.getCount(), other[0].record().getCount());
     }
     ASSERT_EQ(plain.size(), list.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
       SCOPED_TRACE(i);
-      const Cards record = list.record(i);
+      const Cards record = list[i].record();
       EXPECT_EQ(plain[i].getName(), record.getName());
       EXPECT_EQ(plain[i].getMana(), record.getMana());
       EXPECT_EQ(plain[i].getCmc(), record.getCmc());
@@ -75,14 +75,15 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
 }
 
 TEST(CardList, EmptyCardsAndReservedRoom) {
-  CardList list(3);
+  CardList list;
+  for (int i = 0; i < 3; ++i) list.push_back(Cards());
   ASSERT_EQ(3U, list.size());
   EXPECT_EQ("||||\n", written(list[2]));
   Cards card;
   card.setName("Mire");
   list.reserve(1, CardList::bytesFor(card.view(), "Mire Lord"));
   list.appendRenamed(card.view(), "Mire Lord");
-  EXPECT_EQ("Mire Lord||||\n", written(list.back()));
+  EXPECT_EQ("Mire Lord||||\n", written(list[3]));
   EXPECT_TRUE(CardList().empty());
 }
 
@@ -90,7 +91,7 @@ TEST(CardList, EmptyCardsAndReservedRoom) {
 TEST(CardList, RecordIsACopy) {
   CardList list;
   list.appendLines("Sotne Bridge|{W}|1|Land|2\n", false);
-  Cards record = list.record(0);
+  Cards record = list[0].record();
   record.setName("Stone Bridge");
   EXPECT_EQ("Sotne Bridge", list[0].name);
   EXPECT_EQ("Stone Bridge|{W}|1|Land|2\n", written(record.view()));

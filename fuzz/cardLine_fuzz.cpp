@@ -20,9 +20,7 @@
 
 namespace {
 
-plainmodel::Record fieldsOf(const Cards& card) {
-  return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()};
-}
+plainmodel::Record fieldsOf(const Cards& card) { return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()}; }
 
 std::string withoutBars(std::string_view text) {
   std::string out;
@@ -79,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CardList renamed;
     renamed.appendRenamed(list[list.size() - 1], read[4]);
     check(list.size() == lines.size() + 1);
-    for (std::size_t i = 0; i < lines.size(); ++i) check(fieldsOf(list.record(i)) == lines[i]);
-    check(fieldsOf(list.record(lines.size())) == read);
+    for (std::size_t i = 0; i < lines.size(); ++i) check(fieldsOf(list[i].record()) == lines[i]);
+    check(fieldsOf(list[lines.size()].record()) == read);
     plainmodel::Record named = read;
     named[0] = read[4];
-    check(fieldsOf(renamed.record(0)) == named);
+    check(fieldsOf(renamed[0].record()) == named);
   }
   return 0;
 }

@@ -32,17 +32,18 @@ class ListFiles : public testing::Test {
 
 TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   writeFile("cards.txt", "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n\n|||\nIron Gate|{2}\r\n");
-  CardList cards(1);  // the reader appends to what is there
+  CardList cards;
+  cards.push_back(Cards());  // the reader appends to what is there
   const ReadOutcome read = readCardList("cards.txt", cards);
   EXPECT_TRUE(read.complete());
   EXPECT_EQ(0, read.err);
   ASSERT_EQ(5U, cards.size());
-  EXPECT_EQ("Emberclaw Drake", cards.record(1).getName());
-  EXPECT_EQ("2", cards.record(1).getCount());
-  EXPECT_EQ("", cards.record(2).getName());
-  EXPECT_EQ("", cards.record(3).getName());
-  EXPECT_EQ("Iron Gate", cards.record(4).getName());
-  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards.record(4).getMana());
+  EXPECT_EQ("Emberclaw Drake", cards[1].record().getName());
+  EXPECT_EQ("2", cards[1].record().getCount());
+  EXPECT_EQ("", cards[2].record().getName());
+  EXPECT_EQ("", cards[3].record().getName());
+  EXPECT_EQ("Iron Gate", cards[4].record().getName());
+  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards[4].record().getMana());
   // The CR LF is a mark of a Windows editor only where LF alone ends lines.
   EXPECT_EQ(!platform::readsCrLfAsLineEnd(), read.marks.crLfLineEnds);
   EXPECT_FALSE(read.marks.byteOrderMark);
@@ -64,7 +65,7 @@ TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
   CardList cards;
   EXPECT_TRUE(readCardList("big.txt", cards).complete());
   ASSERT_EQ(20000U, cards.size());
-  EXPECT_EQ("Card 19999", cards.back().name);
+  EXPECT_EQ("Card 19999", cards[cards.size() - 1].name);
   std::string bytes;
   EXPECT_TRUE(readFileBytes("big.txt", bytes).complete());
   EXPECT_EQ(text, bytes);
@@ -116,7 +117,9 @@ TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
 
 TEST_F(ListFiles, WriteFailureIsReturnedAndLeavesNoTemporaryFile) {
   std::filesystem::create_directory("out.txt");
-  const WriteOutcome written = writeCardList("out.txt", CardList(3));
+  CardList cards;
+  cards.push_back(Cards());
+  const WriteOutcome written = writeCardList("out.txt", cards);
   EXPECT_FALSE(written.written());
   EXPECT_EQ(directoryErrno, written.err);
   EXPECT_FALSE(written.replacedButDirectoryNotFlushed);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/consoleRun.h"
+#include "tests/support/outputsWait.h"
 #include "tests/support/scratchDir.h"
 #include "tests/support/writtenForm.h"
 
@@ -80,40 +81,15 @@ TEST(OnePass, ReportsEachFailureOnceAndGoesOn) {
   EXPECT_EQ(asWritten("Lantern|1|||\n"), readFile("repairedCards.txt"));
 }
 
-// "cardOutput.txt" is made from the card list, "repairedCards.txt" from both
-// inputs: each is written only when those were read completely, and is
-// otherwise left as it was, or not created.
+// The outputs wait for their inputs (tests/support/outputsWait.h); nothing
+// is printed.
 TEST(OnePass, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
-  using Files = std::map<std::string, std::string>;
-  const std::string cards = "Latnern|1|2|Artifact|3\n";
-  struct Case {
-    bool cardsRead, namesRead, olderOutputs;
-  };
-  const Case cases[] = {
-      {false, true, true}, {true, false, true}, {false, false, true}, {false, true, false}, {true, false, false}};
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    Files want;
-    if (c.cardsRead) want["scrambled.txt"] = cards;
-    if (c.namesRead) want["reference.txt"] = "Lantern\n";
-    // An input that cannot be read is a directory.
-    if (!c.cardsRead) std::filesystem::create_directory("scrambled.txt");
-    if (!c.namesRead) std::filesystem::create_directory("reference.txt");
-    if (c.olderOutputs) {
-      want["repairedCards.txt"] = "older repaired cards\n";
-      want["cardOutput.txt"] = "older echo\n";
-    }
-    for (const auto& [name, bytes] : want) writeFile(name, bytes);
-    if (c.cardsRead) want["cardOutput.txt"] = asWritten(cards);
-
-    const auto run = runInCurrentDirectory();
-
-    const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
-    EXPECT_EQ(1, run.result) << where;
-    const int failures = (c.cardsRead ? 0 : 1) + (c.namesRead ? 0 : 1);
-    EXPECT_EQ(failures, std::count(run.err.begin(), run.err.end(), '\n')) << where << run.err;
-    EXPECT_EQ(want, filesIn(".")) << where;
-  }
+  expectEachOutputWaitsForItsInputs(
+      [] {
+        const auto run = runInCurrentDirectory();
+        return DriverRun{run.result != 0, run.out, run.err};
+      },
+      "cardOutput.txt", [](bool) { return std::string(); });
 }
 
 // A name of 400 bytes: 400 * 0.2675 is exactly 107 in double precision, so

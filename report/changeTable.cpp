@@ -43,7 +43,7 @@ void ChangeTable::finish() {
 }
 
 void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string_view* newName) {
-  const std::string_view nameAsRead = read.nameRef();
+  const std::string_view nameAsRead = read.name;
   if (newName != nullptr && *newName == nameAsRead) return;
   const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());
   pending += std::to_string(index + 1);

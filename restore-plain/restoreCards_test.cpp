@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/consoleRun.h"
+#include "tests/support/outputsWait.h"
 #include "tests/support/scratchDir.h"
 #include "tests/support/writtenForm.h"
 
@@ -76,6 +77,17 @@ TEST(PlainRestoreCards, ReportsMissingInputsByNameAndWritesOnlyWhatTheyAllowed) 
   EXPECT_EQ("older\n", run.files["repairedCards.txt"]);
   EXPECT_EQ(asWritten("Lantern|1|||\n"), run.files["scrambledList.txt"]);
   EXPECT_EQ(4U, run.files.size());
+}
+
+// The outputs wait for their inputs (tests/support/outputsWait.h); no
+// repair line is printed.
+TEST(PlainRestoreCards, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
+  expectEachOutputWaitsForItsInputs(
+      [] {
+        const Outcome run = restoreWith("scrambled.txt", "reference.txt");
+        return DriverRun{!run.result, run.out, run.err};
+      },
+      "scrambledList.txt", [](bool) { return std::string(); });
 }
 
 // A failed write is reported and the run goes on: the echo is still written

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/consoleRun.h"
+#include "tests/support/outputsWait.h"
 #include "tests/support/scratchDir.h"
 #include "tests/support/writtenForm.h"
 
@@ -105,40 +106,19 @@ TEST(RestoreCards, EveryStepRunsAndEachFailureIsReportedInStepOrder) {
   EXPECT_FALSE(std::filesystem::exists("repairedCards.txt"));
 }
 
-// "repairedCards.txt" is made from both inputs, "scrambledList.txt" from the
-// card list: each is written only when those were read completely, and is
-// otherwise left as it was, or not created. The console is as ever.
+// The outputs wait for their inputs (tests/support/outputsWait.h); the
+// statistics count the lines of what was read.
 TEST(RestoreCards, AnOutputIsWrittenOnlyWhenItsInputsWereReadCompletely) {
-  struct Case {
-    bool cardsRead, namesRead, olderOutputs;
-  };
-  const Case cases[] = {
-      {false, true, true}, {true, false, true}, {false, false, true}, {false, true, false}, {true, false, false}};
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    Files want;
-    if (c.cardsRead) want["scrambled.txt"] = scrambled;
-    if (c.namesRead) want["reference.txt"] = reference;
-    // A card list that cannot be read is a directory.
-    if (!c.cardsRead) std::filesystem::create_directory("scrambled.txt");
-    if (c.olderOutputs) {
-      want["repairedCards.txt"] = "older repaired cards\n";
-      want["scrambledList.txt"] = "older echo\n";
-    }
-    for (const auto& [name, bytes] : want) writeFile(name, bytes);
-    if (c.cardsRead) want["scrambledList.txt"] = echoed;
-    restoreCards r("scrambled.txt", "reference.txt");
-    const auto run = restoreIn(r);
-
-    const std::string where = testing::PrintToString(std::vector<bool>{c.cardsRead, c.namesRead, c.olderOutputs});
-    EXPECT_FALSE(run.result) << where;
-    EXPECT_EQ(c.cardsRead ? "scrambled cards: 5\nrepaired cards: 0\n" : "scrambled cards: 0\nrepaired cards: 0\n",
-              run.out)
-        << where;
-    const int failures = (c.cardsRead ? 0 : 1) + (c.namesRead ? 0 : 1);
-    EXPECT_EQ(failures, std::count(run.err.begin(), run.err.end(), '\n')) << where << run.err;
-    EXPECT_EQ(want, filesIn(".")) << where;
-  }
+  expectEachOutputWaitsForItsInputs(
+      [] {
+        restoreCards r("scrambled.txt", "reference.txt");
+        const auto run = restoreIn(r);
+        return DriverRun{!run.result, run.out, run.err};
+      },
+      "scrambledList.txt",
+      [](bool cardsRead) {
+        return cardsRead ? "scrambled cards: 1\nrepaired cards: 0\n" : "scrambled cards: 0\nrepaired cards: 0\n";
+      });
 }
 
 TEST(RestoreCards, ASecondRestoreReadsAgainAndKeepsCounting) {
