@@ -67,7 +67,15 @@ if(WIN32)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
   install(FILES README.md ${changelog} ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # bash completion of the three programs' options, found by bash-completion
+  # under each program's name in share/bash-completion/completions.
+  foreach(program cardrestore cardrestore-plain cardrestore-onepass)
+    install(FILES completion/cardrestore.bash DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+      RENAME ${program})
+  endforeach()
 endif()
+# The sample lists, to try the programs on (README: "Trying the examples").
+install(FILES sample/scrambled.txt sample/reference.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -90,14 +98,16 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/run/")
 
 if(WIN32)
   # The .zip holds only its own component: the programs at the top of the
-  # folder, beside the two texts with Windows line ends. A plain
-  # `cmake --install` leaves that component out.
+  # folder, beside two texts with Windows line ends, a short one for the
+  # Windows user (doc/windows-readme.txt) and the licence, and the sample
+  # lists in examples/. A plain `cmake --install` leaves that component out.
   set(zip_texts "")
-  foreach(pair README.md=README.txt LICENSE=LICENSE.txt)
+  foreach(pair doc/windows-readme.txt=README.txt LICENSE=LICENSE.txt)
     string(REPLACE "=" ";" pair ${pair})
     list(GET pair 0 from)
     list(GET pair 1 to)
     file(READ ${PROJECT_SOURCE_DIR}/${from} text)
+    string(CONFIGURE "${text}" text @ONLY)
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${PROJECT_BINARY_DIR}/windows-zip/${to} "${text}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
@@ -106,6 +116,7 @@ if(WIN32)
   install(TARGETS cardrestore cardrestore-plain cardrestore-onepass
     RUNTIME DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
   install(FILES ${zip_texts} DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
+  install(FILES sample/scrambled.txt sample/reference.txt DESTINATION examples COMPONENT windows-zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};windows-zip;/")
 else()

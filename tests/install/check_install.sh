@@ -2,7 +2,9 @@
 # Installs the build tree BUILD_DIR into a scratch prefix and checks what
 # lands there: the three programs in bin/ and a man page for each in
 # share/man/man1, with the sections a user looks for and every fixed file
-# name of its program:
+# name of its program; the sample lists in share/doc/cardrestore/examples;
+# and (not on Windows) a bash completion for each program that completes
+# its options and a directory after -C:
 #
 #   check_install.sh BUILD_DIR [EXE_SUFFIX]
 set -u
@@ -47,6 +49,33 @@ for program in cardrestore cardrestore-plain cardrestore-onepass; do
     [[ -z $warnings ]] || fail "groff warns about $program.1: $warnings"
   fi
 done
+for name in scrambled.txt reference.txt; do
+  [[ -f $prefix/share/doc/cardrestore/examples/$name ]] || fail "share/doc/cardrestore/examples/$name is not installed"
+done
+if [[ -z $suffix ]]; then
+  completions=$prefix/share/bash-completion/completions
+  mkdir -p "$prefix/try/lists" "$prefix/try/lost+found"
+  for program in cardrestore cardrestore-plain cardrestore-onepass; do
+    [[ -f $completions/$program ]] || { fail "share/bash-completion/completions/$program is not installed"; continue; }
+    # Each case: the words typed, the last one being completed, and what
+    # the completion offers, joined by "|".
+    got=$(cd "$prefix/try" && bash --norc -c '
+      source "$1" || exit 1
+      complete -p "$2" >/dev/null || { echo "no completion for $2"; exit 1; }
+      try() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _cardrestore
+        local offered; offered=$(printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd "|"); local IFS="|"
+        echo "$*: $offered"; }
+      try "$2" --d; try "$2" --ch; try "$2" -C l; try "$2" --directory = l; try "$2" -Cl; try "$2" -- -' \
+      complete "$completions/$program" "$program" 2>&1)
+    want="$program|--d: --directory=|--dry-run
+$program|--ch: --changes
+$program|-C|l: lists|lost+found
+$program|--directory|=|l: lists|lost+found
+$program|-Cl: -Clists|-Clost+found
+$program|--|-: "
+    [[ $got == "$want" ]] || fail "the bash completion of $program offers"$'\n'"$got"$'\n'"where this was expected:"$'\n'"$want"
+  done
+fi
 ls "$prefix"/bin | grep -qvE '^cardrestore(-plain|-onepass)?(\.exe)?$' && fail "bin/ holds more than the three programs: $(ls "$prefix"/bin)"
 
 [[ $failed == 0 ]] && echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

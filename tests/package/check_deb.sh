@@ -51,8 +51,10 @@ check_list "the file list" "$scratch/files" \
   ./usr/bin/cardrestore ./usr/bin/cardrestore-plain ./usr/bin/cardrestore-onepass \
   ./usr/share/man/man1/cardrestore.1.gz ./usr/share/man/man1/cardrestore-plain.1.gz \
   ./usr/share/man/man1/cardrestore-onepass.1.gz \
-  ./usr/share/doc/cardrestore/README.md ./usr/share/doc/cardrestore/changelog.gz \
-  ./usr/share/doc/cardrestore/copyright ./usr/share/lintian/overrides/cardrestore
+  ./usr/share/doc/cardrestore/README.md.gz ./usr/share/doc/cardrestore/changelog.gz \
+  ./usr/share/doc/cardrestore/copyright ./usr/share/doc/cardrestore/examples/{scrambled,reference}.txt \
+  ./usr/share/bash-completion/completions/{cardrestore,cardrestore-plain,cardrestore-onepass} \
+  ./usr/share/lintian/overrides/cardrestore
 awk '$2 != "root/root" {print "--- not owned by root: " $0; bad=1} END {exit bad}' "$scratch/contents" || failed=1
 grep -E '^-' "$scratch/contents" | grep ' \./usr/bin/' | grep -v '^-rwxr-xr-x' && fail "programs not mode 755"
 grep -E '^-' "$scratch/contents" | grep -v ' \./usr/bin/' | grep -v '^-rw-r--r--' && fail "data files not mode 644"
@@ -61,7 +63,7 @@ for p in "${programs[@]}"; do
   readelf -lW "$root/usr/bin/$p" | grep -q 'INTERP' || fail "usr/bin/$p is not linked dynamically"
 done
 
-check_docs "$src" "$build" "$root/usr/share"
+check_docs "$src" "$build" "$root/usr/share" --readme-gz
 
 check_programs "$src" "$root/usr/bin" "$version" "" --
 

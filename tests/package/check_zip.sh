@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the .zip of the Windows cross tree TREE and checks it: one folder
-# with the three programs, stripped, and README.txt and LICENSE.txt, which
-# are README.md and LICENSE with CR LF line ends; unpacked, its programs run
-# under wine in a wine prefix of their own.
+# with the three programs, stripped, README.txt (the short text for the
+# Windows user, doc/windows-readme.txt with its version filled in) and
+# LICENSE.txt with CR LF line ends, and the sample lists in examples/;
+# unpacked, its programs run under wine in a wine prefix of their own.
 #
 #   check_zip.sh SOURCE_DIR TREE VERSION CPACK
 source "$(dirname "$0")/package_lib.sh"
@@ -28,7 +29,8 @@ top=cardrestore-$version-win64
 
 unzip -Z1 "$package" | grep -v '/$' >"$scratch/files" || fail "unzip -Z1 failed"
 check_list "the file list" "$scratch/files" \
-  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt
+  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt \
+  "$top"/examples/{scrambled,reference}.txt
 
 unzip -q "$package" -d "$scratch/root" || { echo "--- unzip failed"; exit 1; }
 dir=$scratch/root/$top
@@ -36,8 +38,19 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   [[ -f $dir/$p.exe ]] || continue
   x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
 done
-for pair in README.md=README.txt LICENSE=LICENSE.txt; do
-  sed 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" || fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
+for pair in doc/windows-readme.txt=README.txt LICENSE=LICENSE.txt; do
+  sed -e "s/@PROJECT_VERSION@/$version/" -e 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" ||
+    fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
+done
+# The text for the Windows user says what a user needs there, and nothing
+# of building.
+for part in "cardrestore.exe" "double-click" "PowerShell" "scrambled.txt" "reference.txt" "--changes" "--dry-run" \
+  "--help" "examples"; do
+  grep -qF -- "$part" "$dir/README.txt" || fail "README.txt does not mention $part"
+done
+grep -qiE 'cmake|apt-get|g\+\+' "$dir/README.txt" && fail "README.txt speaks of building"
+for name in scrambled.txt reference.txt; do
+  cmp -s "$src/sample/$name" "$dir/examples/$name" || fail "examples/$name is not sample/$name"
 done
 
 check_programs "$src" "$dir" "$version" .exe --crlf -- "$src/cmake/wine-run.sh" "$prefix"

@@ -47,18 +47,30 @@ check_list() {
   differences=$(diff <(printf '%s\n' "$@" | sort) <(sort "$actual")) || fail "$what differs (< expected, > found):"$'\n'"$differences"
 }
 
-# check_docs SOURCE_DIR BUILD_DIR SHARE_DIR: SHARE_DIR holds the man pages
-# that BUILD_DIR made from man/*.1.in and the changelog, gzipped as Debian
-# keeps them (-9, no file name, no time stamp), and in doc/cardrestore/
-# README.md as in the source and the copyright file that BUILD_DIR made.
+# check_docs SOURCE_DIR BUILD_DIR SHARE_DIR [--readme-gz]: SHARE_DIR holds
+# the man pages that BUILD_DIR made from man/*.1.in and the changelog,
+# gzipped as Debian keeps them (-9, no file name, no time stamp), in
+# doc/cardrestore/ README.md as in the source (gzipped so with --readme-gz,
+# as in the Debian package), the copyright file that BUILD_DIR made and the
+# sample lists in examples/, and the bash completion of each program.
 check_docs() {
-  local src=$1 build=$2 share=$3 program
+  local src=$1 build=$2 share=$3 program name
   for program in cardrestore cardrestore-plain cardrestore-onepass; do
     check_gzipped "$share/man/man1/$program.1.gz" "$build/man/$program.1"
+    cmp -s "$share/bash-completion/completions/$program" "$src/completion/cardrestore.bash" ||
+      fail "share/bash-completion/completions/$program is not completion/cardrestore.bash"
   done
   check_gzipped "$share/doc/cardrestore/changelog.gz" "$src/changelog"
-  cmp -s "$share/doc/cardrestore/README.md" "$src/README.md" || fail "share/doc/cardrestore/README.md is not README.md"
+  if [[ ${4:-} == --readme-gz ]]; then
+    check_gzipped "$share/doc/cardrestore/README.md.gz" "$src/README.md"
+  else
+    cmp -s "$share/doc/cardrestore/README.md" "$src/README.md" || fail "share/doc/cardrestore/README.md is not README.md"
+  fi
   cmp -s "$share/doc/cardrestore/copyright" "$build/copyright" || fail "share/doc/cardrestore/copyright is not the built copyright"
+  for name in scrambled.txt reference.txt; do
+    cmp -s "$share/doc/cardrestore/examples/$name" "$src/sample/$name" ||
+      fail "share/doc/cardrestore/examples/$name is not sample/$name"
+  done
 }
 
 # check_gzipped FILE.gz ORIGINAL: FILE.gz is ORIGINAL gzipped -9n.

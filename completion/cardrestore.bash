@@ -1,0 +1,43 @@
+# bash completion for cardrestore, cardrestore-plain and cardrestore-onepass:
+# their options, and a directory after -C and --directory. The programs take
+# no other arguments.
+
+_cardrestore() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local IFS=$'\n'
+  # Bash splits "--directory=DIR" into "--directory", "=" and "DIR" where
+  # "=" breaks words (COMP_WORDBREAKS), as it does by default.
+  if [[ $cur == = && $prev == --directory ]]; then
+    cur= prev=--directory
+  elif [[ $prev == = ]] && ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 2]} == --directory ]]; then
+    prev=--directory
+  fi
+  case $prev in
+    -C | --directory)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return
+      ;;
+  esac
+  case $cur in
+    --directory=*)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "${cur#--directory=}"))
+      return
+      ;;
+    -C?*)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -P -C -- "${cur#-C}"))
+      return
+      ;;
+  esac
+  local word
+  for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+    [[ $word == -- ]] && { COMPREPLY=(); return; }
+  done
+  COMPREPLY=($(compgen -W $'--changes\n--directory=\n--dry-run\n--help\n--version\n-C\n-n\n-h\n--' -- "$cur"))
+  # --directory= takes its directory in the same word.
+  [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == --directory= ]] && compopt -o nospace 2>/dev/null
+}
+complete -F _cardrestore cardrestore cardrestore-plain cardrestore-onepass
