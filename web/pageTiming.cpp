@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     FirstMatchFinder finder(references, 0.2675F);
     const Clock::time_point prepared = Clock::now();
-    for (const CardView card : cards) checksum += finder.find(card.nameRef());
+    for (const CardView card : cards) checksum += finder.find(card.name);
     const Clock::time_point answered = Clock::now();
     const PageOutputs out = runForPage(cardBytes, referenceBytes, "scrambled.txt", "reference.txt", PageRules{});
     const Clock::time_point done = Clock::now();

@@ -129,34 +129,26 @@ case $fault in
     check_inputs_unchanged
     ;;
 
-  input-dir-scrambled | input-unreadable-scrambled)
+  input-dir-* | input-unreadable-*)
+    # An input that cannot be read leaves the outputs made from it as they
+    # were; the echo is made from the card list alone.
+    broken=${fault##*-}.txt
     small_fixture
     older_outputs
-    break_input scrambled.txt
+    break_input "$broken"
     run_program
     check_status $? 1
     want_stderr "$message"
     check_file stderr "$work/want/stderr" "$work/stderr"
-    console_text 0 >"$work/want/stdout"
+    if [[ $broken == scrambled.txt ]]; then
+      console_text 0 >"$work/want/stdout"
+      check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
+    else
+      console_text 3 >"$work/want/stdout"
+      check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
+    fi
     check_file stdout "$work/want/stdout" "$work/stdout"
     check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
-    check_file "older $echo_file" "$work/want/old-echo" "$run/$echo_file"
-    check_names scrambled.txt reference.txt "${outputs[@]}"
-    check_inputs_unchanged
-    ;;
-
-  input-dir-reference | input-unreadable-reference)
-    small_fixture
-    older_outputs
-    break_input reference.txt
-    run_program
-    check_status $? 1
-    want_stderr "$message"
-    check_file stderr "$work/want/stderr" "$work/stderr"
-    console_text 3 >"$work/want/stdout"
-    check_file stdout "$work/want/stdout" "$work/stdout"
-    check_file "older repairedCards.txt" "$work/want/old-repaired" "$run/repairedCards.txt"
-    check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
     ;;
