@@ -121,14 +121,14 @@ class ReplacementFile {
   OutputFileSystem& fs;
   OutputFacts facts;
   OutputPlan plan{Method::replace, OutputReason::newName};
-  int existing = -1;          // the file the destination leads to
+  int existing = -1;  // the file the destination leads to
   unsigned long existingMode = 0;
   std::string temporary;      // the new file's temporary name, while it has one
   int registration = -1;      // its registration for removal by an interrupt
   int file = -1;              // the new file of a replacement, or the file written as it is
   std::string pending;        // the contents of a write in place, until commit()
   int error = 0;
-  int refusal = 0;            // what the directory answered to a new file
+  int refusal = 0;  // what the directory answered to a new file
   bool directoryNotFlushed = false;
   bool incomplete = false;
   bool lockTimedOut = false;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -543,8 +543,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        true},
       {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
        Reason::attributesNotCarried, shorter, true},
-      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried,
-       shorter, true},
+      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried, shorter,
+       true},
       {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
        Reason::permissionsNotCarried, newContents, true},
       {"no new file in the directory",
@@ -564,11 +564,10 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        shorter, true},
       {"a device", [](FakeFileSystem& fs) { fs.shape.regular = false; }, shorter, 0, Method::asIs, Reason::notRegular,
        shorter + oldContents.substr(shorter.size()), true},
-      {"a full disk in place: nothing changed",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.room = 10; }, newContents, ENOSPC, Method::inPlace,
-       Reason::hardLinks, oldContents, true},
-      {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents,
-       ENOSPC, Method::replace, Reason::ownFile, oldContents, true},
+      {"a full disk in place: nothing changed", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.room = 10; },
+       newContents, ENOSPC, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents, ENOSPC,
+       Method::replace, Reason::ownFile, oldContents, true},
       {"an I/O error at byte 2 in place", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 2; },
        newContents, EIO, Method::inPlace, Reason::hardLinks, cutAtTwo, true},
       {"a lock held elsewhere", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["lock"] = EAGAIN; }, shorter,
@@ -630,8 +629,8 @@ TEST_P(ReplacementFileOfKind, NewNameOnAFakeFileSystem) {
       {"the rename refused", [](FakeFileSystem& fs) { fs.refuse["rename"] = EPERM; }, 0,
        unnamed ? Method::link : Method::create, Reason::renameRefused},
       {"a directory that takes no new file",
-       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, EACCES,
-       Method::fail, Reason::newFileRefused},
+       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, EACCES, Method::fail,
+       Reason::newFileRefused},
   };
   for (const auto& c : cases) {
     if (c.reason == Reason::renameRefused && !unnamed && !platform::renamesOpenFiles()) continue;

@@ -23,7 +23,7 @@ constexpr double tolerance = 0.2675;
 int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDistance(zeile, spalte); }
 
 int runOnePass(const RunOptions& options) {
-  RunStatus status(programName(onePassProgram));
+  RunStatus status(onePassProgram.name);
   InputsRead inputs;
 
   // 1-3. Read "scrambled.txt" into the card list; one card per line.

@@ -3,10 +3,8 @@
 
 #include <string>
 
+#include "onepass/onePassProgram.h"
 #include "runner/commandLine.h"
-
-// The program that this run is.
-constexpr Program onePassProgram = Program::cardrestoreOnepass;
 
 // The edit distance of cardrestore-onepass: the Levenshtein distance over
 // bytes between `zeile` and `spalte` (see matching/levenshtein.h).

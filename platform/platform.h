@@ -34,12 +34,12 @@ constexpr int kLockWaitSeconds = 10;
 
 // What an output name leads to, as opening it for writing finds it.
 struct OutputNode {
-  int fd = -1;                  // open for writing, unchanged; -1 where the name leads to nothing
-  bool regular = false;         // a regular file, not a device, FIFO or socket
-  bool nameIsLink = false;      // the name is a symbolic link (or, on Windows, a reparse point)
-  bool mountPoint = false;      // the name is a mount point (a file bind-mounted there)
-  unsigned long links = 0;      // how many names the file has
-  unsigned long mode = 0;       // its permission bits, set-user-ID and set-group-ID included
+  int fd = -1;              // open for writing, unchanged; -1 where the name leads to nothing
+  bool regular = false;     // a regular file, not a device, FIFO or socket
+  bool nameIsLink = false;  // the name is a symbolic link (or, on Windows, a reparse point)
+  bool mountPoint = false;  // the name is a mount point (a file bind-mounted there)
+  unsigned long links = 0;  // how many names the file has
+  unsigned long mode = 0;   // its permission bits, set-user-ID and set-group-ID included
 };
 
 // Opens what `path` leads to for writing, by the system's own lookup and

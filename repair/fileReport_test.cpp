@@ -104,7 +104,8 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
   const auto run = captureConsole([&] { return reportWrite("out.txt", stripped, status); });
   EXPECT_TRUE(run.result);
   EXPECT_TRUE(status.ok());
-  EXPECT_EQ("prog: warning: out.txt was written in place, and the system cleared its set-user-ID or set-group-ID bit, "
-            "which this user may not set again\n",
-            run.err);
+  EXPECT_EQ(
+      "prog: warning: out.txt was written in place, and the system cleared its set-user-ID or set-group-ID bit, "
+      "which this user may not set again\n",
+      run.err);
 }

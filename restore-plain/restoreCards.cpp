@@ -13,7 +13,7 @@ restoreCards::restoreCards(std::string cardListName, std::string referenceName)
       printChanges(false),
       fileName(std::move(cardListName)),
       referenceFileName(std::move(referenceName)),
-      status(programName(plainRestoreProgram)) {}
+      status(plainRestoreProgram.name) {}
 
 bool restoreCards::restore() { return restore(RunOptions{}); }
 

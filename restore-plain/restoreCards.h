@@ -5,10 +5,8 @@
 
 #include "listfiles/listFiles.h"
 #include "report/runStatus.h"
+#include "restore-plain/plainProgram.h"
 #include "runner/commandLine.h"
-
-// The program that this driver is the repair of.
-constexpr Program plainRestoreProgram = Program::cardrestorePlain;
 
 // The repair driver of cardrestore-plain. It runs the same repair as the
 // driver of cardrestore: read both files, repair every card to the first

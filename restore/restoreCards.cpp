@@ -20,7 +20,7 @@ restoreCards::restoreCards(std::string cardListName, std::string referenceName)
       printChanges(false),
       fileName(std::move(cardListName)),
       referenceFileName(std::move(referenceName)),
-      status(programName(restoreProgram)) {
+      status(restoreProgram.name) {
   // The constructor opens no file, so failing here leaves every file as it was.
   assert(endsWith(fileName, ".txt"));
 }

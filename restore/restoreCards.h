@@ -5,10 +5,8 @@
 
 #include "listfiles/listFiles.h"
 #include "report/runStatus.h"
+#include "restore/restoreProgram.h"
 #include "runner/commandLine.h"
-
-// The program that this driver is the repair of.
-constexpr Program restoreProgram = Program::cardrestore;
 
 // The repair driver of cardrestore. It owns the two input file names, the
 // card list as read, the reference list and the repaired cards, and runs one

@@ -13,30 +13,6 @@
 
 namespace {
 
-// What each program does and which files it writes, the part of the usage
-// text that differs between them.
-const char* whatItDoes(Program program) {
-  switch (program) {
-    case Program::cardrestore:
-      return "Repairs misspelt card names. Reads the card list \"scrambled.txt\" and the\n"
-             "correctly spelt names \"reference.txt\" from the current directory, writes\n"
-             "the repaired cards to \"repairedCards.txt\" and the card list as read to\n"
-             "\"scrambledList.txt\", and prints a line for each repaired card and two\n"
-             "lines of statistics.\n";
-    case Program::cardrestorePlain:
-      return "Repairs misspelt card names. Reads the card list \"scrambled.txt\" and the\n"
-             "correctly spelt names \"reference.txt\" from the current directory, writes\n"
-             "the repaired cards to \"repairedCards.txt\" and the card list as read to\n"
-             "\"scrambledList.txt\", and prints a line for each repaired card.\n";
-    case Program::cardrestoreOnepass:
-      return "Repairs misspelt card names. Reads the card list \"scrambled.txt\" from the\n"
-             "current directory and writes it as read to \"cardOutput.txt\", then reads\n"
-             "the correctly spelt names \"reference.txt\" and writes the repaired cards\n"
-             "to \"repairedCards.txt\". Without --changes it prints nothing.\n";
-  }
-  return "";
-}
-
 // Windows programs also take the DOS-style "/?" and point to the README
 // that comes with them, as there are no man pages there.
 #ifdef _WIN32
@@ -45,11 +21,11 @@ constexpr bool kSlashQuestionMark = true;
 constexpr bool kSlashQuestionMark = false;
 #endif
 
-std::string makeUsage(Program program) {
-  const std::string name = programName(program);
+std::string makeUsage(const Program& program) {
+  const std::string name = program.name;
   std::string text = "Usage: " + name + " [-n] [-C DIR] [--changes]\n";
   text += "       " + name + " --help | --version\n\n";
-  text += whatItDoes(program);
+  text += program.whatItDoes;
   text +=
       "\n"
       "Each card gets the first reference name, in file order, whose edit\n"
@@ -110,25 +86,12 @@ bool isHelp(std::string_view arg) { return kSlashQuestionMark && arg == "/?"; }
 
 }  // namespace
 
-const char* programName(Program program) {
-  switch (program) {
-    case Program::cardrestore: return "cardrestore";
-    case Program::cardrestorePlain: return "cardrestore-plain";
-    case Program::cardrestoreOnepass: return "cardrestore-onepass";
-  }
-  return "cardrestore";
-}
-
 const char* programVersion() { return CARDRESTORE_VERSION; }
 
-const char* usageText(Program program) {
-  static const std::string texts[] = {makeUsage(Program::cardrestore), makeUsage(Program::cardrestorePlain),
-                                      makeUsage(Program::cardrestoreOnepass)};
-  return texts[static_cast<int>(program)].c_str();
-}
+std::string usageText(const Program& program) { return makeUsage(program); }
 
-std::string versionText(Program program) {
-  return std::string(programName(program)) + " (cardrestore) " + programVersion() +
+std::string versionText(const Program& program) {
+  return std::string(program.name) + " (cardrestore) " + programVersion() +
          "\n"
          "Copyright (C) 2026 the cardrestore authors.\n"
          "License MIT: <https://opensource.org/licenses/MIT>.\n"
@@ -291,10 +254,10 @@ class ArgumentReader {
 
 }  // namespace
 
-std::optional<int> answerCommandLine(Program program, int argc, const char* const argv[], RunOptions& options,
+std::optional<int> answerCommandLine(const Program& program, int argc, const char* const argv[], RunOptions& options,
                                      std::ostream& out, std::ostream& err) {
   options = RunOptions{};
-  const std::string name = programName(program);
+  const std::string name = program.name;
   const Reading reading = ArgumentReader(argc, argv, options).read();
   if (reading.answer == Reading::Answer::run) {
     if (reading.wrong.empty()) return std::nullopt;
@@ -304,8 +267,7 @@ std::optional<int> answerCommandLine(Program program, int argc, const char* cons
   }
   options = RunOptions{};
   errno = 0;
-  out << (reading.answer == Reading::Answer::help ? std::string(usageText(program)) : versionText(program))
-      << std::flush;
+  out << (reading.answer == Reading::Answer::help ? usageText(program) : versionText(program)) << std::flush;
   if (!out) {
     const int reason = errno != 0 ? errno : EIO;
     if (reason == EPIPE) return 0;  // the reader has all it wanted

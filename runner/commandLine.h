@@ -5,22 +5,28 @@
 #include <ostream>
 #include <string>
 
-// The three programs, for their command line.
-enum class Program { cardrestore, cardrestorePlain, cardrestoreOnepass };
-
-// The name of `program` as it prints it ("cardrestore-plain").
-const char* programName(Program program);
+// A program, as its command line knows it. Each driver defines its own
+// beside it (restore/restoreProgram.h, restore-plain/plainProgram.h,
+// onepass/onePassProgram.h).
+struct Program {
+  // The name it prints ("cardrestore-plain").
+  const char* name;
+  // The part of its usage text that differs between the programs: what it
+  // does and which files it writes, in lines of at most 79 bytes, each
+  // ending in '\n'.
+  const char* whatItDoes;
+};
 
 // The version of the programs, as project(VERSION) in CMakeLists.txt gives
 // it ("1.0.0").
 const char* programVersion();
 
 // The usage text that --help prints for `program`.
-const char* usageText(Program program);
+std::string usageText(const Program& program);
 
 // The text that --version prints for `program`: "<program> (cardrestore)
 // <version>", the copyright line and the licence lines.
-std::string versionText(Program program);
+std::string versionText(const Program& program);
 
 // What a command line asks of a run.
 struct RunOptions {
@@ -58,7 +64,7 @@ struct RunOptions {
 // When `out` cannot be written, that is reported on `err` as one line
 // "<program>: cannot write standard output: <reason>" and the status is 1;
 // a reader that went away (EPIPE) ends the text quietly, with status 0.
-std::optional<int> answerCommandLine(Program program, int argc, const char* const argv[], RunOptions& options,
+std::optional<int> answerCommandLine(const Program& program, int argc, const char* const argv[], RunOptions& options,
                                      std::ostream& out, std::ostream& err);
 
 #endif

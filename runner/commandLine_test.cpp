@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "onepass/onePassProgram.h"
+#include "restore-plain/plainProgram.h"
+#include "restore/restoreProgram.h"
+
 namespace {
 
 struct Answer {
@@ -15,7 +19,7 @@ struct Answer {
   RunOptions options;
 };
 
-Answer answer(Program program, const std::vector<std::string>& args) {
+Answer answer(const Program& program, const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/some/where/the-binary"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -27,7 +31,7 @@ Answer answer(Program program, const std::vector<std::string>& args) {
   return a;
 }
 
-const Program programs[] = {Program::cardrestore, Program::cardrestorePlain, Program::cardrestoreOnepass};
+const Program programs[] = {restoreProgram, plainRestoreProgram, onePassProgram};
 
 #ifdef _WIN32
 constexpr bool slashQuestionMarkIsHelp = true;
@@ -38,7 +42,7 @@ constexpr bool slashQuestionMarkIsHelp = false;
 }  // namespace
 
 TEST(CommandLine, NoArgumentIsARun) {
-  for (const Program program : programs) {
+  for (const Program& program : programs) {
     EXPECT_EQ(std::nullopt, answer(program, {}).status);
     std::ostringstream out, err;
     RunOptions options;
@@ -48,8 +52,8 @@ TEST(CommandLine, NoArgumentIsARun) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  for (const Program program : programs) {
-    const std::string name = programName(program);
+  for (const Program& program : programs) {
+    const std::string name = program.name;
     std::vector<std::string> helps = {"--help", "-h"};
     if (slashQuestionMarkIsHelp) helps.emplace_back("/?");
     for (const std::string& help : helps) {
@@ -95,11 +99,10 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"--d", "--vers"}, false},
   };
   for (const Case& c : cases) {
-    const Answer a = answer(Program::cardrestore, c.args);
+    const Answer a = answer(restoreProgram, c.args);
     const std::string where = testing::PrintToString(c.args);
     EXPECT_EQ(0, a.status) << where;
-    EXPECT_EQ(c.help ? std::string(usageText(Program::cardrestore)) : versionText(Program::cardrestore), a.out)
-        << where;
+    EXPECT_EQ(c.help ? std::string(usageText(restoreProgram)) : versionText(restoreProgram), a.out) << where;
     EXPECT_EQ("", a.err) << where;
     EXPECT_FALSE(a.options.changes || a.options.directory || a.options.dryRun) << where;
   }
@@ -138,7 +141,7 @@ TEST(CommandLine, OptionsOfARun) {
       {{"--directory="}, false, ""},
   };
   for (const Case& c : cases) {
-    const Answer a = answer(Program::cardrestoreOnepass, c.args);
+    const Answer a = answer(onePassProgram, c.args);
     const std::string where = testing::PrintToString(c.args);
     EXPECT_EQ(std::nullopt, a.status) << where;
     EXPECT_EQ("", a.out + a.err) << where;
@@ -199,14 +202,14 @@ TEST(CommandLine, EveryOtherCommandLineIsRefused) {
   };
   if (!slashQuestionMarkIsHelp) cases.push_back({{"/?"}, unexpected("/?")});
   for (const Case& c : cases) {
-    const Answer a = answer(Program::cardrestorePlain, c.args);
+    const Answer a = answer(plainRestoreProgram, c.args);
     const std::string where = testing::PrintToString(c.args);
     EXPECT_EQ(2, a.status) << where;
     EXPECT_EQ("", a.out) << where;
     EXPECT_EQ("cardrestore-plain: " + c.message + "\nTry 'cardrestore-plain --help'.\n", a.err) << where;
   }
   EXPECT_EQ("cardrestore-onepass: extra operand 'x'\nTry 'cardrestore-onepass --help'.\n",
-            answer(Program::cardrestoreOnepass, {"x"}).err);
+            answer(onePassProgram, {"x"}).err);
 }
 
 // Each usage text names its program's files, the rule, the exit statuses
@@ -216,12 +219,12 @@ TEST(CommandLine, UsageTextSaysWhatTheProgramDoes) {
     Program program;
     std::string echo, otherEcho;
   };
-  const Case cases[] = {{Program::cardrestore, "\"scrambledList.txt\"", "cardOutput"},
-                        {Program::cardrestorePlain, "\"scrambledList.txt\"", "cardOutput"},
-                        {Program::cardrestoreOnepass, "\"cardOutput.txt\"", "scrambledList"}};
+  const Case cases[] = {{restoreProgram, "\"scrambledList.txt\"", "cardOutput"},
+                        {plainRestoreProgram, "\"scrambledList.txt\"", "cardOutput"},
+                        {onePassProgram, "\"cardOutput.txt\"", "scrambledList"}};
   for (const Case& c : cases) {
     const std::string text = usageText(c.program);
-    const std::string name = programName(c.program);
+    const std::string name = c.program.name;
     for (const std::string& part :
          {"Usage: " + name + " ", std::string("\"scrambled.txt\""), std::string("\"reference.txt\""),
           std::string("\"repairedCards.txt\""), c.echo, std::string("0.2675"), std::string("--help"),
@@ -237,9 +240,9 @@ TEST(CommandLine, UsageTextSaysWhatTheProgramDoes) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79U) << name << ": " << line;
   }
-  EXPECT_NE(std::string::npos, std::string(usageText(Program::cardrestore)).find("statistics"));
-  EXPECT_EQ(std::string::npos, std::string(usageText(Program::cardrestorePlain)).find("statistics"));
-  EXPECT_NE(std::string::npos, std::string(usageText(Program::cardrestoreOnepass)).find("prints nothing"));
+  EXPECT_NE(std::string::npos, std::string(usageText(restoreProgram)).find("statistics"));
+  EXPECT_EQ(std::string::npos, std::string(usageText(plainRestoreProgram)).find("statistics"));
+  EXPECT_NE(std::string::npos, std::string(usageText(onePassProgram)).find("prints nothing"));
 }
 
 TEST(CommandLine, AnOutputThatCannotBeWrittenIsReported) {
@@ -248,7 +251,7 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenIsReported) {
     std::ostringstream err;
     const char* argv[] = {"cardrestore", option, nullptr};
     RunOptions options;
-    EXPECT_EQ(1, answerCommandLine(Program::cardrestore, 2, argv, options, broken, err)) << option;
+    EXPECT_EQ(1, answerCommandLine(restoreProgram, 2, argv, options, broken, err)) << option;
     EXPECT_EQ(0U, err.str().rfind("cardrestore: cannot write standard output: ", 0)) << err.str();
     EXPECT_EQ('\n', err.str().back());
   }

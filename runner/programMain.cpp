@@ -10,10 +10,11 @@
 #include "report/standardStreams.h"
 #include "runner/runProgram.h"
 
-int programMain(Program program, int argc, const char* const argv[], const std::function<int(const RunOptions&)>& run) {
+int programMain(const Program& program, int argc, const char* const argv[],
+                const std::function<int(const RunOptions&)>& run) {
   RunOptions options;
   if (const auto answered = answerCommandLine(program, argc, argv, options, std::cout, std::cerr)) return *answered;
-  const char* name = programName(program);
+  const char* name = program.name;
   if (options.directory) {
     if (const int err = enterDirectory(*options.directory)) {
       writeLine(platform::StandardStream::error,

@@ -12,6 +12,7 @@
 // the directory quoted by quoteName(), and gives status 2, with no file
 // touched. Then `run` gets the options, under
 // runProgram, and its result is the exit status.
-int programMain(Program program, int argc, const char* const argv[], const std::function<int(const RunOptions&)>& run);
+int programMain(const Program& program, int argc, const char* const argv[],
+                const std::function<int(const RunOptions&)>& run);
 
 #endif

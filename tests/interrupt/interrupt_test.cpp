@@ -357,7 +357,8 @@ TEST_F(InterruptedRun, SignalDuringAWriteInPlaceWaitsForItsEnd) {
           break;
         }
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child) {
           break;
         }
       }
