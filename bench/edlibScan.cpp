@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       const std::int64_t k = largestPassingDistance(name.size(), 0.2675F);
       if (k < 0) continue;
       for (std::size_t r = 0; r < run.references.size(); ++r) {
-        const std::string& str = run.references[r];
+        const std::string_view str = run.references[r];
         // With an empty side the distance is the other length.
         std::int64_t d = static_cast<std::int64_t>(name.size() + str.size());
         if (!name.empty() && !str.empty()) {

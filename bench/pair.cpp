@@ -23,7 +23,7 @@ int main() {
   reportRead("reference.txt", readReferenceList("reference.txt", refs), status);
   if (cards.empty() || refs.empty()) return 1;
   const std::string_view name = cards[0].name;
-  const std::string& ref = refs[0];
+  const std::string_view ref = refs[0];
   const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), 0.2675F));
   auto perCall = [](auto&& call) {
     int reps = 0;

@@ -13,6 +13,12 @@
 # A Windows cross tree makes a .zip: one folder with the three .exe files,
 # stripped, and README.txt and LICENSE.txt with Windows line ends.
 #
+# Every package also holds the web page cardrestore.html, where
+# CARDRESTORE_WEB_PAGE is on (the default where emscripten is installed):
+# the target web-page of a Linux tree builds it in web-page/ of the tree
+# and installs it as share/cardrestore/cardrestore.html (web/CMakeLists.txt);
+# the .zip holds it beside the programs.
+#
 # The target windows-zip of a Linux tree builds the programs of its Windows
 # cross tree (windows/, the tree of the windows.* tests, configured once
 # from the preset "windows") and makes the .zip of that tree beside the
@@ -62,6 +68,11 @@ Comment: The MIT licence, known as Expat in this format.
 License: Expat
 ${license_text}
 ")
+
+if(WIN32)
+  # The page, built by the Linux tree (windows-zip.cmake passes it on).
+  set(CARDRESTORE_WEB_PAGE_FILE "" CACHE FILEPATH "cardrestore.html, for the .zip")
+endif()
 
 if(WIN32)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -117,6 +128,9 @@ if(WIN32)
     RUNTIME DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
   install(FILES ${zip_texts} DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
   install(FILES sample/scrambled.txt sample/reference.txt DESTINATION examples COMPONENT windows-zip EXCLUDE_FROM_ALL)
+  if(CARDRESTORE_WEB_PAGE_FILE)
+    install(FILES ${CARDRESTORE_WEB_PAGE_FILE} DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};windows-zip;/")
 else()
@@ -184,9 +198,12 @@ else()
   add_custom_target(windows-zip
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTREE=${PROJECT_BINARY_DIR}/windows
             -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DWERROR=${CARDRESTORE_WERROR} -DCPACK=${CMAKE_CPACK_COMMAND}
-            -P ${CMAKE_CURRENT_LIST_DIR}/windows-zip.cmake
+            -DWEB_PAGE=${CARDRESTORE_WEB_PAGE_FILE} -P ${CMAKE_CURRENT_LIST_DIR}/windows-zip.cmake
     COMMENT "Cross-compiling the programs for 64-bit Windows and making their .zip"
     VERBATIM USES_TERMINAL)
+  if(CARDRESTORE_WEB_PAGE)
+    add_dependencies(windows-zip web-page)
+  endif()
 endif()
 
 include(CPack)

@@ -5,7 +5,7 @@
 # tests/windows/build_tree.sh does), and runs CPack's ZIP generator on it.
 #
 #   cmake -DSOURCE_DIR=<source> -DTREE=<cross tree> -DOUTPUT_DIR=<dir>
-#         -DWERROR=<ON|OFF> -DCPACK=<cpack> -P windows-zip.cmake
+#         -DWERROR=<ON|OFF> -DCPACK=<cpack> [-DWEB_PAGE=<cardrestore.html>] -P windows-zip.cmake
 #
 # Fails, saying what to install, when the cross compiler is missing.
 foreach(var SOURCE_DIR TREE OUTPUT_DIR WERROR CPACK)
@@ -37,10 +37,13 @@ endfunction()
 
 if(NOT EXISTS ${TREE}/CMakeCache.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} --preset windows -B ${TREE} -DCARDRESTORE_WERROR=${WERROR}
-                  WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status)
+                  "-DCARDRESTORE_WEB_PAGE_FILE=${WEB_PAGE}" WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "The Windows .zip: configuring the cross tree ${TREE} failed")
   endif()
+else()
+  # The page, if any, as this Linux tree has it now.
+  run("configuring the cross tree ${TREE}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} "-DCARDRESTORE_WEB_PAGE_FILE=${WEB_PAGE}")
 endif()
 run("building the programs in ${TREE}"
   ${CMAKE_COMMAND} --build ${TREE} --parallel 4 --target cardrestore cardrestore-plain cardrestore-onepass)

@@ -98,16 +98,13 @@ int ReplacementFile::settle() {
         file = existing;
         existing = -1;
         return 0;
-      case Method::fail:
-        return refusal != 0 ? refusal : EACCES;
+      case Method::fail: return refusal != 0 ? refusal : EACCES;
       case Method::inPlace: {
         const int err = fs.lock(existing);
         lockTimedOut = err == EAGAIN;
         return err;
       }
-      case Method::create:
-        existingMode = 0;
-        return fs.createFile(destination, 0666, existing);
+      case Method::create: existingMode = 0; return fs.createFile(destination, 0666, existing);
       case Method::replace:
       case Method::link: {
         int err = createNewFile();
@@ -198,9 +195,7 @@ int ReplacementFile::commit() {
   for (;;) {
     int err = 0;
     switch (plan.method) {
-      case Method::fail:
-        err = EBADF;
-        break;
+      case Method::fail: err = EBADF; break;
       case Method::asIs:
         err = file < 0 ? EBADF : fs.sync(file);
         if (file >= 0) {
@@ -210,9 +205,7 @@ int ReplacementFile::commit() {
         }
         break;
       case Method::inPlace:
-      case Method::create:
-        err = writeInPlace();
-        break;
+      case Method::create: err = writeInPlace(); break;
       case Method::replace:
       case Method::link:
         err = finishNewFile();
@@ -245,7 +238,7 @@ int ReplacementFile::writeInPlace() {
     incomplete = err != 0;
   }
   pending = std::string();
-  if (err == 0 && fs.restoreSetIdBits(existing, existingMode) != 0) setIdLost = true;
+  if (err == 0) fs.restoreSetIdBits(existing, existingMode, setIdLost);
   if (err == 0) {
     err = fs.sync(existing);
     incomplete = err != 0;

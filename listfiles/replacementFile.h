@@ -96,9 +96,10 @@ class ReplacementFile {
   // True when open() gave up on a lock that another process held on the
   // file for longer than platform::kLockWaitSeconds.
   bool lockedElsewhere() const { return lockTimedOut; }
-  // True when the system cleared a set-user-ID or set-group-ID bit of a
-  // file written in place and the user may not set it again.
-  bool setIdBitsLost() const { return setIdLost; }
+  // The set-user-ID and set-group-ID bits (platform::kSetUserIdBit,
+  // kSetGroupIdBit) that the system cleared on a file written in place and
+  // the user may not set again; 0 for none.
+  unsigned long setIdBitsLost() const { return setIdLost; }
   // True when the open replacement is held in a file without a name.
   bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
@@ -121,18 +122,18 @@ class ReplacementFile {
   OutputFileSystem& fs;
   OutputFacts facts;
   OutputPlan plan{Method::replace, OutputReason::newName};
-  int existing = -1;          // the file the destination leads to
+  int existing = -1;  // the file the destination leads to
   unsigned long existingMode = 0;
   std::string temporary;      // the new file's temporary name, while it has one
   int registration = -1;      // its registration for removal by an interrupt
   int file = -1;              // the new file of a replacement, or the file written as it is
   std::string pending;        // the contents of a write in place, until commit()
   int error = 0;
-  int refusal = 0;            // what the directory answered to a new file
+  int refusal = 0;  // what the directory answered to a new file
   bool directoryNotFlushed = false;
   bool incomplete = false;
   bool lockTimedOut = false;
-  bool setIdLost = false;
+  unsigned long setIdLost = 0;
 };
 
 #endif

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -489,7 +489,7 @@ struct FakeWrite {
   Reason reason = Reason::newName;
   bool incomplete = false;
   bool lockedElsewhere = false;
-  bool setIdBitsLost = false;
+  unsigned long setIdBitsLost = 0;
   bool replacesExistingFile = false;
 };
 
@@ -543,8 +543,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        true},
       {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
        Reason::attributesNotCarried, shorter, true},
-      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried,
-       shorter, true},
+      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried, shorter,
+       true},
       {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
        Reason::permissionsNotCarried, newContents, true},
       {"no new file in the directory",
@@ -564,18 +564,17 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        shorter, true},
       {"a device", [](FakeFileSystem& fs) { fs.shape.regular = false; }, shorter, 0, Method::asIs, Reason::notRegular,
        shorter + oldContents.substr(shorter.size()), true},
-      {"a full disk in place: nothing changed",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.room = 10; }, newContents, ENOSPC, Method::inPlace,
-       Reason::hardLinks, oldContents, true},
-      {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents,
-       ENOSPC, Method::replace, Reason::ownFile, oldContents, true},
+      {"a full disk in place: nothing changed", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.room = 10; },
+       newContents, ENOSPC, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents, ENOSPC,
+       Method::replace, Reason::ownFile, oldContents, true},
       {"an I/O error at byte 2 in place", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 2; },
        newContents, EIO, Method::inPlace, Reason::hardLinks, cutAtTwo, true},
       {"a lock held elsewhere", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["lock"] = EAGAIN; }, shorter,
        EAGAIN, Method::inPlace, Reason::hardLinks, oldContents, true},
       {"a set-ID bit that cannot be set again",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["restoreSetIdBits"] = EPERM; }, shorter, 0,
-       Method::inPlace, Reason::hardLinks, shorter, true},
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.shape.mode = 02755, fs.refuse["restoreSetIdBits"] = EPERM; },
+       shorter, 0, Method::inPlace, Reason::hardLinks, shorter, true},
   };
   for (const Case& c : cases) {
     if (c.reason == Reason::renameRefused && GetParam() == Temporary::named && !platform::renamesOpenFiles()) {
@@ -599,7 +598,7 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
     EXPECT_EQ(c.err == EIO, result.incomplete) << c.what;
     EXPECT_EQ(c.err == EAGAIN, result.lockedElsewhere) << c.what;
     EXPECT_EQ(c.method == Method::replace, result.replacesExistingFile) << c.what;
-    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0, result.setIdBitsLost) << c.what;
+    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0 ? platform::kSetGroupIdBit : 0, result.setIdBitsLost) << c.what;
     // Where the facts known at the start decide, no new file is ever made.
     if (c.reason == Reason::mountPoint || c.reason == Reason::appendOnlyDirectory || c.reason == Reason::hardLinks ||
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
@@ -630,8 +629,8 @@ TEST_P(ReplacementFileOfKind, NewNameOnAFakeFileSystem) {
       {"the rename refused", [](FakeFileSystem& fs) { fs.refuse["rename"] = EPERM; }, 0,
        unnamed ? Method::link : Method::create, Reason::renameRefused},
       {"a directory that takes no new file",
-       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, EACCES,
-       Method::fail, Reason::newFileRefused},
+       [](FakeFileSystem& fs) { fs.refuse["createUnnamed"] = fs.refuse["createFile"] = EACCES; }, EACCES, Method::fail,
+       Reason::newFileRefused},
   };
   for (const auto& c : cases) {
     if (c.reason == Reason::renameRefused && !unnamed && !platform::renamesOpenFiles()) continue;

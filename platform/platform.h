@@ -34,12 +34,12 @@ constexpr int kLockWaitSeconds = 10;
 
 // What an output name leads to, as opening it for writing finds it.
 struct OutputNode {
-  int fd = -1;                  // open for writing, unchanged; -1 where the name leads to nothing
-  bool regular = false;         // a regular file, not a device, FIFO or socket
-  bool nameIsLink = false;      // the name is a symbolic link (or, on Windows, a reparse point)
-  bool mountPoint = false;      // the name is a mount point (a file bind-mounted there)
-  unsigned long links = 0;      // how many names the file has
-  unsigned long mode = 0;       // its permission bits, set-user-ID and set-group-ID included
+  int fd = -1;              // open for writing, unchanged; -1 where the name leads to nothing
+  bool regular = false;     // a regular file, not a device, FIFO or socket
+  bool nameIsLink = false;  // the name is a symbolic link (or, on Windows, a reparse point)
+  bool mountPoint = false;  // the name is a mount point (a file bind-mounted there)
+  unsigned long links = 0;  // how many names the file has
+  unsigned long mode = 0;   // its permission bits, set-user-ID and set-group-ID included
 };
 
 // Opens what `path` leads to for writing, by the system's own lookup and
@@ -96,10 +96,14 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 // Cuts or extends `fd` to `size` bytes.
 int truncateFile(int fd, unsigned long long size);
 
+// The set-user-ID and set-group-ID bits of a mode, as stat() gives it.
+constexpr unsigned long kSetUserIdBit = 04000;
+constexpr unsigned long kSetGroupIdBit = 02000;
+
 // Gives `fd`, written in place, back the set-user-ID and set-group-ID bits
 // of `mode` that the system cleared when it was written, where the user may
-// set them. EPERM when one of them is still missing.
-int restoreSetIdBits(int fd, unsigned long mode);
+// set them; `lost` gets those still missing. EPERM when there are any.
+int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost);
 
 // The next five do nothing on Windows, where replaceFile() keeps the old
 // file's attributes and security descriptor, and a new file takes the

@@ -11,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -63,12 +64,17 @@ constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APP
 // system's lease-break time, which ends the lease by force, and a second
 // more.
 int leaseWaits() {
-  int seconds = 45;
+  long seconds = 45;
   if (std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "r")) {
-    if (std::fscanf(setting, "%d", &seconds) != 1 || seconds < 0) seconds = 45;
+    char text[32] = {};
+    char* end = nullptr;
+    if (std::fgets(text, sizeof text, setting) != nullptr) {
+      const long read = std::strtol(text, &end, 10);
+      if (end != text && read >= 0 && read < 100000) seconds = read;
+    }
     std::fclose(setting);
   }
-  return (seconds + 1) * kStepsPerSecond;
+  return static_cast<int>(seconds + 1) * kStepsPerSecond;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -413,12 +419,12 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
   }
 }
 
-int truncateFile(int fd, unsigned long long size) {
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
-}
+int truncateFile(int fd, unsigned long long size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
 
-int restoreSetIdBits(int fd, unsigned long mode) {
+int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) {
   constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  static_assert(S_ISUID == kSetUserIdBit && S_ISGID == kSetGroupIdBit, "set-ID bits");
+  lost = 0;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if ((st.st_mode & kSetId) == (mode & kSetId)) return 0;
@@ -426,71 +432,73 @@ int restoreSetIdBits(int fd, unsigned long mode) {
   // the user may not set.
   if (::fchmod(fd, (st.st_mode & 07777 & ~kSetId) | (static_cast<mode_t>(mode) & kSetId)) != 0 ||
       ::fstat(fd, &st) != 0) {
-    return EPERM;
+    st.st_mode &= ~kSetId;
   }
-  return (st.st_mode & kSetId) == (mode & kSetId) ? 0 : EPERM;
+  lost = mode & kSetId & ~static_cast<unsigned long>(st.st_mode);
+  return lost == 0 ? 0 : EPERM;
 }
 
-int copyOwner(int to, int from) {
+int copyOwner(int fd, int existing) {
   struct stat old {};
   struct stat now {};
-  if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return errno;
-  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) return errno;
+  if (::fstat(existing, &old) != 0 || ::fstat(fd, &now) != 0) return errno;
+  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) return errno;
   return 0;
 }
 
-int copyAttributes(int to, int from) {
+int copyAttributes(int fd, int existing) {
   std::vector<std::string> oldNames;
   std::vector<std::string> newNames;
-  if (const int err = attributeNames(from, oldNames)) return err;
-  if (const int err = attributeNames(to, newNames)) return err;
+  if (const int err = attributeNames(existing, oldNames)) return err;
+  if (const int err = attributeNames(fd, newNames)) return err;
   std::vector<char> value;
   for (const std::string& name : oldNames) {
     if (name == kAccessAcl) continue;
-    if (const int err = attributeValue(from, name, value)) return err;
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
+    if (const int err = attributeValue(existing, name, value)) return err;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
   }
   for (const std::string& name : newNames) {
     if (name == kAccessAcl || std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
-    if (::fremovexattr(to, name.c_str()) != 0) return errno;
+    if (::fremovexattr(fd, name.c_str()) != 0) return errno;
   }
   return 0;
 }
 
-int copyFileFlags(int to, int from) {
+int copyFileFlags(int fd, int existing) {
   // The flags are an int to the kernel, whatever the ioctl's name says.
   int old = 0;
   int now = 0;
   // A file system without flags has none to carry.
-  if (::ioctl(from, FS_IOC_GETFLAGS, &old) != 0) return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL ? 0 : errno;
-  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return (old & kCarriedFlags) == 0 ? 0 : errno;
+  if (::ioctl(existing, FS_IOC_GETFLAGS, &old) != 0)
+    return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL ? 0 : errno;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &now) != 0) return (old & kCarriedFlags) == 0 ? 0 : errno;
   const int want = (now & ~kCarriedFlags) | (old & kCarriedFlags);
   if (want == now) return 0;
-  if (::ioctl(to, FS_IOC_SETFLAGS, &want) != 0) return errno;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &want) != 0) return errno;
   // Some flags are dropped silently where the file system lacks them.
-  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return errno;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &now) != 0) return errno;
   return (now & kCarriedFlags) == (old & kCarriedFlags) ? 0 : EPERM;
 }
 
-int copyPermissions(int to, int from) {
+int copyPermissions(int fd, int existing) {
   struct stat old {};
-  if (::fstat(from, &old) != 0) return errno;
+  if (::fstat(existing, &old) != 0) return errno;
   // The ACL first: setting it sets the group bits to its mask, which the
   // old file's group bits are too; fchmod then sets every bit exactly.
   std::vector<char> acl;
-  const int err = attributeValue(from, kAccessAcl, acl);
+  const int err = attributeValue(existing, kAccessAcl, acl);
   if (err == 0) {
-    if (::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) return errno;
+    if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) return errno;
   } else if (err != ENODATA && err != ENOTSUP) {
     return err;
-  } else if (::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+  } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
     return errno;
   }
-  if (::fchmod(to, old.st_mode & 07777) != 0) return errno;
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   // Some bits are dropped silently (the set-group-ID bit for a group that
   // the user is not in): the file would not be what it was.
   struct stat now {};
-  if (::fstat(to, &now) != 0) return errno;
+  if (::fstat(fd, &now) != 0) return errno;
   if ((now.st_mode & 07777) != (old.st_mode & 07777) || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     return EPERM;
   }

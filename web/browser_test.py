@@ -124,6 +124,16 @@ def download(link_id, name):
     return None
 
 
+def expected(case, item):
+    """cardrestore's expected bytes of ITEM (stdout, files/NAME) in CASE: its
+    own, or those the three programs share (tests/e2e/run_case.sh)."""
+    for layer in ("expect-cardrestore", "expect"):
+        path = os.path.join(case, layer, item)
+        if os.path.exists(path):
+            return read(path)
+    raise FileNotFoundError(f"{case} expects no {item}")
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -147,13 +157,13 @@ try:
     give(os.path.join(review, "input", "scrambled.txt"), os.path.join(review, "input", "reference.txt"))
     repair()
     expected_rows = [line.split("\t") for line in
-                     read(os.path.join(review, "expect-cardrestore", "stdout")).decode().splitlines()[1:]]
+                     expected(review, "stdout").decode().splitlines()[1:]]
     check("table rows", expected_rows, table_rows())
     Select(by_id("filter")).select_by_value("unmatched")
     check("unmatched rows", [r for r in expected_rows if r[1] == "unmatched"], table_rows())
     Select(by_id("filter")).select_by_value("repaired")
     check("repaired rows", [r for r in expected_rows if r[1] == "repaired"], table_rows())
-    check("changes.tsv", read(os.path.join(review, "expect-cardrestore", "stdout")),
+    check("changes.tsv", expected(review, "stdout"),
           download("download-changes", "changes.tsv"))
 
     # 3. CR LF under Linux rules: the warning, then the switch.
@@ -173,7 +183,7 @@ try:
     check("counts by Windows rules", ["34", "31", "3"], counts())
     check("no warning by Windows rules", [], driver.find_elements(By.CSS_SELECTOR, "#warnings li"))
     check("repairedCards.txt by Windows rules",
-          read(os.path.join(sample, "expect-cardrestore", "files", "repairedCards.txt")).replace(b"\n", b"\r\n"),
+          expected(sample, "files/repairedCards.txt").replace(b"\n", b"\r\n"),
           download("download-repaired", "repairedCards.txt"))
 
     # 4. Cancel a long run: 1,000,000 cards against 30,000 names.
@@ -197,7 +207,7 @@ try:
     repair()
     check("sample counts", ["34", "31", "3"], counts())
     for link, name in (("download-repaired", "repairedCards.txt"), ("download-echo", "scrambledList.txt")):
-        check(f"sample {name}", read(os.path.join(sample, "expect-cardrestore", "files", name)), download(link, name))
+        check(f"sample {name}", expected(sample, f"files/{name}"), download(link, name))
     unlabelled = driver.execute_script("""
         return [...document.querySelectorAll('input, select, button')].filter((e) =>
             !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim()).map((e) => e.id);""")

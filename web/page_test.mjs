@@ -8,10 +8,11 @@
 // input files runs by both rules (cardrestore: single precision and the
 // echo scrambledList.txt; cardrestore-onepass: double precision and
 // cardOutput.txt) and with both line ends (Linux; Windows, whose expected
-// texts are expect-<program>.windows/ where present, else the Linux ones
-// with CR LF line ends): repairedCards.txt, the echo, the table of a
-// --changes case (its standard output), the warnings (its standard error)
-// and cardrestore's counts. SMALL_PAGE, a page whose engine may take only
+// texts are the Linux ones with CR LF line ends but where the case says
+// otherwise, as tests/e2e/run_case.sh reads them): repairedCards.txt, the
+// echo, the table of a --changes case (its standard output), the warnings
+// (its standard error) and cardrestore's counts. Cases that expect a
+// failure are left out: the page always has both lists. SMALL_PAGE, a page whose engine may take only
 // 64 MiB, must report a list too large for that as out of memory.
 import fs from "node:fs";
 import path from "node:path";
@@ -32,13 +33,43 @@ function workerOf(page) {
   return { ...worker, progress };
 }
 
+// The layers of a case's expectations of a program, most specific first, as
+// tests/e2e/run_case.sh reads them: what a Windows build does differently
+// beyond its line ends, then the program's own items, then those shared by
+// the three programs (whose echo is files/scrambledList.txt).
+function expectationLayers(dir, program, windows) {
+  const layers = [];
+  if (windows) {
+    layers.push({ dir: path.join(dir, `expect-${program}.windows`), crlf: false, shared: false });
+    layers.push({ dir: path.join(dir, "expect.windows"), crlf: false, shared: true });
+  }
+  layers.push({ dir: path.join(dir, `expect-${program}`), crlf: windows, shared: false });
+  layers.push({ dir: path.join(dir, "expect"), crlf: windows, shared: true });
+  return layers;
+}
+
+// The expected bytes of `item` (stdout, stderr, status, files/NAME) from the
+// first layer that has it, or null.
+function expectedItem(layers, item, echoName) {
+  for (const layer of layers) {
+    const name = layer.shared && item === `files/${echoName}` ? "files/scrambledList.txt" : item;
+    const file = path.join(layer.dir, name);
+    if (fs.existsSync(file)) return layer.crlf ? withCrLf(fs.readFileSync(file)) : fs.readFileSync(file);
+  }
+  return null;
+}
+
 const withCrLf = (bytes) => Buffer.from(bytes.toString("latin1").replace(/\n/g, "\r\n"), "latin1");
-const readOr = (file, otherwise) => (fs.existsSync(file) ? fs.readFileSync(file) : otherwise);
 
 let failures = 0;
 let checks = 0;
 function expectSame(what, expected, actual) {
   ++checks;
+  if (expected === null) {
+    ++failures;
+    console.log(`--- ${what}: the case expects nothing`);
+    return;
+  }
   const a = Buffer.from(actual);
   if (Buffer.compare(expected, a) === 0) return;
   ++failures;
@@ -61,29 +92,23 @@ for (const caseName of fs.readdirSync(casesDir).sort()) {
   const changes = fs.existsSync(path.join(dir, "args")) &&
                   fs.readFileSync(path.join(dir, "args"), "utf8").split("\n").includes("--changes");
   for (const program of programs) {
-    if (!fs.existsSync(path.join(dir, `expect-${program.name}`))) continue;
     for (const windowsLineEnds of [false, true]) {
-      let expectDir = path.join(dir, `expect-${program.name}`);
-      let convert = (bytes) => bytes;
-      if (windowsLineEnds) {
-        if (fs.existsSync(`${expectDir}.windows`)) expectDir = `${expectDir}.windows`;
-        else convert = withCrLf;
-      }
+      const layers = expectationLayers(dir, program.name, windowsLineEnds);
+      if (!layers.some((layer) => fs.existsSync(layer.dir))) continue;
+      const expected = (item) => expectedItem(layers, item, program.echo);
+      if (Number(String(expected("status") || "0").trim()) !== 0) continue;
       const label = `${caseName} (${program.name}, ${windowsLineEnds ? "Windows" : "Linux"} line ends)`;
       const result = await page.repair({
         cardList: fs.readFileSync(scrambled), references: fs.readFileSync(reference),
         cardListName: "scrambled.txt", referenceName: "reference.txt",
         doublePrecision: program.doublePrecision, windowsLineEnds,
       });
-      const files = path.join(expectDir, "files");
-      expectSame(`${label}: repairedCards.txt`, convert(fs.readFileSync(path.join(files, "repairedCards.txt"))),
-                 new Uint8Array(result.repairedCards));
-      expectSame(`${label}: ${program.echo}`, convert(fs.readFileSync(path.join(files, program.echo))),
-                 new Uint8Array(result.echo));
-      const stdout = convert(readOr(path.join(expectDir, "stdout"), Buffer.alloc(0)));
+      expectSame(`${label}: repairedCards.txt`, expected("files/repairedCards.txt"), new Uint8Array(result.repairedCards));
+      expectSame(`${label}: ${program.echo}`, expected(`files/${program.echo}`), new Uint8Array(result.echo));
+      const stdout = expected("stdout") || Buffer.alloc(0);
       if (changes) expectSame(`${label}: changes.tsv`, stdout, new Uint8Array(result.changes));
       const warnings = result.warnings.map((line) => `${program.name}: warning: ${line}\n`).join("");
-      expectSame(`${label}: warnings`, convert(readOr(path.join(expectDir, "stderr"), Buffer.alloc(0))),
+      expectSame(`${label}: warnings`, expected("stderr") || Buffer.alloc(0),
                  windowsLineEnds ? withCrLf(Buffer.from(warnings)) : Buffer.from(warnings));
       if (program.name === "cardrestore" && !changes) {
         const counts = `scrambled cards: ${result.counts.scrambled}\nrepaired cards: ${result.counts.repaired}\n`;

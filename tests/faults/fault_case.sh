@@ -29,7 +29,8 @@
 #   stdout-closed                 the program starts with standard output closed
 #   stdout-pipe-closed            PROGRAM | head -n 1, with SIGPIPE left at its
 #                                 default: the files written, no message, status
-#                                 0; then a run that succeeds
+#                                 0; then a run that succeeds; then one cut
+#                                 short whose echo file is a directory: status 1
 #   file-size-signal              ulimit -f below the size of both outputs, with
 #                                 SIGXFSZ left at its default, older outputs present
 #   disk-full                     as root, a 256 KiB file system (tmpfs in a
@@ -235,6 +236,20 @@ case $fault in
     check_file "repairedCards.txt of the second run" "$work/want/repaired" "$run/repairedCards.txt"
     check_file "$echo_file of the second run" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
+
+    # Cut short again while the echo file cannot be written (its name is a
+    # directory): the status is that of the rest of the run, 1, with that
+    # failure alone on standard error.
+    rm "$run/$echo_file"
+    mkdir "$run/$echo_file"
+    printf 'older\n' >"$run/repairedCards.txt"
+    (cd "$run" && exec env --default-signal=PIPE "${command[@]}" </dev/null 2>"$work/stderr") | head -n 1 >/dev/null
+    statuses=("${PIPESTATUS[@]}")
+    check_status "${statuses[0]}" 1
+    want_stderr "cannot write $echo_file: Is a directory"
+    check_file "stderr of the third run" "$work/want/stderr" "$work/stderr"
+    check_file "repairedCards.txt of the third run" "$work/want/repaired" "$run/repairedCards.txt"
+    rmdir "$run/$echo_file"
     check_inputs_unchanged
     ;;
 

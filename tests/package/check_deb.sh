@@ -45,6 +45,7 @@ fi
 
 # The files, owned by root, programs executable, stripped and linked
 # dynamically, as Debian's policy wants.
+page=$(web_page "$build")
 dpkg-deb -c "$package" >"$scratch/contents" || fail "dpkg-deb -c failed"
 grep -v '^d' "$scratch/contents" | awk '{print $6}' >"$scratch/files"
 check_list "the file list" "$scratch/files" \
@@ -54,7 +55,7 @@ check_list "the file list" "$scratch/files" \
   ./usr/share/doc/cardrestore/README.md.gz ./usr/share/doc/cardrestore/changelog.gz \
   ./usr/share/doc/cardrestore/copyright ./usr/share/doc/cardrestore/examples/{scrambled,reference}.txt \
   ./usr/share/bash-completion/completions/{cardrestore,cardrestore-plain,cardrestore-onepass} \
-  ./usr/share/lintian/overrides/cardrestore
+  ./usr/share/lintian/overrides/cardrestore ${page:+./usr/share/cardrestore/cardrestore.html}
 awk '$2 != "root/root" {print "--- not owned by root: " $0; bad=1} END {exit bad}' "$scratch/contents" || failed=1
 grep -E '^-' "$scratch/contents" | grep ' \./usr/bin/' | grep -v '^-rwxr-xr-x' && fail "programs not mode 755"
 grep -E '^-' "$scratch/contents" | grep -v ' \./usr/bin/' | grep -v '^-rw-r--r--' && fail "data files not mode 644"
@@ -64,6 +65,8 @@ for p in "${programs[@]}"; do
 done
 
 check_docs "$src" "$build" "$root/usr/share" --readme-gz
+[[ -z $page ]] || cmp -s "$page" "$root/usr/share/cardrestore/cardrestore.html" ||
+  fail "usr/share/cardrestore/cardrestore.html is not the page the tree built"
 
 check_programs "$src" "$root/usr/bin" "$version" "" --
 

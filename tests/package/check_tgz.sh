@@ -14,13 +14,15 @@ make_package "$cpack" "$build/CPackConfig.cmake" TGZ
 top=cardrestore-$version-linux-$(uname -m)
 [[ ${package##*/} == "$top.tar.gz" ]] || fail "the package is named ${package##*/}, not $top.tar.gz"
 
+page=$(web_page "$build")
 tar -tzf "$package" | grep -v '/$' >"$scratch/files" || fail "tar -tzf failed"
 check_list "the file list" "$scratch/files" \
   "$top"/bin/{cardrestore,cardrestore-plain,cardrestore-onepass} \
   "$top"/share/man/man1/{cardrestore,cardrestore-plain,cardrestore-onepass}.1.gz \
   "$top"/share/doc/cardrestore/{README.md,changelog.gz,copyright} \
   "$top"/share/doc/cardrestore/examples/{scrambled,reference}.txt \
-  "$top"/share/bash-completion/completions/{cardrestore,cardrestore-plain,cardrestore-onepass}
+  "$top"/share/bash-completion/completions/{cardrestore,cardrestore-plain,cardrestore-onepass} \
+  ${page:+"$top"/share/cardrestore/cardrestore.html}
 
 mkdir "$scratch/root"
 tar -C "$scratch/root" -xzf "$package" || { echo "--- tar -xzf failed"; exit 1; }
@@ -33,6 +35,8 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   readelf -dW "$program" | grep -q '(NEEDED)' && fail "bin/$p needs shared libraries: $(readelf -dW "$program" | grep '(NEEDED)')"
 done
 check_docs "$src" "$build" "$scratch/root/$top/share"
+[[ -z $page ]] || cmp -s "$page" "$scratch/root/$top/share/cardrestore/cardrestore.html" ||
+  fail "share/cardrestore/cardrestore.html is not the page the tree built"
 
 # The README's install line, into a tree laid out as Debian's /usr/local:
 # folders of group staff, mode 2775 (set-group-ID), which it must leave so.

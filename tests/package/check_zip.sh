@@ -27,10 +27,12 @@ make_package "$cpack" "$tree/CPackConfig.cmake" ZIP
 top=cardrestore-$version-win64
 [[ ${package##*/} == "$top.zip" ]] || fail "the package is named ${package##*/}, not $top.zip"
 
+# The page that the cross tree was given by its Linux tree, if any.
+page=$(sed -n 's/^CARDRESTORE_WEB_PAGE_FILE:FILEPATH=//p' "$tree/CMakeCache.txt")
 unzip -Z1 "$package" | grep -v '/$' >"$scratch/files" || fail "unzip -Z1 failed"
 check_list "the file list" "$scratch/files" \
   "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt \
-  "$top"/examples/{scrambled,reference}.txt
+  "$top"/examples/{scrambled,reference}.txt ${page:+"$top"/cardrestore.html}
 
 unzip -q "$package" -d "$scratch/root" || { echo "--- unzip failed"; exit 1; }
 dir=$scratch/root/$top
@@ -38,6 +40,7 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   [[ -f $dir/$p.exe ]] || continue
   x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
 done
+[[ -z $page ]] || cmp -s "$page" "$dir/cardrestore.html" || fail "cardrestore.html is not the page the tree was given"
 for pair in doc/windows-readme.txt=README.txt LICENSE=LICENSE.txt; do
   sed -e "s/@PROJECT_VERSION@/$version/" -e 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" ||
     fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
@@ -45,7 +48,7 @@ done
 # The text for the Windows user says what a user needs there, and nothing
 # of building.
 for part in "cardrestore.exe" "double-click" "PowerShell" "scrambled.txt" "reference.txt" "--changes" "--dry-run" \
-  "--help" "examples"; do
+  "--help" "examples" ${page:+cardrestore.html}; do
   grep -qF -- "$part" "$dir/README.txt" || fail "README.txt does not mention $part"
 done
 grep -qiE 'cmake|apt-get|g\+\+' "$dir/README.txt" && fail "README.txt speaks of building"

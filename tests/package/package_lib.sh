@@ -38,6 +38,12 @@ make_package() {
   echo "made ${package##*/}"
 }
 
+# web_page BUILD_DIR: the path of the web page that BUILD_DIR builds for
+# its packages, or nothing where it builds none.
+web_page() {
+  grep -q '^CARDRESTORE_WEB_PAGE:BOOL=ON$' "$1/CMakeCache.txt" && echo "$1/web-page/cardrestore.html"
+}
+
 # check_list WHAT ACTUAL EXPECTED...: ACTUAL (one name a line) holds exactly
 # the names EXPECTED, in any order.
 check_list() {

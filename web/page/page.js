@@ -91,18 +91,21 @@
     }
     const doublePrecision = $("rules-double").checked;
     const windowsLineEnds = $("lineends-windows").checked;
-    worker = new Worker(workerUrl);
+    // One worker serves every repair until a Cancel or a failure ends it.
+    if (!worker) worker = new Worker(workerUrl);
     worker.onmessage = (event) => {
       const data = event.data;
       if (data.type === "progress") {
         showProgress(data.done, data.total);
         return;
       }
-      stopWorker();
       busy(false);
       if (data.type === "done") {
         showResult(data, doublePrecision, windowsLineEnds);
-      } else if (data.outOfMemory) {
+        return;
+      }
+      stopWorker();
+      if (data.outOfMemory) {
         showProgress(0, 0);
         message("These lists are too large for the memory that this browser gives the page (at most 2 GiB). " +
                 "Split the card list into smaller files and repair them one by one, or use the console program.");
@@ -132,6 +135,7 @@
   }
 
   function showResult(data, doublePrecision, windowsLineEnds) {
+    $("progress-text").dataset.milliseconds = data.milliseconds.toFixed(1);
     $("progress-text").textContent = data.milliseconds < 1000 ? `Done in ${Math.max(1, Math.round(data.milliseconds))} ms.`
       : `Done in ${(data.milliseconds / 1000).toFixed(1)} s.`;
     $("count-scrambled").textContent = number(data.counts.scrambled);

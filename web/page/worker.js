@@ -1,9 +1,10 @@
 // The worker of the page: runs one repair per message in the engine
 // (createCardrestoreEngine and its module in base64, cardrestoreEngineWasm,
 // above it in the same source) and posts its
-// progress and its outputs back. The page starts a new worker for every
-// repair and ends it with terminate() to cancel, so the engine never holds
-// more than one run.
+// progress and its outputs back. Each repair gets an engine of its own,
+// made from the module compiled once in this worker, so that a later run
+// finds the code the browser has optimised meanwhile; the page ends the
+// worker with terminate() to cancel.
 //
 // Message in: { cardList, references: ArrayBuffer; cardListName,
 // referenceName: string; doublePrecision, windowsLineEnds: boolean }.
@@ -39,13 +40,31 @@ function isOutOfMemory(error) {
   return error instanceof RangeError || /out of memory|Cannot enlarge memory|OOM|Array buffer allocation failed/i.test(text);
 }
 
-async function repair(job) {
-  const engine = await createCardrestoreEngine({
-    wasmBinary: Uint8Array.from(atob(cardrestoreEngineWasm), (c) => c.charCodeAt(0)),
-    onProgress: (done, total) => postMessage({ type: "progress", done, total }),
-    print: () => {},
-    printErr: () => {},
+let compiledEngine = null;
+function compiledModule() {
+  if (!compiledEngine) {
+    compiledEngine = WebAssembly.compile(Uint8Array.from(atob(cardrestoreEngineWasm), (c) => c.charCodeAt(0)));
+  }
+  return compiledEngine;
+}
+
+function newEngine() {
+  return new Promise((resolve, reject) => {
+    createCardrestoreEngine({
+      instantiateWasm: (imports, receiveInstance) => {
+        compiledModule().then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receiveInstance(instance), reject);
+        return {};
+      },
+      onProgress: (done, total) => postMessage({ type: "progress", done, total }),
+      print: () => {},
+      printErr: () => {},
+    }).then(resolve, reject);
   });
+}
+
+async function repair(job) {
+  const engine = await newEngine();
   const started = performance.now();
   const cards = copyIn(engine, job.cardList);
   const references = copyIn(engine, job.references);
