@@ -55,9 +55,10 @@ struct WriteOutcome {
   // Another process held the file locked for longer than
   // platform::kLockWaitSeconds.
   bool lockedElsewhere = false;
-  // Written, in place, but the system cleared its set-user-ID or
-  // set-group-ID bit and the user may not set it again.
-  bool setIdBitsLost = false;
+  // Written in place, but the system cleared these of its set-user-ID and
+  // set-group-ID bits (platform::kSetUserIdBit, kSetGroupIdBit), and the
+  // user may not set them again; 0 for none.
+  unsigned long setIdBitsLost = 0;
 
   bool written() const { return err == 0; }
 };

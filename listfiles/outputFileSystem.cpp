@@ -31,7 +31,9 @@ class SystemFileSystem final : public OutputFileSystem {
     return platform::readFileAt(fd, offset, bytes, size, got);
   }
   int truncate(int fd, unsigned long long size) override { return platform::truncateFile(fd, size); }
-  int restoreSetIdBits(int fd, unsigned long mode) override { return platform::restoreSetIdBits(fd, mode); }
+  int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) override {
+    return platform::restoreSetIdBits(fd, mode, lost);
+  }
   int sync(int fd) override { return platform::syncFile(fd); }
   int close(int fd) override { return platform::closeFile(fd); }
 

@@ -33,7 +33,7 @@ class OutputFileSystem {
   virtual int write(int fd, std::string_view bytes) = 0;
   virtual int readAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got) = 0;
   virtual int truncate(int fd, unsigned long long size) = 0;
-  virtual int restoreSetIdBits(int fd, unsigned long mode) = 0;
+  virtual int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) = 0;
   virtual int sync(int fd) = 0;
   virtual int close(int fd) = 0;
 

@@ -238,7 +238,7 @@ int ReplacementFile::writeInPlace() {
     incomplete = err != 0;
   }
   pending = std::string();
-  if (err == 0 && fs.restoreSetIdBits(existing, existingMode) != 0) setIdLost = true;
+  if (err == 0) fs.restoreSetIdBits(existing, existingMode, setIdLost);
   if (err == 0) {
     err = fs.sync(existing);
     incomplete = err != 0;

@@ -96,9 +96,10 @@ class ReplacementFile {
   // True when open() gave up on a lock that another process held on the
   // file for longer than platform::kLockWaitSeconds.
   bool lockedElsewhere() const { return lockTimedOut; }
-  // True when the system cleared a set-user-ID or set-group-ID bit of a
-  // file written in place and the user may not set it again.
-  bool setIdBitsLost() const { return setIdLost; }
+  // The set-user-ID and set-group-ID bits (platform::kSetUserIdBit,
+  // kSetGroupIdBit) that the system cleared on a file written in place and
+  // the user may not set again; 0 for none.
+  unsigned long setIdBitsLost() const { return setIdLost; }
   // True when the open replacement is held in a file without a name.
   bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
@@ -132,7 +133,7 @@ class ReplacementFile {
   bool directoryNotFlushed = false;
   bool incomplete = false;
   bool lockTimedOut = false;
-  bool setIdLost = false;
+  unsigned long setIdLost = 0;
 };
 
 #endif

@@ -489,7 +489,7 @@ struct FakeWrite {
   Reason reason = Reason::newName;
   bool incomplete = false;
   bool lockedElsewhere = false;
-  bool setIdBitsLost = false;
+  unsigned long setIdBitsLost = 0;
   bool replacesExistingFile = false;
 };
 
@@ -573,8 +573,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
       {"a lock held elsewhere", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["lock"] = EAGAIN; }, shorter,
        EAGAIN, Method::inPlace, Reason::hardLinks, oldContents, true},
       {"a set-ID bit that cannot be set again",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["restoreSetIdBits"] = EPERM; }, shorter, 0,
-       Method::inPlace, Reason::hardLinks, shorter, true},
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.shape.mode = 02755, fs.refuse["restoreSetIdBits"] = EPERM; },
+       shorter, 0, Method::inPlace, Reason::hardLinks, shorter, true},
   };
   for (const Case& c : cases) {
     if (c.reason == Reason::renameRefused && GetParam() == Temporary::named && !platform::renamesOpenFiles()) {
@@ -598,7 +598,7 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
     EXPECT_EQ(c.err == EIO, result.incomplete) << c.what;
     EXPECT_EQ(c.err == EAGAIN, result.lockedElsewhere) << c.what;
     EXPECT_EQ(c.method == Method::replace, result.replacesExistingFile) << c.what;
-    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0, result.setIdBitsLost) << c.what;
+    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0 ? platform::kSetGroupIdBit : 0, result.setIdBitsLost) << c.what;
     // Where the facts known at the start decide, no new file is ever made.
     if (c.reason == Reason::mountPoint || c.reason == Reason::appendOnlyDirectory || c.reason == Reason::hardLinks ||
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {

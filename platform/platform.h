@@ -96,10 +96,14 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 // Cuts or extends `fd` to `size` bytes.
 int truncateFile(int fd, unsigned long long size);
 
+// The set-user-ID and set-group-ID bits of a mode, as stat() gives it.
+constexpr unsigned long kSetUserIdBit = 04000;
+constexpr unsigned long kSetGroupIdBit = 02000;
+
 // Gives `fd`, written in place, back the set-user-ID and set-group-ID bits
 // of `mode` that the system cleared when it was written, where the user may
-// set them. EPERM when one of them is still missing.
-int restoreSetIdBits(int fd, unsigned long mode);
+// set them; `lost` gets those still missing. EPERM when there are any.
+int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost);
 
 // The next five do nothing on Windows, where replaceFile() keeps the old
 // file's attributes and security descriptor, and a new file takes the

@@ -421,8 +421,10 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 
 int truncateFile(int fd, unsigned long long size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
 
-int restoreSetIdBits(int fd, unsigned long mode) {
+int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) {
   constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  static_assert(S_ISUID == kSetUserIdBit && S_ISGID == kSetGroupIdBit, "set-ID bits");
+  lost = 0;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if ((st.st_mode & kSetId) == (mode & kSetId)) return 0;
@@ -430,9 +432,10 @@ int restoreSetIdBits(int fd, unsigned long mode) {
   // the user may not set.
   if (::fchmod(fd, (st.st_mode & 07777 & ~kSetId) | (static_cast<mode_t>(mode) & kSetId)) != 0 ||
       ::fstat(fd, &st) != 0) {
-    return EPERM;
+    st.st_mode &= ~kSetId;
   }
-  return (st.st_mode & kSetId) == (mode & kSetId) ? 0 : EPERM;
+  lost = mode & kSetId & ~static_cast<unsigned long>(st.st_mode);
+  return lost == 0 ? 0 : EPERM;
 }
 
 int copyOwner(int fd, int existing) {

@@ -171,7 +171,10 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 int truncateFile(int fd, unsigned long long size) { return ::_chsize_s(fd, static_cast<long long>(size)); }
 
 // Windows has no set-user-ID or set-group-ID bits.
-int restoreSetIdBits(int, unsigned long) { return 0; }
+int restoreSetIdBits(int, unsigned long, unsigned long& lost) {
+  lost = 0;
+  return 0;
+}
 
 // ReplaceFile gives the new file the old one's attributes and security
 // descriptor itself.

@@ -17,10 +17,13 @@ bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& statu
 
 bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& status) {
   const std::string name(path);
-  if (written.setIdBitsLost) {
-    status.warn(name +
-                " was written in place, and the system cleared its set-user-ID or set-group-ID bit, which "
-                "this user may not set again");
+  if (written.setIdBitsLost != 0) {
+    const bool user = (written.setIdBitsLost & platform::kSetUserIdBit) != 0;
+    const bool group = (written.setIdBitsLost & platform::kSetGroupIdBit) != 0;
+    const std::string bits = user && group ? "set-user-ID and set-group-ID bits, which this user may"
+                             : user        ? "set-user-ID bit, which this user may"
+                                           : "set-group-ID bit, which this user may";
+    status.warn(name + " was written in place, and the system cleared its " + bits + " not set again");
   }
   if (written.written()) return true;
   if (written.replacedButDirectoryNotFlushed) {

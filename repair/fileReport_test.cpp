@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/platform.h"
 #include "tests/support/consoleRun.h"
 
 namespace {
@@ -97,15 +99,22 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
     EXPECT_EQ(c.err, run.err);
   }
 
-  // A set-ID bit lost on a file written whole is a warning, no failure.
-  WriteOutcome stripped;
-  stripped.setIdBitsLost = true;
-  RunStatus status("prog");
-  const auto run = captureConsole([&] { return reportWrite("out.txt", stripped, status); });
-  EXPECT_TRUE(run.result);
-  EXPECT_TRUE(status.ok());
-  EXPECT_EQ(
-      "prog: warning: out.txt was written in place, and the system cleared its set-user-ID or set-group-ID bit, "
-      "which this user may not set again\n",
-      run.err);
+  // A set-ID bit lost on a file written whole is a warning, no failure,
+  // that names the bits.
+  const std::pair<unsigned long, std::string> lost[] = {
+      {platform::kSetUserIdBit, "set-user-ID bit"},
+      {platform::kSetGroupIdBit, "set-group-ID bit"},
+      {platform::kSetUserIdBit | platform::kSetGroupIdBit, "set-user-ID and set-group-ID bits"},
+  };
+  for (const auto& [bits, named] : lost) {
+    WriteOutcome stripped;
+    stripped.setIdBitsLost = bits;
+    RunStatus status("prog");
+    const auto run = captureConsole([&] { return reportWrite("out.txt", stripped, status); });
+    EXPECT_TRUE(run.result);
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ("prog: warning: out.txt was written in place, and the system cleared its " + named +
+                  ", which this user may not set again\n",
+              run.err);
+  }
 }

@@ -338,50 +338,56 @@ TEST_F(InterruptedRun, SignalDuringAWriteInPlaceWaitsForItsEnd) {
   for (const std::string& output : order) {
     int caught = 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      const fs::path run = prepare();
-      for (const std::string& name : order) {
-        const fs::path second = scratch->path() / ("second-" + name);
-        fs::remove(second);
-        fs::create_hard_link(run / name, second);
-      }
-      const int watch = ::open((run / output).c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      const std::string older = olderBytes(output).substr(0, 64);
-      const pid_t child = start(run, "trial");
-      bool changed = false;
-      for (;;) {
-        char head[64];
-        const ssize_t got = ::pread(watch, head, sizeof head, 0);
-        if (got > 0 && std::string(head, static_cast<std::size_t>(got)) != older) {
-          changed = true;
-          break;
+      // A busy machine can let the run end before the signal comes: a few
+      // tries each, until one comes in the middle of the write.
+      bool hit = false;
+      for (int attempt = 0; attempt < 4 && !hit; ++attempt) {
+        const fs::path run = prepare();
+        for (const std::string& name : order) {
+          const fs::path second = scratch->path() / ("second-" + name);
+          fs::remove(second);
+          fs::create_hard_link(run / name, second);
         }
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == child) {
-          break;
+        const int watch = ::open((run / output).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        const std::string older = olderBytes(output).substr(0, 64);
+        const pid_t child = start(run, "trial");
+        bool changed = false;
+        for (;;) {
+          char head[64];
+          const ssize_t got = ::pread(watch, head, sizeof head, 0);
+          if (got > 0 && std::string(head, static_cast<std::size_t>(got)) != older) {
+            changed = true;
+            break;
+          }
+          siginfo_t info{};
+          if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == child) {
+            break;
+          }
         }
+        ::kill(child, signal);
+        ::close(watch);
+        const Ending ending = wait(child);
+        const std::string when = describe(signal, "as " + output + " began to change in place");
+        std::map<std::string, std::string> files = filesIn(run);
+        for (const std::string& name : order) {
+          EXPECT_TRUE(files[name] == olderBytes(name) || files[name] == newBytes[name])
+              << when << ": " << name << " is neither the older nor the new file (" << files[name].size() << " bytes)";
+          EXPECT_TRUE(readFile(scratch->path() / ("second-" + name)) == files[name]) << when << ": " << name;
+          files.erase(name);
+        }
+        EXPECT_EQ(2U, files.size()) << when << ": a file was left behind";
+        if (changed) {
+          EXPECT_TRUE(readFile(run / output) == newBytes[output]) << when << ": the write was cut short";
+          hit = ending.signalled;
+        }
+        EXPECT_TRUE(ending.signalled ? ending.code == signal : ending.code == 0) << when;
       }
-      ::kill(child, signal);
-      ::close(watch);
-      const Ending ending = wait(child);
-      const std::string when = describe(signal, "as " + output + " began to change in place");
-      std::map<std::string, std::string> files = filesIn(run);
-      for (const std::string& name : order) {
-        EXPECT_TRUE(files[name] == olderBytes(name) || files[name] == newBytes[name])
-            << when << ": " << name << " is neither the older nor the new file (" << files[name].size() << " bytes)";
-        EXPECT_TRUE(readFile(scratch->path() / ("second-" + name)) == files[name]) << when << ": " << name;
-        files.erase(name);
-      }
-      EXPECT_EQ(2U, files.size()) << when << ": a file was left behind";
-      if (changed) {
-        EXPECT_TRUE(readFile(run / output) == newBytes[output]) << when << ": the write was cut short";
-        if (ending.signalled) ++caught;
-      }
-      EXPECT_TRUE(ending.signalled ? ending.code == signal : ending.code == 0) << when;
+      if (hit) ++caught;
     }
-    std::printf("%s: a signal came while it was written in place %d times of 3\n", output.c_str(), caught);
-    EXPECT_GE(caught, 2) << output << ": the write in place was caught only " << caught << " times of 3";
+    std::printf("%s: a signal came while it was written in place for %d of 3 signals\n", output.c_str(), caught);
+    EXPECT_GE(caught, 2) << output << ": the write in place was caught for only " << caught << " of 3 signals";
   }
 }
 

@@ -126,7 +126,12 @@ class FakeFileSystem final : public OutputFileSystem {
     }
     return 0;
   }
-  int restoreSetIdBits(int, unsigned long) override { return call("restoreSetIdBits"); }
+  // A refusal loses every set-ID bit of the mode.
+  int restoreSetIdBits(int, unsigned long mode, unsigned long& lost) override {
+    const int err = call("restoreSetIdBits");
+    lost = err != 0 ? mode & (platform::kSetUserIdBit | platform::kSetGroupIdBit) : 0;
+    return err;
+  }
   int sync(int) override { return call("sync"); }
   int close(int fd) override {
     open.erase(fd);
