@@ -2,34 +2,17 @@
 
 #include <cstddef>
 
+#include "report/utf8.h"
+
 namespace {
 
 // The length of the printable UTF-8 character at the start of `text`, or 0
 // when its first byte is to be escaped: a control, a C1 control, or a byte
 // that does not begin a well-formed character.
 std::size_t printableLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-  std::size_t length = 0;
-  char32_t character = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, character = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, character = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, character = lead & 0x07, smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    character = (character << 6) | (next & 0x3F);
-  }
-  if (character < smallest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return 0;
-  return character >= 0xA0 ? length : 0;
+  const Utf8Character first = firstUtf8Character(text);
+  if (first.length == 1) return first.character >= 0x20 && first.character != 0x7F ? 1 : 0;
+  return first.character >= 0xA0 ? first.length : 0;
 }
 
 // The letter of a C escape for `byte`, or 0 when it is written in octal.

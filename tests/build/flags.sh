@@ -36,13 +36,16 @@ has() {
 lacks() {
   if grep -q -e "$2" <<<"$1"; then echo "FAIL: $3: '$2' in: $1"; failed=1; fi
 }
+# A linker option as GCC's driver line (-Wl,-z,relro) or clang's
+# (-Xlinker -z -Xlinker relro) shows it.
+z() { echo "-z\(,\| -Xlinker \)$1"; }
 
 own=$(lines own -- -DCMAKE_BUILD_TYPE=Release)
 has "$own" '-D_FORTIFY_SOURCE=2' "Release"
 has "$own" '-fstack-protector-strong' "Release"
 has "$own" '-Werror=format-security' "Release"
-has "$own" '-z,relro' "Release"
-has "$own" '-z,now' "Release"
+has "$own" "$(z relro)" "Release"
+has "$own" "$(z now)" "Release"
 lacks "$own" '-Werror ' "Release"
 
 distro=$(lines distro CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3 -fno-stack-protector" LDFLAGS="-Wl,-z,lazy" -- \
@@ -51,8 +54,8 @@ has "$distro" '-D_FORTIFY_SOURCE=3' "distribution flags"
 lacks "$distro" '_FORTIFY_SOURCE=2' "distribution flags"
 lacks "$distro" '-U_FORTIFY_SOURCE' "distribution flags"
 lacks "$distro" '-fstack-protector-strong' "distribution flags"
-lacks "$distro" '-z,now' "distribution flags"
-has "$distro" '-z,relro' "distribution flags"
+lacks "$distro" "$(z now)" "distribution flags"
+has "$distro" "$(z relro)" "distribution flags"
 
 ci=$(lines ci CI=true -- -DCMAKE_BUILD_TYPE=Release)
 lacks "$ci" '-Werror ' "CI=true in the environment"

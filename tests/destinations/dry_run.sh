@@ -119,15 +119,21 @@ case $row in
     command -v strace >/dev/null || skip "strace is not installed"
     printf 'older\n' >"$out"
     printf 'older\n' >"$run/$echo_file"
-    (cd "$run" && exec strace -f -qq -o "$work/trace" -e trace=%file,%desc "${command[@]}" -n --changes \
+    # LeakSanitizer cannot run under ptrace; a sanitizer build checks its
+    # leaks in the other tests.
+    (cd "$run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      exec strace -f -qq -o "$work/trace" -e trace=%file,%desc "${command[@]}" -n --changes \
       </dev/null >"$work/stdout" 2>"$work/stderr")
     got_status=$?
     check_status "$got_status" 0
     check_file "standard output" "$want/table" "$work/stdout"
     # Opens for writing or creating, renames, removals, links, new
-    # directories, and locks of any kind.
-    touched=$(grep -E 'open(at)?\(.*O_(WRONLY|RDWR|CREAT|TMPFILE)|(rename|unlink|link|symlink|mkdir|rmdir|truncate|chmod|chown|setxattr|fsetxattr|utimensat)(at2?)?\(|flock\(|F_SETLK|F_OFD_SETLK' \
-      "$work/trace" | grep -v -E '"/dev/(null|tty)"|= -1 ')
+    # directories, changes of mode, owner, times or attributes, and locks of
+    # any kind (each trace line is "PID call(...) = result").
+    calls='rename|renameat2?|unlink|unlinkat|link|linkat|symlink|symlinkat|mkdir|mkdirat|rmdir|truncate|ftruncate'
+    calls+='|chmod|fchmod|fchmodat|chown|fchown|lchown|fchownat|setxattr|lsetxattr|fsetxattr|utimensat|flock'
+    touched=$(grep -E "^[0-9]+ +((open|openat|creat)\(.*O_(WRONLY|RDWR|CREAT|TMPFILE)|($calls)\(|fcntl\(.*F_(OFD_)?SETLKW?)" \
+      "$work/trace" | grep -v -E '"/dev/(null|tty)"')
     [[ -z $touched ]] || fail "the dry run touched files: $(head -5 <<<"$touched")"
     ;;
 
