@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 mapfile -t sources < <(git ls-files 'apps/*.cpp' 'cards/*.cpp' 'listfiles/*.cpp' 'report/*.cpp' 'repair/*.cpp' 'runner/*.cpp' 'matching/*.cpp' 'onepass/*.cpp' \
-  'platform/*.cpp' 'restore/*.cpp' 'restore-plain/*.cpp' 'tests/model/*.cpp' 'fuzz/*.cpp' |
+  'platform/*.cpp' 'restore/*.cpp' 'restore-plain/*.cpp' 'tests/model/*.cpp' 'fuzz/*.cpp' 'web/*.cpp' |
   grep -v -e '_test\.cpp$' -e '_win32\.cpp$')
 # Only what this build compiles (the fuzz targets need the fuzz build).
 mapfile -t sources < <(for f in "${sources[@]}"; do grep -q "\"file\": \".*/$f\"" "$build/compile_commands.json" && echo "$f"; done)
@@ -29,6 +29,6 @@ echo "clang-tidy: clean"
 
 cppcheck --std=c++17 --language=c++ --enable=warning,performance,portability --inline-suppr --error-exitcode=1 -q \
   -j "$jobs" -I . --library=googletest --suppressions-list=.cppcheck-suppressions \
-  apps cards listfiles report runner matching onepass platform/platform_posix.cpp platform/console_posix.cpp restore restore-plain fuzz tests/model tests/large \
+  apps cards listfiles report runner matching onepass platform/platform_posix.cpp platform/console_posix.cpp restore restore-plain fuzz web tests/model tests/large \
   tests/support
 echo "cppcheck: clean"

@@ -14,7 +14,8 @@
 # stripped, and README.txt and LICENSE.txt with Windows line ends.
 #
 # Every package also holds the web page cardrestore.html, where
-# CARDRESTORE_WEB_PAGE is on (the default where emscripten is installed):
+# CARDRESTORE_WEB_PAGE is on (the preset "package" sets it; trees with
+# tests have it where emscripten is installed):
 # the target web-page of a Linux tree builds it in web-page/ of the tree
 # and installs it as share/cardrestore/cardrestore.html (web/CMakeLists.txt);
 # the .zip holds it beside the programs.

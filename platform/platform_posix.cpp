@@ -343,6 +343,14 @@ int openOutputNode(const std::string& path, OutputNode& node) {
 }
 
 bool directoryIsAppendOnly(const std::string& directory) {
+#if defined(STATX_ATTR_APPEND)
+  // statx needs no read permission on the directory; the ioctl below does.
+  struct statx st {};
+  if (::statx(AT_FDCWD, directory.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE, &st) == 0 &&
+      (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
+    return (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+  }
+#endif
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;

@@ -11,7 +11,7 @@
 # The copies hold the files that git tracks, as they are in SOURCE_DIR.
 source "$(dirname "$0")/package_lib.sh"
 src=$1
-need git=git dpkg-deb=dpkg dpkg-shlibdeps=dpkg-dev file=file x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64 unzip=unzip
+need git=git dpkg-deb=dpkg dpkg-shlibdeps=dpkg-dev file=file x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64 unzip=unzip em++=emscripten
 
 export SOURCE_DATE_EPOCH=1798156800  # 2026-12-25 00:00 UTC
 copies=("$scratch/one/cardrestore" "$scratch/two/deeper/src-elsewhere")
