@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Assembles cardrestore.html, one self-contained file.
 
-    assemble_page.py PAGE_DIR ENGINE_JS VERSION OUTPUT
+    assemble_page.py PAGE_DIR ENGINE_JS PORTABLE_ENGINE_JS VERSION OUTPUT
 
 PAGE_DIR holds page.html (with the places @CSP@, @STYLE@, @SCRIPT@,
 @WORKER@ and @VERSION@), page.css, page.js and worker.js; ENGINE_JS is the
 engine's loader built by emscripten, with its module beside it (the same
-name ending in .wasm). The worker's source (the module in base64, the loader
-and worker.js) goes into a script element of type text/plain, which the
+name ending in .wasm), built with WebAssembly SIMD, and PORTABLE_ENGINE_JS
+the same engine built without. Their loaders must be the same but for the
+name of their module, which the worker never loads by name: the page
+carries one. The worker's source (both modules in base64, the loader and
+worker.js) goes into a script element of type text/plain, which the
 browser does not run; the page starts it from a Blob URL. The
 Content-Security-Policy allows the page's own style and script by their
 SHA-256 hashes, a worker from a blob: URL, compiling WebAssembly, and
@@ -24,7 +27,7 @@ def sha256(text):
 
 
 def main():
-    page_dir, engine_js, version, output = sys.argv[1:5]
+    page_dir, engine_js, portable_engine_js, version, output = sys.argv[1:6]
 
     def read(path):
         with open(path, encoding="utf-8") as f:
@@ -33,9 +36,19 @@ def main():
     html = read(f"{page_dir}/page.html")
     style = read(f"{page_dir}/page.css")
     script = read(f"{page_dir}/page.js")
-    with open(engine_js[: -len(".js")] + ".wasm", "rb") as f:
-        wasm = base64.b64encode(f.read()).decode("ascii")
-    worker = f'const cardrestoreEngineWasm = "{wasm}";\n' + read(engine_js) + "\n" + read(f"{page_dir}/worker.js")
+    def module(loader):
+        with open(loader[: -len(".js")] + ".wasm", "rb") as f:
+            return base64.b64encode(f.read()).decode("ascii")
+
+    def unnamed(loader):
+        name = loader.rsplit("/", 1)[-1][: -len(".js")] + ".wasm"
+        return read(loader).replace(f'"{name}"', '"cardrestore-engine.wasm"')
+
+    loader = unnamed(engine_js)
+    if loader != unnamed(portable_engine_js):
+        sys.exit("assemble_page.py: the loaders of the two engines differ; the page carries only one")
+    worker = (f'const cardrestoreEngineWasm = {{ simd: "{module(engine_js)}", portable: "{module(portable_engine_js)}" }};\n'
+              + loader + "\n" + read(f"{page_dir}/worker.js"))
     for name, text in (("style", style), ("script", script), ("worker", worker)):
         if re.search(r"</(script|style)", text, re.IGNORECASE):
             sys.exit(f"assemble_page.py: the {name} holds a closing tag and cannot be inlined")

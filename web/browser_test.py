@@ -12,7 +12,9 @@ stops a long run; the counts and the downloads of the sample, byte for
 byte what the console program writes (the expected files of the case
 sample-card-list); that every control has a label; dark mode; and that no
 request left the page. It takes the screenshots desktop.png and phone.png
-of the sample's result. SMALL_PAGE, a page whose engine may take only
+of the sample's result. A worker that finds no WebAssembly SIMD must run
+the portable engine to the same result, and a page without WebAssembly
+must say that the browser is too old. SMALL_PAGE, a page whose engine may take only
 64 MiB, must say that a large list is too large.
 """
 import json
@@ -206,6 +208,7 @@ try:
     give(sample_cards, sample_references)
     repair()
     check("sample counts", ["34", "31", "3"], counts())
+    check("engine with SIMD", "simd", by_id("progress-text").get_attribute("data-engine"))
     for link, name in (("download-repaired", "repairedCards.txt"), ("download-echo", "scrambledList.txt")):
         check(f"sample {name}", expected(sample, f"files/{name}"), download(link, name))
     unlabelled = driver.execute_script("""
@@ -228,7 +231,26 @@ try:
     check("dark background in dark mode", "rgb(21, 23, 27)", background)
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
-    # 6. Exhausted memory: a clear message, no result.
+    # 6. A browser without WebAssembly SIMD, as the worker sees it: the
+    # portable engine, the same result. Then one without WebAssembly.
+    give(sample_cards, sample_references)
+    driver.execute_script("""
+        const source = 'WebAssembly.validate = () => false;\\n' + document.getElementById('worker-source').textContent;
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const PageWorker = Worker;
+        window.Worker = function () { return new PageWorker(url); };""")
+    repair()
+    check("portable engine", "portable", by_id("progress-text").get_attribute("data-engine"))
+    check("sample counts, portable engine", ["34", "31", "3"], counts())
+    check("sample repairedCards.txt, portable engine", expected(sample, "files/repairedCards.txt"),
+          download("download-repaired", "repairedCards.txt"))
+    give(sample_cards, sample_references)
+    driver.execute_script("delete window.WebAssembly")
+    repair()
+    check("no WebAssembly", True, by_id("message").text.startswith("This browser is too old for this page"))
+    check("no result without WebAssembly", False, by_id("results").is_displayed())
+
+    # 7. Exhausted memory: a clear message, no result.
     if small_page:
         driver.get("file://" + os.path.abspath(small_page))
         card = "Emberclaw Drkae|{3}{R}{R}|5|Creature — Dragon|2\n".encode()
@@ -238,7 +260,7 @@ try:
         check("out of memory", True, "too large" in by_id("message").text)
         check("no result when out of memory", False, by_id("results").is_displayed())
 
-    # 7. Nothing left the computer: every request was for the page itself,
+    # 8. Nothing left the computer: every request was for the page itself,
     # a blob: or a data: URL; and the console holds no error.
     requested = set()
     for entry in driver.get_log("performance"):

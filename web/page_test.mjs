@@ -4,7 +4,9 @@
 //   node page_test.mjs PAGE CASES_DIR [SMALL_PAGE]
 //
 // PAGE is cardrestore.html; its worker's source is taken out of it and run
-// here as the page's worker runs it. Each case of CASES_DIR that has both
+// here as the page's worker runs it, once with each of its engines (with
+// SIMD, which Node has and so the worker picks by itself, and the portable
+// one, which the test asks for). Each case of CASES_DIR that has both
 // input files runs by both rules (cardrestore: single precision and the
 // echo scrambledList.txt; cardrestore-onepass: double precision and
 // cardOutput.txt) and with both line ends (Linux; Windows, whose expected
@@ -83,12 +85,13 @@ const programs = [
 
 const page = workerOf(pagePath);
 let cases = 0;
+for (const kind of ["simd", "portable"])
 for (const caseName of fs.readdirSync(casesDir).sort()) {
   const dir = path.join(casesDir, caseName);
   const scrambled = path.join(dir, "input", "scrambled.txt");
   const reference = path.join(dir, "input", "reference.txt");
   if (!fs.existsSync(scrambled) || !fs.existsSync(reference)) continue;  // the page always has both lists
-  ++cases;
+  if (kind === "simd") ++cases;
   const changes = fs.existsSync(path.join(dir, "args")) &&
                   fs.readFileSync(path.join(dir, "args"), "utf8").split("\n").includes("--changes");
   for (const program of programs) {
@@ -97,12 +100,13 @@ for (const caseName of fs.readdirSync(casesDir).sort()) {
       if (!layers.some((layer) => fs.existsSync(layer.dir))) continue;
       const expected = (item) => expectedItem(layers, item, program.echo);
       if (Number(String(expected("status") || "0").trim()) !== 0) continue;
-      const label = `${caseName} (${program.name}, ${windowsLineEnds ? "Windows" : "Linux"} line ends)`;
+      const label = `${caseName} (${program.name}, ${windowsLineEnds ? "Windows" : "Linux"} line ends, ${kind})`;
       const result = await page.repair({
         cardList: fs.readFileSync(scrambled), references: fs.readFileSync(reference),
         cardListName: "scrambled.txt", referenceName: "reference.txt",
         doublePrecision: program.doublePrecision, windowsLineEnds,
-      });
+      }, kind);
+      expectSame(`${label}: engine`, Buffer.from(kind), Buffer.from(result.engine));
       expectSame(`${label}: repairedCards.txt`, expected("files/repairedCards.txt"), new Uint8Array(result.repairedCards));
       expectSame(`${label}: ${program.echo}`, expected(`files/${program.echo}`), new Uint8Array(result.echo));
       const stdout = expected("stdout") || Buffer.alloc(0);
@@ -125,14 +129,17 @@ if (cases === 0) {
   process.exit(1);
 }
 
-// Progress: posted by 4,096 cards and at the end, never past the total.
+// Progress: posted by 4,096 cards and at the end, never past the total;
+// and the engine that the worker picks by itself under Node.
 {
   const lines = Array.from({ length: 10000 }, (_, i) => `Lanterm ${i % 7}|{1}|1|Artifact|1\n`).join("");
   page.progress.length = 0;
-  await page.repair({ cardList: Buffer.from(lines), references: Buffer.from("Lantern 1\n"), cardListName: "a",
-                      referenceName: "b", doublePrecision: false, windowsLineEnds: false });
+  const result = await page.repair({ cardList: Buffer.from(lines), references: Buffer.from("Lantern 1\n"),
+                                     cardListName: "a", referenceName: "b", doublePrecision: false,
+                                     windowsLineEnds: false });
   const done = page.progress.map((m) => `${m.done}/${m.total}`).join(" ");
   expectSame("progress", Buffer.from("4096/10000 8192/10000 10000/10000"), Buffer.from(done));
+  expectSame("the engine picked under Node", Buffer.from("simd"), Buffer.from(result.engine));
 }
 
 if (smallPagePath) {

@@ -15,6 +15,11 @@
   const number = (n) => n.toLocaleString("en-US");
   const message = (text) => { $("message").textContent = text; };
   const describe = (file) => `${file.name} (${number(file.size)} bytes)`;
+  // The engine is WebAssembly run in a worker; a browser without either is
+  // told so on opening the page and on each Repair.
+  const canRun = () => typeof WebAssembly === "object" && typeof Worker !== "undefined";
+  const TOO_OLD = "This browser is too old for this page: it cannot run WebAssembly. " +
+    "Open the page in a current Chrome, Edge, Firefox or Safari.";
 
   function choose(which, file) {
     files[which] = file || null;
@@ -70,6 +75,10 @@
   async function start() {
     clearResults();
     message("");
+    if (!canRun()) {
+      message(TOO_OLD);
+      return;
+    }
     if (!files.card || !files.reference) {
       const missing = !files.card && !files.reference ? "the card list and the reference list"
         : !files.card ? "the card list (step 1)" : "the reference list (step 2): the file of correctly spelt names";
@@ -136,6 +145,7 @@
 
   function showResult(data, doublePrecision, windowsLineEnds) {
     $("progress-text").dataset.milliseconds = data.milliseconds.toFixed(1);
+    $("progress-text").dataset.engine = data.engine;
     $("progress-text").textContent = data.milliseconds < 1000 ? `Done in ${Math.max(1, Math.round(data.milliseconds))} ms.`
       : `Done in ${(data.milliseconds / 1000).toFixed(1)} s.`;
     $("count-scrambled").textContent = number(data.counts.scrambled);
@@ -197,4 +207,5 @@
     start();
   });
   $("filter").addEventListener("change", showTable);
+  if (!canRun()) message(TOO_OLD);
 })();

@@ -1,16 +1,20 @@
 // The worker of the page: runs one repair per message in the engine
-// (createCardrestoreEngine and its module in base64, cardrestoreEngineWasm,
-// above it in the same source) and posts its
-// progress and its outputs back. Each repair gets an engine of its own,
-// made from the module compiled once in this worker, so that a later run
-// finds the code the browser has optimised meanwhile; the page ends the
-// worker with terminate() to cancel.
+// (createCardrestoreEngine and its two modules in base64,
+// cardrestoreEngineWasm, above it in the same source) and posts its
+// progress and its outputs back. The module built with WebAssembly SIMD
+// runs where the browser validates a small SIMD module, the portable one
+// (the same engine and outputs, slower) elsewhere; nothing in a message
+// chooses. Each repair gets an engine of its own, made from the module
+// compiled once in this worker, so that a later run finds the code the
+// browser has optimised meanwhile; the page ends the worker with
+// terminate() to cancel.
 //
 // Message in: { cardList, references: ArrayBuffer; cardListName,
 // referenceName: string; doublePrecision, windowsLineEnds: boolean }.
 // Messages out: { type: "progress", done, total }, then
 // { type: "done", repairedCards, echo, changes: ArrayBuffer, warnings: [],
-// crLfKept, counts: { scrambled, repaired, unmatched }, milliseconds } or
+// crLfKept, counts: { scrambled, repaired, unmatched }, milliseconds,
+// engine: "simd" or "portable" } or
 // { type: "failed", outOfMemory: boolean, message }.
 "use strict";
 
@@ -40,19 +44,25 @@ function isOutOfMemory(error) {
   return error instanceof RangeError || /out of memory|Cannot enlarge memory|OOM|Array buffer allocation failed/i.test(text);
 }
 
-let compiledEngine = null;
-function compiledModule() {
-  if (!compiledEngine) {
-    compiledEngine = WebAssembly.compile(Uint8Array.from(atob(cardrestoreEngineWasm), (c) => c.charCodeAt(0)));
+// A function () -> v128 (i32.const 0, i8x16.splat, i8x16.popcnt): valid
+// only where the browser has WebAssembly's final 128-bit SIMD.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0,
+                                   65, 0, 253, 15, 253, 98, 11]);
+const engineKind = () => (WebAssembly.validate(SIMD_PROBE) ? "simd" : "portable");
+
+const compiledEngines = {};
+function compiledModule(kind) {
+  if (!compiledEngines[kind]) {
+    compiledEngines[kind] = WebAssembly.compile(Uint8Array.from(atob(cardrestoreEngineWasm[kind]), (c) => c.charCodeAt(0)));
   }
-  return compiledEngine;
+  return compiledEngines[kind];
 }
 
-function newEngine() {
+function newEngine(kind) {
   return new Promise((resolve, reject) => {
     createCardrestoreEngine({
       instantiateWasm: (imports, receiveInstance) => {
-        compiledModule().then((module) => WebAssembly.instantiate(module, imports))
+        compiledModule(kind).then((module) => WebAssembly.instantiate(module, imports))
           .then((instance) => receiveInstance(instance), reject);
         return {};
       },
@@ -63,8 +73,9 @@ function newEngine() {
   });
 }
 
-async function repair(job) {
-  const engine = await newEngine();
+// `kind` is left to the browser's abilities but in the tests under Node.
+async function repair(job, kind = engineKind()) {
+  const engine = await newEngine(kind);
   const started = performance.now();
   const cards = copyIn(engine, job.cardList);
   const references = copyIn(engine, job.references);
@@ -86,6 +97,7 @@ async function repair(job) {
       unmatched: engine._cardrestore_count(result, 2),
     },
     milliseconds,
+    engine: kind,
   };
   engine._cardrestore_free(result);
   return done;
