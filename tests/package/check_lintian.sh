@@ -5,9 +5,9 @@
 # reasons (cmake/lintian-overrides), whose reason is checked against the
 # programs' imports.
 #
-#   check_lintian.sh BUILD_DIR CPACK
+#   check_lintian.sh BUILD_DIR CPACK COMPILER_ID
 source "$(dirname "$0")/package_lib.sh"
-build=$1 cpack=$2
+build=$1 cpack=$2 compiler=${3:-}
 need lintian=lintian dpkg-shlibdeps=dpkg-dev
 
 make_package "$cpack" "$build/CPackConfig.cmake" DEB
@@ -23,13 +23,16 @@ if ((status != 0)) && [[ $failed == 0 ]]; then
   fail "lintian exited with status $status"
 fi
 # The override's reason says which checkable functions the programs
-# import: plain open and __open_2, pread and fread plain, no __*_chk. The
-# imports must still be so, or the reason must be brought up to date.
+# import: plain open and, built with GCC, __open_2, pread and fread plain,
+# no __*_chk. The imports must still be so, or the reason must be brought
+# up to date.
 if command -v nm >/dev/null; then
   dpkg-deb -x "$package" "$scratch/root"
+  checked=(open pread fread)
+  [[ $compiler == GNU ]] && checked+=(__open_2)
   for program in "$scratch"/root/usr/bin/*; do
     imports=$(nm -D --undefined-only "$program" | awk '{print $2}' | sed 's/@.*//')
-    for name in open __open_2 pread fread; do
+    for name in "${checked[@]}"; do
       grep -qx "$name" <<<"$imports" || fail "${program##*/} no longer imports $name, as cmake/lintian-overrides says"
     done
     grep -x '__.*_chk' <<<"$imports" | grep -v '^__stack_chk_fail$' | sed "s/^/--- ${program##*/} imports /" | grep . &&
