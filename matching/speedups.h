@@ -12,9 +12,9 @@
 // build with 128-bit SIMD (emscripten's -msimd128 -msse2, as the web page is
 // built) takes the SSE2 forms through emscripten's translation of SSE2 to
 // WebAssembly SIMD, and a 128-bit form of the window test; elsewhere the
-// portable versions are built (web/speedupsCheck.cpp runs the WebAssembly
-// forms against them). Nothing else in matching/ includes an intrinsics
-// header.
+// portable versions are built (the web tree's web.unit runs
+// speedups_test.cpp's checks of the WebAssembly forms against them under
+// Node). Nothing else in matching/ includes an intrinsics header.
 
 #include <algorithm>
 #include <cstddef>
