@@ -36,13 +36,7 @@ class Cards {
   void setType(std::string value);
   std::string getType() const;
 
-  // Read-only views for the writer and the matcher, which would otherwise
-  // copy every field of every card.
-  const std::string& nameRef() const { return name; }
-  const std::string& manaRef() const { return mana; }
-  const std::string& cmcRef() const { return cmc; }
-  const std::string& typeRef() const { return type; }
-  const std::string& countRef() const { return count; }
+  // The five fields as views, valid while this record stays unchanged.
   CardView view() const { return CardView{name, mana, cmc, type, count}; }
 
  private:

@@ -20,7 +20,11 @@
 
 namespace {
 
-plainmodel::Record fieldsOf(const Cards& card) { return {card.nameRef(), card.manaRef(), card.cmcRef(), card.typeRef(), card.countRef()}; }
+plainmodel::Record fieldsOf(const Cards& card) {
+  const CardView fields = card.view();
+  return {std::string(fields.name), std::string(fields.mana), std::string(fields.cmc), std::string(fields.type),
+          std::string(fields.count)};
+}
 
 std::string withoutBars(std::string_view text) {
   std::string out;
