@@ -80,10 +80,6 @@ class ReplacementFile {
   // gets its new contents and is flushed. Returns 0 or an errno value.
   int commit();
 
-  // The plan that open(), and commit() where a rename was refused, settled
-  // on.
-  Method method() const { return plan.method; }
-  OutputReason reason() const { return plan.reason; }
   // True when the replacement takes the place of an existing file, which
   // then needs room on the disk beside its new contents.
   bool replacesExistingFile() const { return plan.method == Method::replace && facts.node != OutputFacts::Node::none; }
@@ -104,6 +100,10 @@ class ReplacementFile {
   bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
  private:
+  // Tests look at the plan that open(), and commit() where a rename was
+  // refused, settled on (tests/support/replacementFilePeer.h).
+  friend struct ReplacementFilePeer;
+
   bool newFileMethod() const { return plan.method == Method::replace || plan.method == Method::link; }
   int gather();
   int settle();

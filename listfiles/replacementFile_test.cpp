@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/fakeFileSystem.h"
+#include "tests/support/replacementFilePeer.h"
 #include "tests/support/scratchDir.h"
 
 #ifndef _WIN32
@@ -168,7 +169,7 @@ TEST_P(ReplacementFileOfKind, LinksAndHardLinkedFilesAreWrittenInPlace) {
   for (const auto& [name, bytes] : writes) {
     ReplacementFile file(name, GetParam());
     ASSERT_EQ(0, file.open()) << name;
-    EXPECT_EQ(ReplacementFile::Method::inPlace, file.method()) << name;
+    EXPECT_EQ(ReplacementFile::Method::inPlace, ReplacementFilePeer::plan(file).method) << name;
     EXPECT_EQ(0, file.write(bytes)) << name;
     EXPECT_EQ(0, file.commit()) << name;
   }
@@ -197,7 +198,7 @@ TEST_P(ReplacementFileOfKind, DeviceIsWrittenAsItIs) {
   fs::create_symlink("/dev/null", "null.txt");
   ReplacementFile file("null.txt", GetParam());
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::asIs, file.method());
+  EXPECT_EQ(ReplacementFile::Method::asIs, ReplacementFilePeer::plan(file).method);
   EXPECT_EQ(0, file.write("gone\n"));
   EXPECT_EQ(0, file.commit());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -226,7 +227,7 @@ TEST_P(ReplacementFileOfKind, KeepsTheAclAndExtendedAttributesOfTheOldFile) {
 
   ReplacementFile file("list.txt", GetParam());
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::replace, file.method());
+  EXPECT_EQ(ReplacementFile::Method::replace, ReplacementFilePeer::plan(file).method);
   ASSERT_EQ(0, file.write("new\n"));
   ASSERT_EQ(0, file.commit());
   EXPECT_EQ("new\n", readFile("list.txt"));
@@ -270,7 +271,7 @@ TEST_P(ReplacementFileOfKind, KeepsTheOwnerAndGroupOfTheOldFile) {
   ASSERT_EQ(0, ::chown("list.txt", 65534, 65534));
   ReplacementFile file("list.txt", GetParam());
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::replace, file.method());
+  EXPECT_EQ(ReplacementFile::Method::replace, ReplacementFilePeer::plan(file).method);
   ASSERT_EQ(0, file.write("new\n"));
   ASSERT_EQ(0, file.commit());
   struct stat st {};
@@ -501,8 +502,8 @@ FakeWrite writeThroughFake(FakeFileSystem& fs, Temporary kind, const std::string
   if (result.err == 0) result.err = file.write(bytes.substr(0, bytes.size() / 2));
   if (result.err == 0) result.err = file.write(bytes.substr(bytes.size() / 2));
   if (result.err == 0) result.err = file.commit();
-  result.method = file.method();
-  result.reason = file.reason();
+  result.method = ReplacementFilePeer::plan(file).method;
+  result.reason = ReplacementFilePeer::plan(file).reason;
   result.incomplete = file.leftIncomplete();
   result.lockedElsewhere = file.lockedElsewhere();
   result.setIdBitsLost = file.setIdBitsLost();
