@@ -10,6 +10,7 @@
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
+#include "tests/support/randomName.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ unsigned plainShared(const std::string& name, const std::string& reference, cons
   unsigned shared = 0;
   for (std::size_t c = 0; c < 32; ++c) shared += ref[c] >= 15 ? own[c] : std::min(own[c], ref[c]);
   return shared;
-}
-
-std::string randomName(std::mt19937& rng, std::size_t length, int alphabet) {
-  std::string s(length, '\0');
-  for (char& c : s) c = static_cast<char>(alphabet == 256 ? rng() % 256 : 'a' + rng() % alphabet);
-  return s;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/randomName.h"
 
 // The first index of each name in a list full of repeats, and the list's
 // size for names it does not hold.
@@ -14,15 +15,12 @@ TEST(FirstIndexTable, FirstOfEachNameAsAScanFindsIt) {
   std::mt19937 rng(7);
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) {
-    std::string name(rng() % 5, '\0');
-    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
-    names.push_back(name);
+    names.push_back(randomName(rng, rng() % 5, 3));
   }
   const ReferenceList list(names.begin(), names.end());
   const FirstIndexTable table(list);
   for (int i = 0; i < 400; ++i) {
-    std::string name(rng() % 7, '\0');
-    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
+    const std::string name = randomName(rng, rng() % 7, 3);
     std::size_t first = 0;
     while (first < names.size() && names[first] != name) ++first;
     EXPECT_EQ(first, table.find(name, NameTable::hashOf(name))) << name;

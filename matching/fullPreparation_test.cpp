@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/randomName.h"
 
 // For names of every length: the first identical reference as a plain
 // search finds it, and a cut of k + 1 consecutive pieces covering the name
@@ -16,9 +17,7 @@ TEST(FullPreparation, PlansAsAPlainSearchWould) {
   std::mt19937 rng(9);
   std::vector<std::string> list;
   for (int i = 0; i < 400; ++i) {
-    std::string name(rng() % 40, '\0');
-    for (char& c : name) c = static_cast<char>('a' + rng() % 4);
-    list.push_back(name);
+    list.push_back(randomName(rng, rng() % 40, 4));
   }
   const ReferenceList references(list.begin(), list.end());
   PreparedReferences prepared(references, 0.2675F);

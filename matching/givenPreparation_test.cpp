@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/randomName.h"
 
 // Given names get a plan (the first identical reference as a plain search
 // finds it, a cut of k + 1 consecutive pieces covering the name where the
@@ -16,9 +17,7 @@ TEST(GivenPreparation, PlansTheGivenNamesAlone) {
   std::mt19937 rng(3);
   std::vector<std::string> list;
   for (int i = 0; i < 400; ++i) {
-    std::string name(rng() % 30, '\0');
-    for (char& c : name) c = static_cast<char>('a' + rng() % 4);
-    list.push_back(name);
+    list.push_back(randomName(rng, rng() % 30, 4));
   }
   std::vector<std::string> names = {list[7], list[7], list[300], "abcabcabcabc", "", "ab"};
   std::vector<std::string_view> given(names.begin(), names.end());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/nameArena.h"
+#include "tests/support/randomName.h"
 
 namespace {
 
@@ -96,9 +97,7 @@ TEST(GramIndex, SameAsThePlainIndexOnRandomLists) {
     std::vector<std::string> names;
     for (int i = 0; i < 400; ++i) {
       const std::size_t length = i % 50 == 0 ? rng() % 301 : rng() % 24;
-      std::string name(length, '\0');
-      for (char& c : name) c = static_cast<char>(alphabet == 256 ? rng() % 256 : 'a' + rng() % alphabet);
-      names.push_back(name);
+      names.push_back(randomName(rng, length, alphabet));
     }
     expectSameAsPlain(names, rng);
   }
@@ -132,9 +131,7 @@ TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
   std::mt19937 rng(17);
   std::vector<std::string> names;
   for (int i = 0; i < 500; ++i) {
-    std::string name(rng() % 20, '\0');
-    for (char& c : name) c = static_cast<char>('a' + rng() % 3);
-    names.push_back(name);
+    names.push_back(randomName(rng, rng() % 20, 3));
   }
   const NameArena arena(names);
   const Occurrences plain = plainIndex(names);

@@ -11,6 +11,7 @@
 #include "matching/tolerance.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
+#include "tests/support/randomName.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ std::uint64_t leastCost(std::size_t n, std::size_t k, std::size_t g, const std::
     best = std::min(best, rest + rarest * (2 * std::min(piece, k - piece) + 1));
   }
   return best;
-}
-
-std::string randomName(std::mt19937& rng, std::size_t length, int alphabet) {
-  std::string s(length, '\0');
-  for (char& c : s) c = static_cast<char>('a' + rng() % alphabet);
-  return s;
 }
 
 }  // namespace
