@@ -116,6 +116,33 @@ older_outputs() {
   cp "$run/$echo_file" "$work/want/old-echo"
 }
 
+# need_small_disk: skips unless a tmpfs can be mounted in a mount namespace
+# of the run's own; makes $work/src for the files the disk starts with.
+need_small_disk() {
+  command -v unshare >/dev/null || skip "no unshare"
+  unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
+  mkdir "$work/src" "$work/after"
+}
+
+# run_on_small_disk SIZE: runs the program on a tmpfs of SIZE holding a copy
+# of $work/src, seen by this run alone. The console goes to $work/stdout and
+# $work/stderr, what the run leaves to $work/after, its exit status to
+# $status.
+run_on_small_disk() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare -m bash -c '
+    fs=$1 size=$2 from=$3 to=$4
+    shift 4
+    mount -t tmpfs -o size="$size" tmpfs "$fs" || exit 99
+    cp -a "$from"/. "$fs"/
+    (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
+    status=$?
+    cp -a "$fs"/. "$to/after/"
+    exit $status' _ "$run" "$1" "$work/src" "$work" "${command[@]}"
+  status=$?
+  [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+}
+
 case $fault in
   input-missing-scrambled)
     small_fixture
@@ -280,11 +307,9 @@ case $fault in
     ;;
 
   disk-full)
-    command -v unshare >/dev/null || skip "no unshare"
-    unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
+    need_small_disk
     # 3,000 cards of about 35 bytes that no reference name repairs: the echo
     # file is about 105 KiB, and repairedCards.txt empty.
-    mkdir "$work/src" "$work/after"
     awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Unlisted Wanderer %d|{2}|2|Creature|1\n", i }' >"$work/src/scrambled.txt"
     printf 'Lantern\n' >"$work/src/reference.txt"
     awk 'BEGIN { for (i = 0; i < 3000; i++) printf "an older echo line %d|{2}|2|Creature|1\n", i }' >"$work/src/$echo_file"
@@ -292,18 +317,7 @@ case $fault in
     cp "$work/src/$echo_file" "$work/want/old-echo"
     : >"$work/want/repaired"
     console_text 3000 >"$work/want/stdout"
-    # shellcheck disable=SC2016  # expanded by the inner shell
-    unshare -m bash -c '
-      fs=$1 from=$2 to=$3
-      shift 3
-      mount -t tmpfs -o size=256k tmpfs "$fs" || exit 99
-      cp "$from"/* "$fs"/
-      (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
-      status=$?
-      cp -a "$fs"/. "$to/after/"
-      exit $status' _ "$run" "$work/src" "$work" "${command[@]}"
-    status=$?
-    [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+    run_on_small_disk 256k
     check_status $status 1
     want_stderr "cannot write $echo_file (replacing it needs room for the old and the new contents at once): No space left on device"
     check_file stderr "$work/want/stderr" "$work/stderr"
@@ -315,29 +329,16 @@ case $fault in
     ;;
 
   disk-full-in-place)
-    command -v unshare >/dev/null || skip "no unshare"
-    unshare -m true 2>/dev/null || skip "no mount namespace of its own here (needs root)"
-    mkdir "$work/src" "$work/after"
+    need_small_disk
     awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Unlisted Wanderer %d|{2}|2|Creature|1\n", i }' >"$work/src/scrambled.txt"
     printf 'Lantern\n' >"$work/src/reference.txt"
     awk 'BEGIN { for (i = 0; i < 700; i++) printf "an older echo line %d|{2}|2|Creature|1\n", i }' >"$work/want/old-echo"
     : >"$work/want/repaired"
     console_text 3000 >"$work/want/stdout"
-    # shellcheck disable=SC2016  # expanded by the inner shell
-    unshare -m bash -c '
-      fs=$1 from=$2 to=$3 echo=$4
-      shift 4
-      mount -t tmpfs -o size=200k tmpfs "$fs" || exit 99
-      mkdir "$fs/else"
-      cp "$from"/* "$fs"/
-      cp "$to/want/old-echo" "$fs/else/echo"
-      ln -s else/echo "$fs/$echo"
-      (cd "$fs" && "$@" </dev/null >"$to/stdout" 2>"$to/stderr")
-      status=$?
-      cp -a "$fs"/. "$to/after/"
-      exit $status' _ "$run" "$work/src" "$work" "$echo_file" "${command[@]}"
-    status=$?
-    [[ $status == 99 ]] && skip "cannot mount a tmpfs here"
+    mkdir "$work/src/else"
+    cp "$work/want/old-echo" "$work/src/else/echo"
+    ln -s else/echo "$work/src/$echo_file"
+    run_on_small_disk 200k
     check_status $status 1
     want_stderr "cannot write $echo_file: No space left on device"
     check_file stderr "$work/want/stderr" "$work/stderr"
