@@ -155,6 +155,16 @@ need_setting() {
   ((value >= $2)) || skip "fs.$1 is $value here, the row needs $2 or more"
 }
 
+# The sticky directory of a sticky-*-file or -fifo row, made of $run:
+# writable by all, or by its group for a sticky-group-* row, where the
+# protection named in $1 applies only from the setting 2.
+make_sticky_run() {
+  local mode=1777 level=1
+  [[ $row == sticky-group-* ]] && mode=1770 level=2
+  need_setting "$1" $level
+  chmod $mode "$run"
+}
+
 # Two cards repaired, one left alone; the output in question holds an older
 # list, the echo file does not exist yet.
 printf 'Emberclaw Drkae|{3}{R}{R}|5|Creature|2\nThornwood Archer|{1}{G}|2|Creature|1\nGloomfen Wtch|{2}{B}|3|Creature|3\n' \
@@ -362,13 +372,10 @@ case $row in
     # a plain write (O_CREAT) is refused by fs.protected_regular, for root
     # too; a group-writable sticky directory needs the setting 2.
     need_root "to give a file to another user"
-    dir_mode=1777
-    [[ $row == sticky-group-* ]] && dir_mode=1770
-    need_setting protected_regular "$([[ $dir_mode == 1777 ]] && echo 1 || echo 2)"
     cp "$want/old" "$work/$out"
     chmod 666 "$work/$out"
     chown nobody:nogroup "$work/$out"
-    chmod $dir_mode "$run"
+    make_sticky_run protected_regular
     note_inode $out
     run_program
     check_run 1 "cannot write repairedCards.txt: Permission denied"
@@ -382,12 +389,9 @@ case $row in
     # The same for another user's FIFO and fs.protected_fifos: its reader
     # gets nothing.
     need_root "to give a FIFO to another user"
-    dir_mode=1777
-    [[ $row == sticky-group-* ]] && dir_mode=1770
-    need_setting protected_fifos "$([[ $dir_mode == 1777 ]] && echo 1 || echo 2)"
     mkfifo -m 666 "$work/$out"
     chown nobody:nogroup "$work/$out"
-    chmod $dir_mode "$run"
+    make_sticky_run protected_fifos
     timeout 15 cat "$work/$out" >"$work/read" &
     reader=$!
     run_program
