@@ -7,11 +7,15 @@
 #
 # READER is awk (awk -F'\t'), python-csv (Python's csv module with the
 # excel-tab dialect) or libreoffice (the .tsv converted by headless
-# LibreOffice, soffice --convert-to csv, whose output Python reads). The
+# LibreOffice, soffice --convert-to csv, with every column imported as
+# Text, as the README tells a user to; Python reads its output). The
 # tables are those of the end-to-end cases changes-quotes (names that
-# begin with, end with or hold '"', an unclosed quote, a quote after a tab)
-# and changes-escapes (a tab, CR, backslash and control bytes), run by
-# COMMAND. A reader that is not installed makes the test exit 77 (skipped).
+# begin with, end with or hold '"', an unclosed quote, a quote after a tab),
+# changes-escapes (a tab, CR, backslash and control bytes) and
+# changes-spreadsheet (names that a spreadsheet would otherwise take for a
+# number, a date, a time, a percentage, a truth value or a formula, and
+# names with spaces at either end), run by COMMAND. A reader that is not
+# installed makes the test exit 77 (skipped).
 set -u
 reader=$1
 shift
@@ -31,7 +35,7 @@ esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for case in changes-quotes changes-escapes; do
+for case in changes-quotes changes-escapes changes-spreadsheet; do
   mkdir "$work/$case"
   cp "$cases/$case/input/"* "$work/$case/"
   (cd "$work/$case" && exec timeout 20 "${command[@]}" --changes </dev/null >"$work/$case.tsv" 2>"$work/$case.err") ||
@@ -48,9 +52,11 @@ with open(sys.argv[1], newline="", encoding="latin-1") as f:
         sys.stdout.buffer.write("\x1f".join(row).encode("latin-1") + b"\n")' "$work/$case.tsv" >"$work/$case.read" ;;
     libreoffice)
       cp "$work/$case.tsv" "$work/$case-table.tsv"
-      # Tab-separated, '"' as text delimiter, UTF-8, from the first line; the
-      # export the same, and Python's csv reads it back.
-      HOME=$work timeout 120 soffice --headless --infilter=CSV:9,34,76,1 \
+      # Tab-separated, '"' as text delimiter, UTF-8, from the first line,
+      # the six columns of the type Text (column/format pairs, 2 is Text:
+      # the Column type "Text" of the Text Import dialog); the export the
+      # same, and Python's csv reads it back.
+      HOME=$work timeout 120 soffice --headless --infilter=CSV:9,34,76,1,1/2/2/2/3/2/4/2/5/2/6/2 \
         --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76,1' --outdir "$work/out" "$work/$case-table.tsv" >/dev/null 2>&1
       [[ -f $work/out/$case-table.csv ]] || { echo "--- $case: soffice wrote no csv"; failed=1; continue; }
       python3 -c 'import csv, sys
