@@ -11,7 +11,8 @@
 # nothing of the system they run on but a Linux kernel.
 #
 # A Windows cross tree makes a .zip: one folder with the three .exe files,
-# stripped, and README.txt and LICENSE.txt with Windows line ends.
+# stripped, and README.txt (the short text for the Windows user), README.md
+# and LICENSE.txt with Windows line ends.
 #
 # Every package also holds the web page cardrestore.html, where
 # CARDRESTORE_WEB_PAGE is on (the preset "package" sets it; trees with
@@ -110,16 +111,20 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/run/")
 
 if(WIN32)
   # The .zip holds only its own component: the programs at the top of the
-  # folder, beside two texts with Windows line ends, a short one for the
-  # Windows user (doc/windows-readme.txt) and the licence, and the sample
-  # lists in examples/. A plain `cmake --install` leaves that component out.
+  # folder, beside three texts with Windows line ends, a short one for the
+  # Windows user (doc/windows-readme.txt, its version filled in), the full
+  # README.md, which it and the programs' warnings point to, and the
+  # licence, and the sample lists in examples/. A plain `cmake --install`
+  # leaves that component out.
   set(zip_texts "")
-  foreach(pair doc/windows-readme.txt=README.txt LICENSE=LICENSE.txt)
+  foreach(pair doc/windows-readme.txt=README.txt README.md=README.md LICENSE=LICENSE.txt)
     string(REPLACE "=" ";" pair ${pair})
     list(GET pair 0 from)
     list(GET pair 1 to)
     file(READ ${PROJECT_SOURCE_DIR}/${from} text)
-    string(CONFIGURE "${text}" text @ONLY)
+    if(from STREQUAL "doc/windows-readme.txt")
+      string(CONFIGURE "${text}" text @ONLY)
+    endif()
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${PROJECT_BINARY_DIR}/windows-zip/${to} "${text}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the .zip of the Windows cross tree TREE and checks it: one folder
 # with the three programs, stripped, README.txt (the short text for the
-# Windows user, doc/windows-readme.txt with its version filled in) and
-# LICENSE.txt with CR LF line ends, and the sample lists in examples/;
+# Windows user, doc/windows-readme.txt with its version filled in),
+# README.md and LICENSE.txt with CR LF line ends, and the sample lists in
+# examples/;
 # unpacked, its programs run under wine in a wine prefix of their own.
 #
 #   check_zip.sh SOURCE_DIR TREE VERSION CPACK
@@ -31,7 +32,7 @@ top=cardrestore-$version-win64
 page=$(sed -n 's/^CARDRESTORE_WEB_PAGE_FILE:FILEPATH=//p' "$tree/CMakeCache.txt")
 unzip -Z1 "$package" | grep -v '/$' >"$scratch/files" || fail "unzip -Z1 failed"
 check_list "the file list" "$scratch/files" \
-  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt \
+  "$top"/{cardrestore,cardrestore-plain,cardrestore-onepass}.exe "$top"/{README,LICENSE}.txt "$top"/README.md \
   "$top"/examples/{scrambled,reference}.txt ${page:+"$top"/cardrestore.html}
 
 unzip -q "$package" -d "$scratch/root" || { echo "--- unzip failed"; exit 1; }
@@ -41,14 +42,22 @@ for p in cardrestore cardrestore-plain cardrestore-onepass; do
   x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
 done
 [[ -z $page ]] || cmp -s "$page" "$dir/cardrestore.html" || fail "cardrestore.html is not the page the tree was given"
-for pair in doc/windows-readme.txt=README.txt LICENSE=LICENSE.txt; do
+for pair in doc/windows-readme.txt=README.txt README.md=README.md LICENSE=LICENSE.txt; do
   sed -e "s/@PROJECT_VERSION@/$version/" -e 's/$/\r/' "$src/${pair%%=*}" | cmp -s - "$dir/${pair#*=}" ||
     fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
 done
+# Every section that a warning of the programs names, (README: "..."), is
+# in the README.md that README.txt points to.
+sections=$(grep -rhoE '\(README: \\"[^\\]+\\"\)' "$src/listfiles" | sed -E 's/^\(README: \\"(.*)\\"\)$/\1/' | sort -u)
+[[ -n $sections ]] || fail "no warning in listfiles/ names a section of the README"
+while IFS= read -r section; do
+  [[ -z $section ]] || grep -qF -- "**$section.**" "$dir/README.md" ||
+    fail "README.md has no section \"$section\", which a warning names"
+done <<<"$sections"
 # The text for the Windows user says what a user needs there, and nothing
 # of building.
 for part in "cardrestore.exe" "double-click" "PowerShell" "scrambled.txt" "reference.txt" "--changes" "--dry-run" \
-  "--help" "examples" ${page:+cardrestore.html}; do
+  "--help" "examples" "README.md" ${page:+cardrestore.html}; do
   grep -qF -- "$part" "$dir/README.txt" || fail "README.txt does not mention $part"
 done
 grep -qiE 'cmake|apt-get|g\+\+' "$dir/README.txt" && fail "README.txt speaks of building"
