@@ -22,8 +22,8 @@ if ((status != 0)) && [[ $failed == 0 ]]; then
   cat "$scratch/lintian.out" "$scratch/lintian.err"
   fail "lintian exited with status $status"
 fi
-# The override's reason says which checkable functions the programs
-# import: plain open and, built with GCC, __open_2, pread and fread plain,
+# The reason of the override of hardening-no-fortify-functions says which
+# checkable functions the programs import: plain open and, built with GCC, __open_2, pread and fread plain,
 # no __*_chk. The imports must still be so, or the reason must be brought
 # up to date.
 if command -v nm >/dev/null; then
