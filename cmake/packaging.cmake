@@ -34,22 +34,13 @@ if(NOT CARDRESTORE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
                       "it must have the form: Name <address>")
 endif()
 
-# The changelog holds one entry per release, newest first, in the format of
-# Debian's changelogs; its newest entry must be this version.
-set(changelog ${PROJECT_SOURCE_DIR}/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog} ${PROJECT_SOURCE_DIR}/LICENSE)
-file(STRINGS ${changelog} newest LIMIT_COUNT 1)
-if(NOT newest MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
-  message(FATAL_ERROR "changelog: its first line is not an entry's heading: ${newest}")
-endif()
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "changelog: its newest entry is for version ${CMAKE_MATCH_1}; "
-                      "project() says ${PROJECT_VERSION}. Add an entry for ${PROJECT_VERSION}.")
-endif()
+# The changelog (the variable changelog) is read and checked by
+# cmake/changelog.cmake, before the man pages.
 
 # The copyright file, in Debian's machine-readable format, made from LICENSE:
 # its copyright line and, as the licence text, what follows it (an empty line
 # is written " .").
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n(.*)$")
   message(FATAL_ERROR "LICENSE: no line \"Copyright (c) <year> <holder>\"")
