@@ -16,14 +16,25 @@ of the sample's result. A worker that finds no WebAssembly SIMD must run
 the portable engine to the same result, and a page without WebAssembly
 must say that the browser is too old. SMALL_PAGE, a page whose engine may take only
 64 MiB, must say that a large list is too large.
+
+No request can leave unseen: the tab runs in a browser context whose only
+way out is a proxy that the test listens on (start_browser), which sees
+the requests of the page, its worker and any other context of the page,
+and no host name can be resolved. A copy of the page without its
+Content-Security-Policy, whose page and worker fetch an address, must show
+both requests there.
 """
 import json
 import os
 import random
+import re
 import shutil
+import socket
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 
 try:
     from selenium import webdriver
@@ -31,8 +42,11 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import Select, WebDriverWait
-except ImportError:
-    print("SKIP: python3-selenium is not installed")
+    # wsproto comes with python3-selenium (through python3-trio-websocket).
+    from wsproto import ConnectionType, WSConnection
+    from wsproto.events import AcceptConnection, Request, TextMessage
+except ImportError as error:
+    print(f"SKIP: python3-selenium is not installed ({error})")
     sys.exit(77)
 
 CHROMIUM = shutil.which("chromium")
@@ -57,31 +71,131 @@ def read(path):
         return f.read()
 
 
-def start_browser(profile, downloads):
+class Watcher:
+    """A proxy on 127.0.0.1 that forwards nothing: it records the first line
+    of each connection ("GET http://host/path ..." or "CONNECT host:443
+    ...") and refuses it."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.address = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.lock = threading.Lock()
+        self.seen = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            with connection:
+                connection.settimeout(5)
+                received = b""
+                try:
+                    while b"\r\n" not in received and len(received) < 8192:
+                        chunk = connection.recv(8192)
+                        if not chunk:
+                            break
+                        received += chunk
+                    connection.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                except OSError:
+                    pass
+            line = received.split(b"\r\n", 1)[0].decode("latin1") or "(a connection that sent nothing)"
+            with self.lock:
+                self.seen.append(line)
+
+    def take(self):
+        """What was seen since the last call."""
+        with self.lock:
+            seen, self.seen = self.seen, []
+        return seen
+
+    def close(self):
+        self.listener.close()
+
+
+class BrowserSession:
+    """The browser's own DevTools session (ChromeDriver's commands go to a
+    tab's), over the WebSocket of Chromium's debugging port."""
+
+    def __init__(self, address):
+        with urllib.request.urlopen(f"http://{address}/json/version") as reply:
+            target = json.load(reply)["webSocketDebuggerUrl"].split(address, 1)[1]
+        host, port = address.rsplit(":", 1)
+        self.socket = socket.create_connection((host, int(port)), timeout=60)
+        self.connection = WSConnection(ConnectionType.CLIENT)
+        self.socket.sendall(self.connection.send(Request(host=address, target=target)))
+        self.last_id = 0
+        self.text = ""
+        self.receive(lambda event: isinstance(event, AcceptConnection))
+
+    def receive(self, wanted):
+        while True:
+            data = self.socket.recv(1 << 16)
+            if not data:
+                raise ConnectionError("the browser closed its DevTools connection")
+            self.connection.receive_data(data)
+            for event in self.connection.events():
+                if isinstance(event, TextMessage):
+                    self.text += event.data
+                    if not event.message_finished:
+                        continue
+                    event, self.text = json.loads(self.text), ""
+                if wanted(event):
+                    return event
+
+    def call(self, method, **params):
+        self.last_id += 1
+        self.socket.sendall(self.connection.send(TextMessage(
+            data=json.dumps({"id": self.last_id, "method": method, "params": params}))))
+        reply = self.receive(lambda event: isinstance(event, dict) and event.get("id") == self.last_id)
+        if "error" in reply:
+            raise RuntimeError(f"{method}: {reply['error']}")
+        return reply["result"]
+
+    def close(self):
+        self.socket.close()
+
+
+def start_browser(profile, downloads, browser_watcher, page_watcher):
+    """Chromium with the test's tab in a browser context of its own, whose
+    every request (the page's, its worker's, a prefetch's, a WebSocket's;
+    loopback addresses too, by <-loopback>) goes to PAGE_WATCHER; the
+    browser's own requests (its updates, clock, sign-in) go to
+    BROWSER_WATCHER. No host name is resolved (each proxy is given by its
+    address), and WebRTC may send nothing beside a proxy. Only file:, blob:
+    and data: URLs are not sent to a proxy."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-                 "--window-size=1280,900"):
+                 "--window-size=1280,900", f"--proxy-server={browser_watcher.address}",
+                 "--proxy-bypass-list=<-loopback>", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                 "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    options.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                              "download.prompt_for_download": False})
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    session = BrowserSession(driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
+    context = session.call("Target.createBrowserContext", proxyServer=page_watcher.address,
+                           proxyBypassList="<-loopback>")["browserContextId"]
+    session.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, browserContextId=context)
+    tab = session.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
+    driver.switch_to.window(tab)
     # The new tab's own pages load before the test begins; their requests
     # are left out of the log that the test reads.
     driver.get("about:blank")
     driver.get_log("performance")
-    return driver
+    return driver, session
 
 
 work = tempfile.mkdtemp(prefix="cardrestore-browser-")
 downloads = os.path.join(work, "downloads")
 os.makedirs(downloads)
-driver = start_browser(os.path.join(work, "profile"), downloads)
+browser_watcher, page_watcher = Watcher(), Watcher()
+driver, session = start_browser(os.path.join(work, "profile"), downloads, browser_watcher, page_watcher)
 wait = WebDriverWait(driver, 120, poll_frequency=0.05)
 url = "file://" + os.path.abspath(page)
 
@@ -260,23 +374,54 @@ try:
         check("out of memory", True, "too large" in by_id("message").text)
         check("no result when out of memory", False, by_id("results").is_displayed())
 
-    # 8. Nothing left the computer: every request was for the page itself,
-    # a blob: or a data: URL; and the console holds no error.
+    # 8. Nothing left the computer: no connection reached the page's proxy, and
+    # every request that the page's log shows was for the page itself, a
+    # blob: or a data: URL; and the console holds no error.
+    check("connections through the page's proxy", [], page_watcher.take())
+    own = sorted(set(line.split()[1].split("?")[0] for line in browser_watcher.take() if " " in line))
+    print(f"(the browser's own connections, refused, not the page's: {', '.join(own) or 'none'})")
     requested = set()
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
         if message["method"] == "Network.requestWillBeSent":
             requested.add(message["params"]["request"]["url"])
+    check("the page's own request in the log", True, url in requested)
     foreign = sorted(u for u in requested if not u.startswith(("file://", "blob:", "data:")))
     local_files = sorted(u for u in requested if u.startswith("file://") and u not in (url, "file://" + os.path.abspath(small_page or page)))
     check("requests beyond the page", [], foreign + local_files)
     errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check("console errors", [], errors)
+
+    # 9. The watcher sees what it must: a copy of the page without its
+    # Content-Security-Policy, whose worker and page each fetch an address,
+    # must show both requests at the proxy.
+    html = read(page).decode()
+    html, csp_removed = re.subn(r'<meta http-equiv="Content-Security-Policy"[^>]*>', "", html)
+    html = html.replace('<script type="text/plain" id="worker-source">', '<script type="text/plain" id="worker-source">'
+                        'fetch("http://worker.cardrestore-watch.invalid/w").catch(() => {});\n', 1)
+    at = html.rindex("<script>") + len("<script>")  # the page's own script, the last one
+    html = html[:at] + 'fetch("http://page.cardrestore-watch.invalid/p").catch(() => {});\n' + html[at:]
+    driver.get("file://" + write(os.path.join(work, "leaky.html"), html.encode()))
+    by_id("card-file").send_keys(sample_cards)
+    by_id("reference-file").send_keys(sample_references)
+    repair()
+    wanted = {"http://worker.cardrestore-watch.invalid/w", "http://page.cardrestore-watch.invalid/p"}
+    deadline = time.time() + 20
+    seen = []
+    while time.time() < deadline and not all(any(w in line for line in seen) for w in wanted):
+        time.sleep(0.05)
+        seen += page_watcher.take()
+    check("the copy without a Content-Security-Policy", 1, csp_removed)
+    check("the leaky copy's requests seen at the proxy", sorted(wanted),
+          sorted(w for w in wanted if any(w in line for line in seen)))
 except WebDriverException as error:
     failures.append("browser")
     print(f"--- browser: {error.msg}")
 finally:
+    session.close()
     driver.quit()
+    browser_watcher.close()
+    page_watcher.close()
     shutil.rmtree(work, ignore_errors=True)
 
 print("passed" if not failures else f"{len(failures)} failed: {', '.join(failures)}")
