@@ -24,12 +24,14 @@ and no host name can be resolved. A copy of the page without its
 Content-Security-Policy, whose page and worker fetch an address, must show
 both requests there.
 """
+import base64
 import json
 import os
 import random
 import re
 import shutil
 import socket
+import struct
 import sys
 import tempfile
 import threading
@@ -256,6 +258,29 @@ def write(path, data):
     return path
 
 
+def full_page_screenshot(path, name, width, scale, mobile):
+    """The whole page at WIDTH CSS pixels (SCALE device pixels each): the
+    viewport is made as tall as the document, which must then lie in it
+    from the header to the footer, no wider than it, and the picture must be
+    that size."""
+    metrics = {"width": width, "height": 800, "deviceScaleFactor": scale, "mobile": mobile}
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+    metrics["height"] = driver.execute_script("return document.documentElement.scrollHeight")
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+    driver.execute_script("window.scrollTo(0, 0)")
+    seen = driver.execute_script("""
+        const footer = document.querySelector('footer').getBoundingClientRect();
+        return [window.innerWidth, window.innerHeight, document.documentElement.scrollWidth,
+                document.documentElement.scrollHeight, Math.ceil(footer.bottom)];""")
+    height = metrics["height"]
+    check(f"{name}: the whole page in the viewport (width, height, page's width, page's height)",
+          [width, height, width, height], seen[:4])
+    check(f"{name}: the footer above the bottom", True, seen[4] <= height)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+    png = write(path, base64.b64decode(shot["data"]))
+    check(f"{name}.png: its size in pixels", (width * scale, height * scale), struct.unpack(">II", read(png)[16:24]))
+
+
 try:
     sample = os.path.join(cases, "sample-card-list")
     sample_cards = os.path.join(sample, "input", "scrambled.txt")
@@ -329,16 +354,8 @@ try:
         return [...document.querySelectorAll('input, select, button')].filter((e) =>
             !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim()).map((e) => e.id);""")
     check("controls without a label", [], unlabelled)
-    height = driver.execute_script("return document.documentElement.scrollHeight")
-    driver.set_window_size(1280, height + 40)
-    driver.save_screenshot(os.path.join(shots, "desktop.png"))
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
-    overflow = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
-    check("nothing wider than a phone", True, overflow <= 0)
-    # The phone's screen at the result.
-    driver.execute_script("document.getElementById('results').scrollIntoView()")
-    driver.save_screenshot(os.path.join(shots, "phone.png"))
+    for name, width, scale, mobile in (("desktop", 1280, 1, False), ("phone", 390, 2, True)):
+        full_page_screenshot(os.path.join(shots, f"{name}.png"), name, width, scale, mobile)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
     background = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
