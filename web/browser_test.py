@@ -6,16 +6,17 @@
 Uses Debian's chromium and chromium-driver through Selenium; exits 77
 (skipped) when one of them is missing. In one fresh browser profile it
 checks that a missing reference list gives a hint and no download; the
-table and its filter on the case changes-review; the CR LF warning under
-Linux line ends and the switch to Windows ones on the sample; that Cancel
-stops a long run; the counts and the downloads of the sample, byte for
-byte what the console program writes (the expected files of the case
-sample-card-list); that every control has a label; dark mode; and that no
-request left the page. It takes the screenshots desktop.png and phone.png
-of the sample's result. A worker that finds no WebAssembly SIMD must run
-the portable engine to the same result, and a page without WebAssembly
-must say that the browser is too old. SMALL_PAGE, a page whose engine may take only
-64 MiB, must say that a large list is too large.
+table and its filter on the case changes-review, and its pages of 500
+rows on generated lists; the CR LF warning under Linux line ends and the
+switch to Windows ones on the sample; that Cancel stops a long run; the
+counts and the downloads of the sample, byte for byte what the console
+program writes (the expected files of the case sample-card-list); that
+every control has a label; dark mode; and that no request left the page.
+It takes the screenshots desktop.png and phone.png of the sample's
+result. A worker that finds no WebAssembly SIMD must run the portable
+engine to the same result, and a page without WebAssembly must say that
+the browser is too old. SMALL_PAGE, a page whose engine may take only 64
+MiB, must say that a large list is too large.
 
 No request can leave unseen: the tab runs in a browser context whose only
 way out is a proxy that the test listens on (start_browser), which sees
@@ -225,8 +226,21 @@ def counts():
 
 
 def table_rows():
-    return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
-            for row in driver.find_elements(By.CSS_SELECTOR, "#changes tbody tr")]
+    """The text of each cell of each row shown (in one call: a page of the
+    table has hundreds of cells)."""
+    return driver.execute_script(
+        "return [...document.querySelectorAll('#changes tbody tr')].map((row) => [...row.cells].map((cell) => cell.innerText))")
+
+
+def table_pages():
+    """From the table's first page shown, each page to the last by "Next":
+    its note, its rows and whether "Previous" can be pressed."""
+    pages = []
+    while True:
+        pages.append((by_id("table-note").text, table_rows(), by_id("page-previous").is_enabled()))
+        if not by_id("page-next").is_enabled():
+            return pages
+        by_id("page-next").click()
 
 
 def download(link_id, name):
@@ -307,6 +321,43 @@ try:
     check("changes.tsv", expected(review, "stdout"),
           download("download-changes", "changes.tsv"))
 
+    # 2b. A table of more than one page (1,100 cards repaired, 200 that
+    # match nothing, 100 spelt right): every row reachable, 500 at a time.
+    rng = random.Random(500)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    names = ["".join(rng.choice(letters) for _ in range(12)) for _ in range(1200)]
+
+    def misspelt(name):
+        at = rng.randrange(len(name))
+        return name[:at] + ("a" if name[at] != "a" else "b") + name[at + 1:]
+
+    many = ([misspelt(n) for n in names[:1100]] + ["".join(rng.choice("0123456789") for _ in range(12)) for _ in range(200)]
+            + names[1100:])
+    rng.shuffle(many)
+    give(write(os.path.join(work, "cards-1400.txt"), "".join(f"{n}|{{1}}|1|Creature|1\n" for n in many).encode()),
+         write(os.path.join(work, "names-1200.txt"), ("\n".join(names) + "\n").encode()))
+    repair()
+    check("counts of 1,400 cards", ["1,400", "1,200", "200"], counts())
+    tsv_rows = [line.split("\t") for line in download("download-changes", "changes.tsv").decode().splitlines()[1:]]
+    for kind, total in (("rows", "1,300"), ("repaired rows", "1,100")):
+        if kind != "rows":
+            Select(by_id("filter")).select_by_value("repaired")
+        pages = table_pages()
+        note = f"of {total} {kind}; changes.tsv has them all)"
+        check(f"pages of {kind}: notes", [f"(rows 1 to 500 {note}", f"(rows 501 to 1,000 {note}", f"(rows 1,001 to {total} {note}"],
+              [p[0] for p in pages])
+        check(f"pages of {kind}: every row once, in order", [r for r in tsv_rows if kind == "rows" or r[1] == "repaired"],
+              [row for p in pages for row in p[1]])
+        check(f"pages of {kind}: Previous", [False, True, True], [p[2] for p in pages])
+        check(f"pages of {kind}: Next on the last page", "Next rows", by_id("page-next").text)
+    by_id("page-previous").click()
+    check("Previous from the last page", f"(rows 501 to 1,000 {note}", by_id("table-note").text)
+    check("Previous from the last page: its rows", [r for r in tsv_rows if r[1] == "repaired"][500:1000], table_rows())
+    Select(by_id("filter")).select_by_value("unmatched")
+    check("one page of unmatched rows", ("(200 unmatched rows)", [r for r in tsv_rows if r[1] == "unmatched"]),
+          (by_id("table-note").text, table_rows()))
+    check("no page buttons for one page", False, by_id("table-pages").is_displayed())
+
     # 3. CR LF under Linux rules: the warning, then the switch.
     crlf_cards = write(os.path.join(work, "cards-crlf.txt"), read(sample_cards).replace(b"\n", b"\r\n"))
     crlf_references = write(os.path.join(work, "names-crlf.txt"), read(sample_references).replace(b"\n", b"\r\n"))
@@ -329,7 +380,6 @@ try:
 
     # 4. Cancel a long run: 1,000,000 cards against 30,000 names.
     rng = random.Random(19)
-    letters = "abcdefghijklmnopqrstuvwxyz"
     names = ["".join(rng.choice(letters) for _ in range(rng.randint(6, 24))) for _ in range(30000)]
     big_references = write(os.path.join(work, "names-30000.txt"), ("\n".join(names) + "\n").encode())
     big_cards = write(os.path.join(work, "cards-1000000.txt"), "".join(

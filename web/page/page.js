@@ -4,13 +4,15 @@
 "use strict";
 (() => {
   const $ = (id) => document.getElementById(id);
-  const TABLE_ROWS_SHOWN = 500;
+  const TABLE_PAGE_ROWS = 500;  // rows of the table shown at once
   const COLUMNS = ["line", "status", "name as read", "new name", "distance", "largest passing"];
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], { type: "text/javascript" }));
   const files = { card: null, reference: null };
   let worker = null;
   let downloadUrls = [];
   let tableLines = [];
+  let filteredLines = [];  // the lines of tableLines that the filter shows
+  let tableStart = 0;  // the index in filteredLines of the first row shown
 
   const number = (n) => n.toLocaleString("en-US");
   const message = (text) => { $("message").textContent = text; };
@@ -51,6 +53,7 @@
     for (const url of downloadUrls) URL.revokeObjectURL(url);
     downloadUrls = [];
     tableLines = [];
+    filteredLines = [];
     $("results").hidden = true;
     $("changes").tBodies[0].replaceChildren();
   }
@@ -168,15 +171,21 @@
     showTable();
   }
 
+  // The rows that the filter chooses, shown from the first.
   function showTable() {
     const filter = $("filter").value;
+    filteredLines = filter === "all" ? tableLines : tableLines.filter((line) => line.split("\t", 2)[1] === filter);
+    showTablePage(0);
+  }
+
+  // TABLE_PAGE_ROWS rows of filteredLines from `start`, the note saying
+  // which, and buttons for the rows before and after them.
+  function showTablePage(start) {
+    tableStart = start;
+    const end = Math.min(start + TABLE_PAGE_ROWS, filteredLines.length);
     const body = document.createElement("tbody");
-    let matching = 0;
-    for (const line of tableLines) {
+    for (const line of filteredLines.slice(start, end)) {
       const fields = line.split("\t");
-      if (filter !== "all" && fields[1] !== filter) continue;
-      ++matching;
-      if (matching > TABLE_ROWS_SHOWN) continue;
       const row = body.insertRow();
       row.className = fields[1];
       fields.forEach((field, i) => {
@@ -186,10 +195,29 @@
       });
     }
     $("changes").tBodies[0].replaceWith(body);
+    const filter = $("filter").value;
+    const total = filteredLines.length;
     const kind = filter === "all" ? "rows" : `${filter} rows`;
-    $("table-note").textContent = matching > TABLE_ROWS_SHOWN
-      ? `(the first ${number(TABLE_ROWS_SHOWN)} of ${number(matching)} ${kind}; changes.tsv has them all)`
-      : `(${number(matching)} ${matching === 1 ? kind.replace("rows", "row") : kind})`;
+    const paged = total > TABLE_PAGE_ROWS;
+    $("table-note").textContent = paged
+      ? `(rows ${number(start + 1)} to ${number(end)} of ${number(total)} ${kind}; changes.tsv has them all)`
+      : `(${number(total)} ${total === 1 ? kind.replace("rows", "row") : kind})`;
+    $("table-pages").hidden = !paged;
+    // Every page but the last has TABLE_PAGE_ROWS rows.
+    $("page-previous").disabled = start === 0;
+    $("page-previous").textContent = `Previous ${number(TABLE_PAGE_ROWS)} rows`;
+    const next = Math.min(TABLE_PAGE_ROWS, total - end);
+    $("page-next").disabled = next === 0;
+    $("page-next").textContent = next === 0 ? "Next rows" : `Next ${number(next)} ${next === 1 ? "row" : "rows"}`;
+  }
+
+  // Another page of the table, seen from its top.
+  function turnPage(step) {
+    const start = tableStart + step * TABLE_PAGE_ROWS;
+    if (start < 0 || start >= filteredLines.length) return;
+    showTablePage(start);
+    const top = $("filter").getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight) $("filter").scrollIntoView();
   }
 
   $("form").addEventListener("submit", (event) => {
@@ -207,5 +235,7 @@
     start();
   });
   $("filter").addEventListener("change", showTable);
+  $("page-previous").addEventListener("click", () => turnPage(-1));
+  $("page-next").addEventListener("click", () => turnPage(1));
   if (!canRun()) message(TOO_OLD);
 })();
