@@ -5,9 +5,10 @@
 
 Opens PAGE from disk, gives it DIR/scrambled.txt and DIR/reference.txt
 (a workload of bench/generate.cpp) and repairs RUNS times (default 7) by
-cardrestore's rules, each time in a new worker, as a user's click does.
-Prints the worker's time of each run (the lists copied into the engine and
-repaired, the outputs made), the median, and the counts.
+cardrestore's rules, as a user's clicks do: every repair in the page's one
+worker, which makes each an engine of its own from the module it compiled
+for the first. Prints the worker's time of each run (the lists copied into
+the engine and repaired, the outputs made), the median, and the counts.
 """
 import os
 import shutil
