@@ -27,7 +27,8 @@
 # Linux packages (cmake/windows-zip.cmake). The
 # workflow preset "package" makes all three in build/package/.
 
-# CARDRESTORE_MAINTAINER, the maintainer field, is set in the top
+# CARDRESTORE_MAINTAINER, the maintainer field, and CARDRESTORE_WEB_PAGE_FILE,
+# the page a Windows tree puts in its .zip, are set in the top
 # CMakeLists.txt.
 if(NOT CARDRESTORE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
   message(FATAL_ERROR "CARDRESTORE_MAINTAINER is \"${CARDRESTORE_MAINTAINER}\"; "
@@ -61,11 +62,6 @@ Comment: The MIT licence, known as Expat in this format.
 License: Expat
 ${license_text}
 ")
-
-if(WIN32)
-  # The page, built by the Linux tree (windows-zip.cmake passes it on).
-  set(CARDRESTORE_WEB_PAGE_FILE "" CACHE FILEPATH "cardrestore.html, for the .zip")
-endif()
 
 if(WIN32)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
