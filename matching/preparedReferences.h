@@ -33,8 +33,7 @@ class PreparedReferences {
   PreparedReferences(const ReferenceList& referenceList, Tolerance given);
 
   const ReferenceList& list() const { return references; }
-  Tolerance tolerance() const { return factor; }
-  // tolerance().largestPassing(n), from a table for most lengths.
+  // The tolerance's largestPassing(n), from a table for most lengths.
   std::int64_t largestPassing(std::size_t n) const {
     return n < kBoundsKept ? boundOfLength[n] : factor.largestPassing(n);
   }
@@ -42,9 +41,7 @@ class PreparedReferences {
   bool indexable() const { return arena != nullptr; }
   // The arena as a gram index takes it (indexable() only).
   IndexedNames names() const { return IndexedNames{arena.get(), arenaStart.data(), lengths.data(), references.size()}; }
-  // The order of the arena: the indices by length, then index.
-  const std::vector<std::uint32_t>& arenaOrder() const { return order; }
-  std::size_t lengthOf(std::size_t ref) const { return lengths[ref]; }
+  // Each reference's length as a byte, 0 past GramIndex::kLongest (indexable() only).
   const std::uint8_t* lengthData() const { return lengths.data(); }
   std::string_view bytesOf(std::size_t ref) const {
     return std::string_view(arena.get() + arenaStart[ref], lengths[ref]);

@@ -21,7 +21,7 @@ TEST(PreparedReferences, HoldsEachReferenceAsTheListHasIt) {
   prepared.packAllCounts();
   for (std::size_t i = 0; i < list.size(); ++i) {
     const bool kept = list[i].size() <= GramIndex::kLongest;
-    EXPECT_EQ(kept ? list[i].size() : 0, prepared.lengthOf(i)) << i;
+    EXPECT_EQ(kept ? list[i].size() : 0, prepared.lengthData()[i]) << i;
     if (kept) {
       EXPECT_EQ(list[i], prepared.bytesOf(i)) << i;
     }
