@@ -30,8 +30,6 @@ CardView splitCardLine(std::string_view singleLine) {
   return CardView{cardInfoArr[0], cardInfoArr[1], cardInfoArr[2], cardInfoArr[3], cardInfoArr[4]};
 }
 
-Cards parseCardLine(std::string_view singleLine) { return splitCardLine(singleLine).record(); }
-
 void appendCardLine(std::string& out, const CardView& card, std::string_view lineEnd) {
   out += card.name;
   out += '|';

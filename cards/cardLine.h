@@ -16,8 +16,6 @@
 // the first byte of the fifth field to the last byte of the last field, "|"
 // included, so no byte of the line is lost.
 CardView splitCardLine(std::string_view singleLine);
-// The same fields as a record of their own.
-Cards parseCardLine(std::string_view singleLine);
 
 // Appends the written form of `card` to `out`: five fields joined by four
 // "|", followed by `lineEnd`.

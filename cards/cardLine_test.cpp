@@ -48,7 +48,7 @@ TEST(CardLine, SplittingRuleAndWrittenForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line));
-    const Cards card = parseCardLine(c.line);
+    const Cards card = splitCardLine(c.line).record();
     EXPECT_EQ(c.name, card.getName());
     EXPECT_EQ(c.mana, card.getMana());
     EXPECT_EQ(c.cmc, card.getCmc());
@@ -57,7 +57,7 @@ TEST(CardLine, SplittingRuleAndWrittenForm) {
     const std::string form = written(card);
     EXPECT_EQ(c.writtenForm, form);
     // The written form reads back as the same record.
-    EXPECT_EQ(form, written(parseCardLine(form.substr(0, form.size() - 1))));
+    EXPECT_EQ(form, written(splitCardLine(form.substr(0, form.size() - 1)).record()));
   }
 }
 

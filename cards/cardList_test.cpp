@@ -41,7 +41,7 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
         text += randomField(draw) + "|" + randomField(draw) + (draw() % 2 == 0 ? "\r\n" : "\n");
       if (draw() % 2 == 0) text += randomField(draw);  // a last line without its line end
       const std::size_t before = plain.size();
-      forEachLine(text, crLf, [&](std::string_view line) { plain.push_back(parseCardLine(line)); });
+      forEachLine(text, crLf, [&](std::string_view line) { plain.push_back(splitCardLine(line).record()); });
       EXPECT_EQ(plain.size() - before, list.appendLines(text, crLf));
 
       Cards card;

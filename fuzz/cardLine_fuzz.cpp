@@ -43,7 +43,7 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  const Cards card = parseCardLine(line);
+  const Cards card = splitCardLine(line).record();
   const plainmodel::Record read = fieldsOf(card);
   check(read == plainmodel::parseLine(line));
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Read, write, read again: the same record, and the same written form.
   const std::string_view writtenLine(written.data(), written.size() - 1);
-  const Cards again = parseCardLine(writtenLine);
+  const Cards again = splitCardLine(writtenLine).record();
   check(fieldsOf(again) == read);
   std::string rewritten;
   appendCardLine(rewritten, again, "\n");
