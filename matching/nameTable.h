@@ -35,7 +35,6 @@ class NameTable {
         });
   }
 
-  void reserve(std::size_t keys) { table.reserve(keys); }
   // Calls visit(key) for every key, in no particular order.
   template <typename Visit>
   void forEachKey(Visit&& visit) const {
