@@ -21,8 +21,6 @@ struct ReadOutcome {
   int err = 0;
   // The marks of a Windows editor in a file read whole (windowsMarks.h).
   WindowsMarks marks;
-
-  bool complete() const { return failure == Failure::none; }
 };
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened

@@ -35,7 +35,7 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   CardList cards;
   cards.push_back(Cards());  // the reader appends to what is there
   const ReadOutcome read = readCardList("cards.txt", cards);
-  EXPECT_TRUE(read.complete());
+  EXPECT_EQ(ReadOutcome::Failure::none, read.failure);
   EXPECT_EQ(0, read.err);
   ASSERT_EQ(5U, cards.size());
   EXPECT_EQ("Emberclaw Drake", cards[1].record().getName());
@@ -52,7 +52,7 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
 TEST_F(ListFiles, ReadReferenceListKeepsEveryLineAsItIs) {
   writeFile("reference.txt", "Stone Bridge\n\nStone Bridge\na|b|c\r\n  spaced \n");
   ReferenceList names;
-  EXPECT_TRUE(readReferenceList("reference.txt", names).complete());
+  EXPECT_EQ(ReadOutcome::Failure::none, readReferenceList("reference.txt", names).failure);
   const std::string cr = platform::readsCrLfAsLineEnd() ? "" : "\r";
   EXPECT_EQ((ReferenceList{"Stone Bridge", "", "Stone Bridge", "a|b|c" + cr, "  spaced "}), names);
 }
@@ -63,11 +63,11 @@ TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
   ASSERT_GT(text.size(), 200000U);
   writeFile("big.txt", text);
   CardList cards;
-  EXPECT_TRUE(readCardList("big.txt", cards).complete());
+  EXPECT_EQ(ReadOutcome::Failure::none, readCardList("big.txt", cards).failure);
   ASSERT_EQ(20000U, cards.size());
   EXPECT_EQ("Card 19999", cards[cards.size() - 1].name);
   std::string bytes;
-  EXPECT_TRUE(readFileBytes("big.txt", bytes).complete());
+  EXPECT_EQ(ReadOutcome::Failure::none, readFileBytes("big.txt", bytes).failure);
   EXPECT_EQ(text, bytes);
 }
 
@@ -88,7 +88,7 @@ TEST_F(ListFiles, UnreadableInputReadsAsEmptyWithItsFailure) {
     std::string bytes = "older bytes";
     for (const ReadOutcome& read :
          {readCardList(c.path, cards), readReferenceList(c.path, names), readFileBytes(c.path, bytes)}) {
-      EXPECT_FALSE(read.complete()) << c.path;
+      EXPECT_NE(ReadOutcome::Failure::none, read.failure) << c.path;
       EXPECT_EQ(c.failure, read.failure) << c.path;
       EXPECT_EQ(c.err, read.err) << c.path;
     }

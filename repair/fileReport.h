@@ -11,7 +11,8 @@
 // Reports how reading the input `path` went: a failure as "cannot open
 // <path>: <reason>" or "cannot read <path>: <reason>"; for a file read
 // whole, each mark of a Windows editor as a warning that names the README
-// paragraph with the fix. Returns read.complete().
+// paragraph with the fix. Returns whether the file was read whole (no
+// failure).
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status);
 
 // Reports a failed write of the output `path`: "cannot write <path>:
