@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   echo.reserve(cards.size() + cards.size() / 8 + 64);
   std::size_t cardLines = 0;
   forEachLine(cards, false, [&](std::string_view line) {
-    appendCardLine(echo, splitCardLine(line).record(), "\n");
+    appendCardLine(echo, splitCardLine(line).record().view(), "\n");
     ++cardLines;
   });
   const bool ok = writeWhole("repairedCards.txt", std::string(), sync) && writeWhole("scrambledList.txt", echo, sync);

@@ -28,6 +28,7 @@
 #include "listfiles/replacementFile.h"
 #include "repair/fileReport.h"
 #include "report/runStatus.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ int longPair(std::size_t length, std::size_t edits) {
   pair.setType("Instant");
   pair.setCount("1");
   CardList cards;
-  cards.push_back(pair);
+  appendCard(cards, pair);
   reportWrite("scrambled.txt", writeCardList("scrambled.txt", cards), status);
   writeReferences({reference});
   return status.exitStatus();
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
       std::discrete_distribution<int> typos(std::begin(kTypos), std::end(kTypos));
       for (int t = typos(rng); t > 0; --t) name = typo(name);
     }
-    cards.push_back(makeCard(name));
+    appendCard(cards, makeCard(name));
     cardNames.push_back(std::move(name));
   }
   writeReferences(references);

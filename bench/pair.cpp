@@ -21,7 +21,7 @@ int main() {
   ReferenceList refs;
   reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
   reportRead("reference.txt", readReferenceList("reference.txt", refs), status);
-  if (cards.empty() || refs.empty()) return 1;
+  if (cards.size() == 0 || refs.empty()) return 1;
   const std::string_view name = cards[0].name;
   const std::string_view ref = refs[0];
   const auto bound = static_cast<std::size_t>(largestPassingDistance(name.size(), 0.2675F));

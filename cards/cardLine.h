@@ -20,8 +20,5 @@ CardView splitCardLine(std::string_view singleLine);
 // Appends the written form of `card` to `out`: five fields joined by four
 // "|", followed by `lineEnd`.
 void appendCardLine(std::string& out, const CardView& card, std::string_view lineEnd);
-inline void appendCardLine(std::string& out, const Cards& card, std::string_view lineEnd) {
-  appendCardLine(out, card.view(), lineEnd);
-}
 
 #endif

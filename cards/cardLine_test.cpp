@@ -8,7 +8,7 @@ namespace {
 
 std::string written(const Cards& card, const char* lineEnd = "\n") {
   std::string out;
-  appendCardLine(out, card, lineEnd);
+  appendCardLine(out, card.view(), lineEnd);
   return out;
 }
 
@@ -68,6 +68,6 @@ TEST(CardLine, WrittenFormUsesTheGivenLineEndAndNoEscaping) {
   EXPECT_EQ("Mire|Lord||||1\r\n", written(card, "\r\n"));
 
   std::string out = "kept";
-  appendCardLine(out, Cards(), "\n");
+  appendCardLine(out, Cards().view(), "\n");
   EXPECT_EQ("kept||||\n", out);
 }

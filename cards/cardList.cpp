@@ -72,11 +72,6 @@ std::size_t CardList::appendLines(std::string text, bool crLfIsLineEnd) {
   return spans.size() - before;
 }
 
-void CardList::push_back(const CardView& card) {
-  const std::string_view fields[5] = {card.name, card.mana, card.cmc, card.type, card.count};
-  appendFields(fields);
-}
-
 void CardList::appendRenamed(const CardView& card, std::string_view name) {
   const std::string_view fields[5] = {name, card.mana, card.cmc, card.type, card.count};
   appendFields(fields);

@@ -23,7 +23,6 @@ class CardList {
   CardList() = default;
 
   std::size_t size() const { return spans.size(); }
-  bool empty() const { return spans.empty(); }
   CardView operator[](std::size_t i) const;
 
   // The cards in order, each looked at as operator[] does.
@@ -52,10 +51,6 @@ class CardList {
   // takes `text` over as its buffer, so the bytes are held once.
   std::size_t appendLines(std::string text, bool crLfIsLineEnd);
 
-  // Appends a card with the fields of `card`, which must not view this
-  // list's own buffer.
-  void push_back(const CardView& card);
-  void push_back(const Cards& card) { push_back(card.view()); }
   // Appends a card with the fields of `card` but the name `name`; neither
   // may view this list's own buffer.
   void appendRenamed(const CardView& card, std::string_view name);

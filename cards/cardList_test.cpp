@@ -8,6 +8,7 @@
 
 #include "cards/cardLine.h"
 #include "cards/lines.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
       card.setCmc(randomField(draw));
       card.setType(randomField(draw));
       card.setCount(randomField(draw));
-      list.push_back(card);
+      appendCard(list, card);
       plain.push_back(card);
 
       // A card of the list renamed, as the repair pass adds it to another.
@@ -76,7 +77,7 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
 
 TEST(CardList, EmptyCardsAndReservedRoom) {
   CardList list;
-  for (int i = 0; i < 3; ++i) list.push_back(Cards());
+  for (int i = 0; i < 3; ++i) appendCard(list, Cards());
   ASSERT_EQ(3U, list.size());
   EXPECT_EQ("||||\n", written(list[2]));
   Cards card;
@@ -84,7 +85,7 @@ TEST(CardList, EmptyCardsAndReservedRoom) {
   list.reserve(1, CardList::bytesFor(card.view(), "Mire Lord"));
   list.appendRenamed(card.view(), "Mire Lord");
   EXPECT_EQ("Mire Lord||||\n", written(list[3]));
-  EXPECT_TRUE(CardList().empty());
+  EXPECT_EQ(0U, CardList().size());
 }
 
 // A record made from the list is a copy: changing it leaves the list alone.

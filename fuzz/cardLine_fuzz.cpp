@@ -17,6 +17,7 @@
 #include "cards/cardList.h"
 #include "cards/lines.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(read == plainmodel::parseLine(line));
 
   std::string written;
-  appendCardLine(written, card, "\n");
+  appendCardLine(written, card.view(), "\n");
   check(written == plainmodel::writeLine(read, "\n"));
 
   // Read, write, read again: the same record, and the same written form.
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Cards again = splitCardLine(writtenLine).record();
   check(fieldsOf(again) == read);
   std::string rewritten;
-  appendCardLine(rewritten, again, "\n");
+  appendCardLine(rewritten, again.view(), "\n");
   check(rewritten == written);
 
   // "|" only where the six-or-more-field rule put it.
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<plainmodel::Record> lines;
     forEachLine(line, crLf, [&](std::string_view one) { lines.push_back(plainmodel::parseLine(one)); });
     check(list.appendLines(std::string(line), crLf) == lines.size());
-    list.push_back(card);
+    appendCard(list, card);
     CardList renamed;
     renamed.appendRenamed(list[list.size() - 1], read[4]);
     check(list.size() == lines.size() + 1);

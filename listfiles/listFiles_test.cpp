@@ -9,6 +9,7 @@
 
 #include "cards/cardLine.h"
 #include "platform/platform.h"
+#include "tests/support/lists.h"
 #include "tests/support/scratchDir.h"
 
 namespace {
@@ -33,7 +34,7 @@ class ListFiles : public testing::Test {
 TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   writeFile("cards.txt", "Emberclaw Drake|{3}{R}{R}|5|Creature|2\n\n|||\nIron Gate|{2}\r\n");
   CardList cards;
-  cards.push_back(Cards());  // the reader appends to what is there
+  appendCard(cards, Cards());  // the reader appends to what is there
   const ReadOutcome read = readCardList("cards.txt", cards);
   EXPECT_EQ(ReadOutcome::Failure::none, read.failure);
   EXPECT_EQ(0, read.err);
@@ -92,7 +93,7 @@ TEST_F(ListFiles, UnreadableInputReadsAsEmptyWithItsFailure) {
       EXPECT_EQ(c.failure, read.failure) << c.path;
       EXPECT_EQ(c.err, read.err) << c.path;
     }
-    EXPECT_TRUE(cards.empty());
+    EXPECT_EQ(0U, cards.size());
     EXPECT_TRUE(names.empty());
     EXPECT_EQ("", bytes);
   }
@@ -104,8 +105,8 @@ TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
   witch.setName("Gloomfen Witch");
   witch.setCount("e||f");
   CardList cards;
-  cards.push_back(witch);
-  cards.push_back(Cards());
+  appendCard(cards, witch);
+  appendCard(cards, Cards());
   const std::string end = platform::lineEnd();
   EXPECT_TRUE(writeCardList("out.txt", cards).written());
   EXPECT_EQ("Gloomfen Witch||||e||f" + end + "||||" + end, readFile("out.txt"));
@@ -118,7 +119,7 @@ TEST_F(ListFiles, WriteCardListReplacesTheFileWithTheWrittenForm) {
 TEST_F(ListFiles, WriteFailureIsReturnedAndLeavesNoTemporaryFile) {
   std::filesystem::create_directory("out.txt");
   CardList cards;
-  cards.push_back(Cards());
+  appendCard(cards, Cards());
   const WriteOutcome written = writeCardList("out.txt", cards);
   EXPECT_FALSE(written.written());
   EXPECT_EQ(directoryErrno, written.err);

@@ -15,6 +15,7 @@
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
 #include "matching/repairPass.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
     card.setMana(std::string(4000 + i, 'm'));
     card.setCmc(std::to_string(i));
     card.setCount("1");
-    cards.push_back(card);
+    appendCard(cards, card);
     if (repaired) {
       expected += fieldBytes(7) + fieldBytes(card.getMana().size()) + fieldBytes(card.getCmc().size()) + fieldBytes(0) +
                   fieldBytes(1);
