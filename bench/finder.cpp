@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
 
   std::unordered_set<std::string> referenceNames;
-  for (const std::string_view name : references) referenceNames.emplace(name);
+  for (std::size_t i = 0; i < references.size(); ++i) referenceNames.emplace(references[i]);
   std::unordered_set<std::string> asked;
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10

@@ -2,8 +2,6 @@
 #define CARDS_REFERENCELIST_H
 
 #include <cstddef>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +12,6 @@
 // offset a name, not a string each.
 class ReferenceList {
  public:
-  ReferenceList() = default;
-  ReferenceList(std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names) push_back(name);
-  }
-  // The names of [first, last), each convertible to a string_view.
-  template <typename It>
-  ReferenceList(It first, It last) {
-    for (; first != last; ++first) push_back(*first);
-  }
-
   std::size_t size() const { return ends.size(); }
   bool empty() const { return ends.empty(); }
   // Name i, valid until the list is next changed.
@@ -40,32 +28,6 @@ class ReferenceList {
     ends.reserve(ends.size() + names);
     bytes.reserve(bytes.size() + nameBytes);
   }
-
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const std::string_view*;
-    using reference = std::string_view;
-    const_iterator(const ReferenceList& list, std::size_t at) : names(&list), i(at) {}
-    std::string_view operator*() const { return (*names)[i]; }
-    const_iterator& operator++() {
-      ++i;
-      return *this;
-    }
-    bool operator==(const const_iterator& other) const { return i == other.i; }
-    bool operator!=(const const_iterator& other) const { return i != other.i; }
-
-   private:
-    const ReferenceList* names;
-    std::size_t i;
-  };
-  const_iterator begin() const { return const_iterator(*this, 0); }
-  const_iterator end() const { return const_iterator(*this, size()); }
-
-  bool operator==(const ReferenceList& other) const { return ends == other.ends && bytes == other.bytes; }
-  bool operator!=(const ReferenceList& other) const { return !(*this == other); }
 
  private:
   std::string bytes;

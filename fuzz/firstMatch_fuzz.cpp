@@ -33,6 +33,7 @@
 #include "matching/pieceCut.h"
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/lists.h"
 #include "tests/support/nameArena.h"
 
 namespace {
@@ -189,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> given;
   for (const std::string& name : names)
     if (in.ConsumeBool()) given.emplace_back(name);
-  const ReferenceList list(references.begin(), references.end());
+  const ReferenceList list = referenceListOf(references);
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     speedups::useWindowForm(form);

@@ -55,7 +55,7 @@ TEST_F(ListFiles, ReadReferenceListKeepsEveryLineAsItIs) {
   ReferenceList names;
   EXPECT_EQ(ReadOutcome::Failure::none, readReferenceList("reference.txt", names).failure);
   const std::string cr = platform::readsCrLfAsLineEnd() ? "" : "\r";
-  EXPECT_EQ((ReferenceList{"Stone Bridge", "", "Stone Bridge", "a|b|c" + cr, "  spaced "}), names);
+  EXPECT_EQ((std::vector<std::string>{"Stone Bridge", "", "Stone Bridge", "a|b|c" + cr, "  spaced "}), namesOf(names));
 }
 
 TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {

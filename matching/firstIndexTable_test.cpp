@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/lists.h"
 #include "tests/support/randomName.h"
 
 // The first index of each name in a list full of repeats, and the list's
@@ -17,7 +18,7 @@ TEST(FirstIndexTable, FirstOfEachNameAsAScanFindsIt) {
   for (int i = 0; i < 3000; ++i) {
     names.push_back(randomName(rng, rng() % 5, 3));
   }
-  const ReferenceList list(names.begin(), names.end());
+  const ReferenceList list = referenceListOf(names);
   const FirstIndexTable table(list);
   for (int i = 0; i < 400; ++i) {
     const std::string name = randomName(rng, rng() % 7, 3);

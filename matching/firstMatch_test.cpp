@@ -10,6 +10,7 @@
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
   std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
   if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
   const speedups::WindowForm chosen = speedups::windowForm();
-  const ReferenceList list(references.begin(), references.end());
+  const ReferenceList list = referenceListOf(references);
   for (const speedups::WindowForm form : forms) {
     speedups::useWindowForm(form);
     const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
@@ -113,7 +114,7 @@ TEST(FirstMatch, CasesOfTheRule) {
       {"ab", 4},                     // short names pass only identical references
       {"ac", FirstMatchFinder::none},
   };
-  const ReferenceList list(refs.begin(), refs.end());
+  const ReferenceList list = referenceListOf(refs);
   FirstMatchFinder finder(list, kSingle);
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, finder.find(c.name)) << c.name;
@@ -121,8 +122,8 @@ TEST(FirstMatch, CasesOfTheRule) {
   }
   EXPECT_EQ(0u, finder.find("Lantern"));
   // A carriage return left on a reference is one more edit.
-  EXPECT_EQ(0u, FirstMatchFinder(ReferenceList{"Lantern\r"}, kSingle).find("Lantern"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(ReferenceList{"ab\r"}, kSingle).find("ab"));
+  EXPECT_EQ(0u, FirstMatchFinder(referenceListOf({"Lantern\r"}), kSingle).find("Lantern"));
+  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(referenceListOf({"ab\r"}), kSingle).find("ab"));
   EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(ReferenceList{}, kSingle).find("Lantern"));
 }
 
@@ -131,7 +132,7 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   std::vector<std::string> refs(100, std::string(300, 'b'));
   refs.push_back(std::string(293, 'a') + std::string(107, 'b'));  // 107 substitutions
   refs.push_back(std::string(294, 'a') + std::string(106, 'b'));
-  const ReferenceList list(refs.begin(), refs.end());
+  const ReferenceList list = referenceListOf(refs);
   EXPECT_EQ(100u, FirstMatchFinder(list, kSingle).find(name));
   EXPECT_EQ(101u, FirstMatchFinder(list, kDouble).find(name));
 }

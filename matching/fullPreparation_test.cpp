@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/lists.h"
 #include "tests/support/randomName.h"
 
 // For names of every length: the first identical reference as a plain
@@ -19,7 +20,7 @@ TEST(FullPreparation, PlansAsAPlainSearchWould) {
   for (int i = 0; i < 400; ++i) {
     list.push_back(randomName(rng, rng() % 40, 4));
   }
-  const ReferenceList references(list.begin(), list.end());
+  const ReferenceList references = referenceListOf(list);
   PreparedReferences prepared(references, 0.2675F);
   const FullPreparation full(prepared);
   for (std::size_t i = 0; i < list.size(); ++i) {

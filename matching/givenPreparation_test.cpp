@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/lists.h"
 #include "tests/support/randomName.h"
 
 // Given names get a plan (the first identical reference as a plain search
@@ -21,7 +22,7 @@ TEST(GivenPreparation, PlansTheGivenNamesAlone) {
   }
   std::vector<std::string> names = {list[7], list[7], list[300], "abcabcabcabc", "", "ab"};
   std::vector<std::string_view> given(names.begin(), names.end());
-  const ReferenceList references(list.begin(), list.end());
+  const ReferenceList references = referenceListOf(list);
   PreparedReferences prepared(references, 0.2675);
   const GivenPreparation preparation(prepared, given);
   for (const std::string& name : names) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/lists.h"
+
 // The laid-out list against the list itself: each reference's bytes and
 // length (0 past 255 bytes), its class counts once packed, and the bounds;
 // a list too short for an index is not laid out.
@@ -15,7 +17,7 @@ TEST(PreparedReferences, HoldsEachReferenceAsTheListHasIt) {
   std::vector<std::string> list;
   for (int i = 0; i < 300; ++i)
     list.emplace_back(i % 50 == 0 ? 256 + rng() % 10 : rng() % 30, static_cast<char>('a' + i % 26));
-  const ReferenceList references(list.begin(), list.end());
+  const ReferenceList references = referenceListOf(list);
   PreparedReferences prepared(references, 0.2675F);
   ASSERT_TRUE(prepared.indexable());
   prepared.packAllCounts();
@@ -31,6 +33,6 @@ TEST(PreparedReferences, HoldsEachReferenceAsTheListHasIt) {
   for (std::size_t n = 0; n < 400; n += 7)
     EXPECT_EQ(Tolerance(0.2675F).largestPassing(n), prepared.largestPassing(n)) << n;
   const std::vector<std::string> few(PreparedReferences::kFewestIndexed - 1, "Lantern");
-  const ReferenceList fewReferences(few.begin(), few.end());
+  const ReferenceList fewReferences = referenceListOf(few);
   EXPECT_FALSE(PreparedReferences(fewReferences, 0.2675F).indexable());
 }

@@ -74,7 +74,7 @@ TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
                   fieldBytes(1);
     }
   }
-  const ReferenceList references{"Stone Bridge", "Lantern", "Lanterns"};
+  const ReferenceList references = referenceListOf({"Stone Bridge", "Lantern", "Lanterns"});
   CardList repaired;
 
   recordedCount = 0;

@@ -1,16 +1,41 @@
 #ifndef TESTS_SUPPORT_LISTS_H
 #define TESTS_SUPPORT_LISTS_H
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cards/Cards.h"
 #include "cards/cardList.h"
+#include "cards/referenceList.h"
 
-// Card lists and reference lists made in one call, for tests, fuzz targets
-// and the benchmark, through the operations the programs use on them.
+// Card lists and reference lists made and read back in one call, for
+// tests, fuzz targets and the benchmark, through the operations the
+// programs use on them.
 
 // Appends `card` with its own fields, as a card added whole.
 inline void appendCard(CardList& list, const Cards& card) {
   const CardView view = card.view();
   list.appendRenamed(view, view.name);
+}
+
+// A reference list of `names` (each convertible to a string_view), in order.
+template <typename Names>
+ReferenceList referenceListOf(const Names& names) {
+  ReferenceList list;
+  for (const auto& name : names) list.push_back(name);
+  return list;
+}
+inline ReferenceList referenceListOf(std::initializer_list<std::string_view> names) {
+  return referenceListOf<std::initializer_list<std::string_view>>(names);
+}
+
+// The names of `list`, in order.
+inline std::vector<std::string> namesOf(const ReferenceList& list) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < list.size(); ++i) names.emplace_back(list[i]);
+  return names;
 }
 
 #endif
