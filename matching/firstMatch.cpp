@@ -175,22 +175,20 @@ FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance
 
 FirstMatchFinder::~FirstMatchFinder() = default;
 
-// The one decision between the preparations, from preparing and answering
-// (cardbench-finder) on the benchmark's generator with 30,000 to 1,000,000
-// references and 1 to 1,000 (and more) references per card: the given
-// names' preparation is the faster where there are at least 128
+// The one decision between the preparations (preparationFor), from preparing
+// and answering (cardbench-finder) on the benchmark's generator with 30,000
+// to 1,000,000 references and 1 to 1,000 (and more) references per card: the
+// given names' preparation is the faster where there are at least 128
 // references per card (at 64 the two tie, at 32 and fewer the full index
 // wins: the given names' cuts and filtered build cost more than a full
 // build) and no more than about 500 cards (its filter of wanted grams fills
 // up: 500 cards of 300,000 references still gain 10%, 800 tie, 1,000 of
 // 1,000,000 lose 30%). So a deck against a long list gets the given names'
 // preparation, and 10,000 cards get the full index however long the list.
-FirstMatchFinder::Preparation FirstMatchFinder::chosen(Preparation preparation, std::size_t cards) const {
-  if (preparation != Preparation::automatic) return preparation;
+FirstMatchFinder::Preparation FirstMatchFinder::preparationFor(std::size_t cards, std::size_t references) {
   constexpr std::size_t kReferencesPerCard = 128;
   constexpr std::size_t kMostCards = 512;
-  return cards * kReferencesPerCard <= references.size() && cards <= kMostCards ? Preparation::givenNames
-                                                                                : Preparation::full;
+  return cards <= kMostCards && cards * kReferencesPerCard <= references ? Preparation::givenNames : Preparation::full;
 }
 
 void FirstMatchFinder::prepareFull() {

@@ -34,6 +34,10 @@ class FirstMatchFinder {
     full,       // for every name: an index of every gram of every reference
     givenNames  // only what the given card names need; other names get the full one when first asked
   };
+  // The finder's one decision, made once in its constructor: the
+  // preparation for `cards` card names against `references` references
+  // (full or givenNames).
+  static Preparation preparationFor(std::size_t cards, std::size_t references);
 
   // Prepared for every name. `referenceList` must outlive the finder and
   // stay unchanged; `factor` is the program's tolerance factor.
@@ -45,7 +49,8 @@ class FirstMatchFinder {
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
                    Preparation preparation = Preparation::automatic)
       : FirstMatchFinder(referenceList, factor, Unprepared{}) {
-    if (chosen(preparation, cards.size()) == Preparation::full) {
+    if (preparation == Preparation::automatic) preparation = preparationFor(cards.size(), referenceList.size());
+    if (preparation == Preparation::full) {
       prepareFull();
       return;
     }
@@ -70,7 +75,6 @@ class FirstMatchFinder {
   struct Unprepared {};
   class Search;
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared);
-  Preparation chosen(Preparation preparation, std::size_t cards) const;
   void prepareFull();
   void prepareGiven(const std::vector<std::string_view>& names);
 
@@ -79,6 +83,10 @@ class FirstMatchFinder {
   std::unique_ptr<GivenPreparation> given;  // for the given names, or none
   std::unique_ptr<FullPreparation> full;    // for every name, built on first need when `given` is there
   std::unique_ptr<Search> search;
+
+  // Which preparations are built, for the tests of the decision
+  // (tests/support/firstMatchFinderPeer.h).
+  friend struct FirstMatchFinderPeer;
 };
 
 #endif

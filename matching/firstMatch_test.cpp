@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
+#include "tests/support/firstMatchFinderPeer.h"
 #include "tests/support/lists.h"
 
 namespace {
@@ -135,6 +137,68 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   const ReferenceList list = referenceListOf(refs);
   EXPECT_EQ(100u, FirstMatchFinder(list, kSingle).find(name));
   EXPECT_EQ(101u, FirstMatchFinder(list, kDouble).find(name));
+}
+
+// The one decision between the preparations at the edges of its two rules:
+// the given names' preparation needs at least 128 references per card and
+// at most 512 cards; no card, or no reference, is an edge of its own.
+TEST(FirstMatch, PreparationForTheCountsOfCardsAndReferences) {
+  using Preparation = FirstMatchFinder::Preparation;
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+  struct Case {
+    std::size_t cards;
+    std::size_t references;
+    Preparation expected;
+  };
+  const Case cases[] = {
+      {0, 0, Preparation::givenNames},  // nothing to prepare for
+      {0, 5000, Preparation::givenNames},
+      {1, 0, Preparation::full},  // no reference at all
+      {1, 127, Preparation::full},
+      {1, 128, Preparation::givenNames},
+      {40, 40 * 128 - 1, Preparation::full},
+      {40, 40 * 128, Preparation::givenNames},
+      {512, 512 * 128 - 1, Preparation::full},
+      {512, 512 * 128, Preparation::givenNames},
+      {513, 513 * 128, Preparation::full},  // too many cards, however long the list
+      {513, most, Preparation::full},
+      {most / 64, most, Preparation::full},  // 128 references per card would wrap around
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, FirstMatchFinder::preparationFor(c.cards, c.references))
+        << c.cards << " cards, " << c.references << " references";
+  }
+}
+
+// The finder builds the preparation it chose and no other: the given names'
+// for 15 cards against 2,000 references, and the full one for 16, which is
+// fewer than 128 references a card, and for 600 cards. The full one follows
+// the given names' only when a name that was not given is asked.
+TEST(FirstMatch, BuildsOnlyThePreparationItChose) {
+  Names names(23, 26);
+  std::vector<std::string> refs;
+  for (int i = 0; i < 2000; ++i) refs.push_back(names.random(6 + names.below(20)));
+  const ReferenceList list = referenceListOf(refs);
+  std::vector<std::string> cardNames;
+  for (std::size_t i = 0; i < 600; ++i) cardNames.push_back(names.edited(refs[i * 3], 1));
+  struct Case {
+    std::size_t cards;
+    bool givenNames;
+  };
+  for (const Case c : {Case{15, true}, Case{16, false}, Case{600, false}}) {
+    SCOPED_TRACE(std::to_string(c.cards) + " cards");
+    std::vector<std::string_view> given;
+    for (std::size_t i = 0; i < c.cards; ++i) given.emplace_back(cardNames[i]);
+    FirstMatchFinder finder(list, kSingle, given);
+    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
+    EXPECT_EQ(!c.givenNames, FirstMatchFinderPeer::builtFull(finder));
+    for (const std::string_view name : given) finder.find(name);
+    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
+    EXPECT_EQ(!c.givenNames, FirstMatchFinderPeer::builtFull(finder));
+    finder.find("a name that was not given");
+    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
+    EXPECT_TRUE(FirstMatchFinderPeer::builtFull(finder));
+  }
 }
 
 TEST(FirstMatch, SameAsTheFullTableOnRandomLists) {
