@@ -36,6 +36,7 @@
 #include "report/runStatus.h"
 #include "runner/runProgram.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int prepare(const char* answersPath, bool plain) {
   reportRead("scrambled.txt", readCardList("scrambled.txt", cards), status);
   reportRead("reference.txt", readReferenceList("reference.txt", references), status);
   std::string text;
-  FirstMatchFinder finder(references, 0.2675F);
+  FirstMatchFinder finder = fullFinder(references, 0.2675F);
   for (const CardView card : cards) {
     std::size_t match = kNone;
     if (plain) {

@@ -33,6 +33,7 @@
 #include "matching/pieceCut.h"
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
+#include "tests/support/engineShortcuts.h"
 #include "tests/support/lists.h"
 #include "tests/support/nameArena.h"
 
@@ -194,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     speedups::useWindowForm(form);
-    FirstMatchFinder finder(list, precision);
-    FirstMatchFinder prepared(list, precision, given, FirstMatchFinder::Preparation::givenNames);
+    FirstMatchFinder finder = fullFinder(list, precision);
+    FirstMatchFinder prepared = finderFor(list, precision, given, FirstMatchFinder::Preparation::givenNames);
     for (const std::string& name : names) {
       const long long expected = plainmodel::firstMatch(name, references, single);
       const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);

@@ -168,11 +168,6 @@ class FirstMatchFinder::Search {
 FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared)
     : references(referenceList), prepared(std::make_unique<PreparedReferences>(referenceList, factor)) {}
 
-FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor)
-    : FirstMatchFinder(referenceList, factor, Unprepared{}) {
-  prepareFull();
-}
-
 FirstMatchFinder::~FirstMatchFinder() = default;
 
 // The one decision between the preparations (preparationFor), from preparing

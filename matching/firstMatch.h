@@ -39,12 +39,12 @@ class FirstMatchFinder {
   // (full or givenNames).
   static Preparation preparationFor(std::size_t cards, std::size_t references);
 
-  // Prepared for every name. `referenceList` must outlive the finder and
-  // stay unchanged; `factor` is the program's tolerance factor.
-  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor);
   // Prepared for the names nameOf(card) of `cards` (a range with size()),
   // the names to be asked: for them alone when they are few against the
-  // references, else for every name. Any other name is answered too.
+  // references, else for every name (preparationFor); `preparation` other
+  // than automatic forces one, for the tests and the benchmark. Any other
+  // name is answered too. `referenceList` must outlive the finder and stay
+  // unchanged; `factor` is the program's tolerance factor.
   template <typename Cards, typename NameOf>
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
                    Preparation preparation = Preparation::automatic)
@@ -59,10 +59,6 @@ class FirstMatchFinder {
     for (const auto& card : cards) names.emplace_back(nameOf(card));
     prepareGiven(names);
   }
-  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor,
-                   const std::vector<std::string_view>& cardNames, Preparation preparation = Preparation::automatic)
-      : FirstMatchFinder(
-            referenceList, factor, cardNames, [](std::string_view name) { return name; }, preparation) {}
   ~FirstMatchFinder();
   FirstMatchFinder(const FirstMatchFinder&) = delete;
   FirstMatchFinder& operator=(const FirstMatchFinder&) = delete;

@@ -76,10 +76,10 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
   for (const speedups::WindowForm form : forms) {
     speedups::useWindowForm(form);
     const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
-    FirstMatchFinder single(list, kSingle);
-    FirstMatchFinder dbl(list, kDouble);
-    FirstMatchFinder givenSingle(list, kSingle, given, Preparation::givenNames);
-    FirstMatchFinder givenDouble(list, kDouble, given, Preparation::givenNames);
+    FirstMatchFinder single = fullFinder(list, kSingle);
+    FirstMatchFinder dbl = fullFinder(list, kDouble);
+    FirstMatchFinder givenSingle = finderFor(list, kSingle, given, Preparation::givenNames);
+    FirstMatchFinder givenDouble = finderFor(list, kDouble, given, Preparation::givenNames);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
       for (const std::string& q : queries) {
         for (const bool singlePrecision : {true, false}) {
@@ -117,16 +117,16 @@ TEST(FirstMatch, CasesOfTheRule) {
       {"ac", FirstMatchFinder::none},
   };
   const ReferenceList list = referenceListOf(refs);
-  FirstMatchFinder finder(list, kSingle);
+  FirstMatchFinder finder = fullFinder(list, kSingle);
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, finder.find(c.name)) << c.name;
-    EXPECT_EQ(c.expected, FirstMatchFinder(list, kDouble).find(c.name)) << c.name;
+    EXPECT_EQ(c.expected, fullFinder(list, kDouble).find(c.name)) << c.name;
   }
   EXPECT_EQ(0u, finder.find("Lantern"));
   // A carriage return left on a reference is one more edit.
-  EXPECT_EQ(0u, FirstMatchFinder(referenceListOf({"Lantern\r"}), kSingle).find("Lantern"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(referenceListOf({"ab\r"}), kSingle).find("ab"));
-  EXPECT_EQ(FirstMatchFinder::none, FirstMatchFinder(ReferenceList{}, kSingle).find("Lantern"));
+  EXPECT_EQ(0u, fullFinder(referenceListOf({"Lantern\r"}), kSingle).find("Lantern"));
+  EXPECT_EQ(FirstMatchFinder::none, fullFinder(referenceListOf({"ab\r"}), kSingle).find("ab"));
+  EXPECT_EQ(FirstMatchFinder::none, fullFinder(ReferenceList{}, kSingle).find("Lantern"));
 }
 
 TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
@@ -135,8 +135,8 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   refs.push_back(std::string(293, 'a') + std::string(107, 'b'));  // 107 substitutions
   refs.push_back(std::string(294, 'a') + std::string(106, 'b'));
   const ReferenceList list = referenceListOf(refs);
-  EXPECT_EQ(100u, FirstMatchFinder(list, kSingle).find(name));
-  EXPECT_EQ(101u, FirstMatchFinder(list, kDouble).find(name));
+  EXPECT_EQ(100u, fullFinder(list, kSingle).find(name));
+  EXPECT_EQ(101u, fullFinder(list, kDouble).find(name));
 }
 
 // The one decision between the preparations at the edges of its two rules:
@@ -189,7 +189,7 @@ TEST(FirstMatch, BuildsOnlyThePreparationItChose) {
     SCOPED_TRACE(std::to_string(c.cards) + " cards");
     std::vector<std::string_view> given;
     for (std::size_t i = 0; i < c.cards; ++i) given.emplace_back(cardNames[i]);
-    FirstMatchFinder finder(list, kSingle, given);
+    FirstMatchFinder finder = finderFor(list, kSingle, given);
     EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
     EXPECT_EQ(!c.givenNames, FirstMatchFinderPeer::builtFull(finder));
     for (const std::string_view name : given) finder.find(name);

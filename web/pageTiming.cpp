@@ -20,6 +20,7 @@
 #include "cards/cardList.h"
 #include "cards/lines.h"
 #include "matching/firstMatch.h"
+#include "tests/support/engineShortcuts.h"
 #include "web/pageRun.h"
 
 namespace {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder(references, 0.2675F);
+    FirstMatchFinder finder = fullFinder(references, 0.2675F);
     const Clock::time_point prepared = Clock::now();
     for (const CardView card : cards) checksum += finder.find(card.name);
     const Clock::time_point answered = Clock::now();

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "cards/referenceList.h"
 #include "matching/bagBound.h"
+#include "matching/firstMatch.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
 
@@ -33,6 +36,20 @@ inline ByteClasses lowBitClasses() {
   ByteClasses classes{};
   for (unsigned c = 0; c < 256; ++c) classes.of[c] = static_cast<std::uint8_t>(c & 31);
   return classes;
+}
+
+// A finder prepared for `names`, as the programs prepare one for the names
+// of their cards; `preparation` may force one of the two preparations.
+inline FirstMatchFinder finderFor(
+    const ReferenceList& references, Tolerance factor, const std::vector<std::string_view>& names,
+    FirstMatchFinder::Preparation preparation = FirstMatchFinder::Preparation::automatic) {
+  return FirstMatchFinder(
+      references, factor, names, [](std::string_view name) { return name; }, preparation);
+}
+
+// A finder prepared in full, for every name.
+inline FirstMatchFinder fullFinder(const ReferenceList& references, Tolerance factor) {
+  return finderFor(references, factor, {}, FirstMatchFinder::Preparation::full);
 }
 
 #endif
