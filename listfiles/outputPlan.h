@@ -58,7 +58,6 @@ enum class OutputReason {
 struct OutputPlan {
   OutputMethod method;
   OutputReason reason;
-  bool operator==(const OutputPlan& other) const { return method == other.method && reason == other.reason; }
 };
 
 // A pure function of the facts; see outputPlan.cpp for the order of the
