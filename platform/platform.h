@@ -20,7 +20,9 @@ bool readsCrLfAsLineEnd();
 
 // Opens `path` for binary reading; nullptr with errno set on failure. A FIFO
 // gets up to kFifoWaitSeconds for a writer to open it, as an output FIFO
-// does for a reader; with none it fails with ENXIO.
+// does for a reader; with none it fails with ENXIO. A file under another
+// process's write lease waits, as a plain read does, for the lease to be
+// broken.
 std::FILE* openForReading(const std::string& path);
 
 // How long a FIFO, as an input or an output, waits for the other end, and

@@ -79,6 +79,33 @@ int leaseWaits() {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+void pauseOneStep() {
+  const timespec pause{0, kWaitStepNs};
+  ::nanosleep(&pause, nullptr);
+}
+
+// The wait of a non-blocking open for a lease on a regular file to be
+// broken. Such an open, for reading under another process's write lease or
+// for writing under any lease, fails with EWOULDBLOCK and begins the break;
+// tried again a step later, it opens once the holder has let the lease go
+// or the system's lease-break time has ended it, as a plain (blocking) open
+// would have waited for.
+class LeaseWait {
+ public:
+  // True when the open of `path` that failed with `err` met a lease and is
+  // to be tried again after a step; false when it failed for good (its
+  // error is then still `err`).
+  bool again(int err, const std::string& path) {
+    struct stat st {};
+    if (err != EWOULDBLOCK || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (steps < 0) steps = leaseWaits();
+    return steps-- > 0;
+  }
+
+ private:
+  int steps = -1;  // left before the lease-break time is over; -1 before the first
+};
+
 // Opens `path` for writing with O_CREAT and `mode`, never blocking: a FIFO
 // without a reader is tried again for up to kFifoWaitSeconds, a file under
 // a lease until the lease is broken. With `expected`, the name's lstat
@@ -89,7 +116,7 @@ int openWaiting(const std::string& path, mode_t mode, const struct stat* expecte
   constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   fd = -1;
   madeByUs = false;
-  int leaseSteps = -1;
+  LeaseWait lease;
   for (int fifoSteps = 0;;) {
     {
       // Held, so that no interrupt comes between making a file and
@@ -110,18 +137,12 @@ int openWaiting(const std::string& path, mode_t mode, const struct stat* expecte
     if (fd >= 0) return 0;
     const int err = errno;
     struct stat st {};
-    const bool known = ::stat(path.c_str(), &st) == 0;
-    if (err == ENXIO && known && S_ISFIFO(st.st_mode) && fifoSteps < kFifoWaits) {
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && fifoSteps < kFifoWaits) {
       ++fifoSteps;
-    } else if (err == EWOULDBLOCK && known && S_ISREG(st.st_mode)) {
-      // The non-blocking open has begun breaking the lease.
-      if (leaseSteps < 0) leaseSteps = leaseWaits();
-      if (leaseSteps-- == 0) return err;
-    } else {
+    } else if (!lease.again(err, path)) {
       return err;
     }
-    const timespec pause{0, kWaitStepNs};
-    ::nanosleep(&pause, nullptr);
+    pauseOneStep();
   }
 }
 
@@ -243,9 +264,20 @@ bool readsCrLfAsLineEnd() { return false; }
 
 std::FILE* openForReading(const std::string& path) {
   // O_NONBLOCK: a FIFO opens at once, writer or not; it then gets the same
-  // wait for a writer as an output FIFO for a reader.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  // wait for a writer as an output FIFO for a reader. A file under another
+  // process's write lease waits for the lease to be broken, as a plain read
+  // does.
+  int fd = -1;
+  for (LeaseWait lease;;) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) break;
+    const int failed = errno;
+    if (!lease.again(failed, path)) {
+      errno = failed;
+      return nullptr;
+    }
+    pauseOneStep();
+  }
   struct stat st {};
   int err = ::fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0 && S_ISFIFO(st.st_mode)) {
@@ -374,8 +406,7 @@ int lockForWriting(int fd) {
     if (err == ENOLCK || err == EINVAL || err == ENOTSUP) return 0;
     if (err != EAGAIN && err != EACCES) return err;
     if (wait >= kLockWaits) return EAGAIN;
-    const timespec pause{0, kWaitStepNs};
-    ::nanosleep(&pause, nullptr);
+    pauseOneStep();
   }
 }
 

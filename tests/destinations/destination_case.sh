@@ -59,6 +59,10 @@
 #   file-flags          as root, chattr +dAScus (replaced, flags kept)
 #   read-lease          another process holds a read lease and lets it go
 #                       when told (the run waits for that, as a plain write)
+#   input-write-lease   another process holds a write lease on scrambled.txt
+#                       and lets it go half a second after the run's open
+#                       began to break it (the run waits for that, as a
+#                       plain read does, and writes every output)
 #   fifo-input          scrambled.txt is a FIFO that no one writes (after
 #                       10 s a failed input; its outputs stay as they were)
 #   two-runs-symlink, two-runs-hard-link
@@ -493,6 +497,29 @@ case $row in
     check_run 0
     check_file "$out" "$want/repaired" "$work/$out"
     [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
+    ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
+    names_left repairedCards.txt
+    ;;
+
+  input-write-lease)
+    # Another process holds a write lease on the card list, which any other
+    # open breaks (SIGIO); it lets go half a second later. The program's
+    # open waits for that, as a plain read does, rather than failing at
+    # once, and the run writes every output as usual.
+    command -v python3 >/dev/null || skip "no python3 to hold a lease"
+    cp "$want/old" "$work/$out"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lease.py" "$run/scrambled.txt" write 0.5 >"$work/lease" 2>&1 &
+    holder=$!
+    for _ in $(seq 100); do [[ -s $work/lease ]] && break; sleep 0.05; done
+    [[ $(head -n 1 "$work/lease") == held ]] || { kill $holder 2>/dev/null; skip "no lease here: $(cat "$work/lease")"; }
+    started=$(date +%s%N)
+    run_program
+    took=$((($(date +%s%N) - started) / 1000000))
+    wait $holder
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
+    ((took >= 400)) || fail "the run took $took ms: it did not wait for the lease to go"
     ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
     names_left repairedCards.txt
     ;;
