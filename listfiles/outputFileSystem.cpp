@@ -19,7 +19,8 @@ class SystemFileSystem final : public OutputFileSystem {
 
   int copyOwner(int fd, int existing) override { return platform::copyOwner(fd, existing); }
   int copyAttributes(int fd, int existing) override { return platform::copyAttributes(fd, existing); }
-  int copyFlags(int fd, int existing) override { return platform::copyFileFlags(fd, existing); }
+  int getFlags(int fd, unsigned long& flags) override { return platform::getFileFlags(fd, flags); }
+  int setFlags(int fd, unsigned long flags) override { return platform::setFileFlags(fd, flags); }
   int copyPermissions(int fd, int existing) override { return platform::copyPermissions(fd, existing); }
   int giveNewFilePermissions(int fd, const std::string& directory) override {
     return platform::giveNewFilePermissions(fd, directory);

@@ -25,7 +25,8 @@ class OutputFileSystem {
 
   virtual int copyOwner(int fd, int existing) = 0;
   virtual int copyAttributes(int fd, int existing) = 0;
-  virtual int copyFlags(int fd, int existing) = 0;
+  virtual int getFlags(int fd, unsigned long& flags) = 0;
+  virtual int setFlags(int fd, unsigned long flags) = 0;
   virtual int copyPermissions(int fd, int existing) = 0;
   virtual int giveNewFilePermissions(int fd, const std::string& directory) = 0;
 

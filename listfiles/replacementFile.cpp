@@ -165,7 +165,7 @@ int ReplacementFile::carryOver() {
     facts.ownerNotCarried = true;
   } else if (fs.copyAttributes(file, existing) != 0) {
     facts.attributesNotCarried = true;
-  } else if (fs.copyFlags(file, existing) != 0) {
+  } else if (carryFlags() != 0) {
     facts.flagsNotCarried = true;
   } else if (temporary.empty() && fs.copyPermissions(file, existing) != 0) {
     facts.permissionsNotCarried = true;
@@ -174,6 +174,26 @@ int ReplacementFile::carryOver() {
   }
   discardNewFile();
   return kDecideAgain;
+}
+
+// Gives the new file the flags of the existing one that chattr can set
+// (platform::kSettableFileFlags), and drops those of them that it got from
+// its directory and the existing file lacks; flags that the file system
+// sets itself stay what it made them. The flags are read back, as a file
+// system may drop one it lacks without an error: an errno value unless the
+// new file ends up with exactly the settable flags of the old one.
+int ReplacementFile::carryFlags() {
+  constexpr unsigned long kCarried = platform::kSettableFileFlags & ~platform::kImmutableFileFlags;
+  unsigned long old = 0;
+  unsigned long now = 0;
+  if (const int err = fs.getFlags(existing, old)) return err;
+  old &= kCarried;
+  if (const int err = fs.getFlags(file, now)) return old == 0 ? 0 : err;
+  const unsigned long want = (now & ~kCarried) | old;
+  if (want == now) return 0;
+  if (const int err = fs.setFlags(file, want)) return err;
+  if (const int err = fs.getFlags(file, now)) return err;
+  return (now & kCarried) == old ? 0 : EPERM;
 }
 
 int ReplacementFile::write(std::string_view bytes) {

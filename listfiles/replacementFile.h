@@ -109,6 +109,7 @@ class ReplacementFile {
   int settle();
   int createNewFile();
   int carryOver();
+  int carryFlags();
   int writeInPlace();
   int finishNewFile();
   int replaceFromNamed();

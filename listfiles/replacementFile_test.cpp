@@ -16,6 +16,9 @@
 #include "tests/support/replacementFilePeer.h"
 #include "tests/support/scratchDir.h"
 
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -483,6 +486,22 @@ using Reason = OutputReason;
 
 const std::string oldContents = "the old contents, longer than the new\n";
 
+// File flags, with Linux's values.
+constexpr unsigned long kNoDumpFlag = 0x00000040;       // d
+constexpr unsigned long kJournalDataFlag = 0x00004000;  // j
+constexpr unsigned long kNoCowFlag = 0x00800000;        // C
+constexpr unsigned long kNoCompressFlag = 0x00000400;   // m
+constexpr unsigned long kDaxFlag = 0x02000000;          // x
+constexpr unsigned long kProjectFlag = 0x20000000;      // P
+constexpr unsigned long kExtentsFlag = 0x00080000;      // e, set by the file system
+constexpr unsigned long kInlineDataFlag = 0x10000000;   // N, set by the file system
+#ifdef __linux__
+static_assert(kNoDumpFlag == FS_NODUMP_FL && kJournalDataFlag == FS_JOURNAL_DATA_FL && kNoCowFlag == FS_NOCOW_FL &&
+                  kNoCompressFlag == FS_NOCOMP_FL && kProjectFlag == FS_PROJINHERIT_FL &&
+                  kExtentsFlag == FS_EXTENT_FL && kInlineDataFlag == FS_INLINE_DATA_FL,
+              "Linux's file flags");
+#endif
+
 // What a write through the fake gave.
 struct FakeWrite {
   int err = 0;
@@ -544,8 +563,9 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        true},
       {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
        Reason::attributesNotCarried, shorter, true},
-      {"file flags refused", refuse("copyFlags", EPERM), shorter, 0, Method::inPlace, Reason::flagsNotCarried, shorter,
-       true},
+      {"file flags refused",
+       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags = kNoDumpFlag, fs.refuse["setFlags"] = EPERM; }, shorter, 0,
+       Method::inPlace, Reason::flagsNotCarried, shorter, true},
       {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
        Reason::permissionsNotCarried, newContents, true},
       {"no new file in the directory",
@@ -605,6 +625,59 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
       EXPECT_FALSE(madeANewFile(fs)) << c.what;
     }
+  }
+}
+
+// The file flags that chattr sets (the privileged j and x, C, m and P
+// among them) go with a replacement, read back from the new file; where
+// the file system refuses one or drops it without a word, the file is
+// written in place instead. Flags that a file system sets itself are
+// neither carried nor compared, and a settable flag that the new file got
+// from its directory but the old one lacks is dropped.
+TEST_P(ReplacementFileOfKind, FileFlagsOnAFakeFileSystem) {
+  // s, u, c, S, d, A, t, D and T (FS_FL_USER_MODIFIABLE but i and a), and the five beyond those.
+  const unsigned long everySettable =
+      0x000380CFUL | kJournalDataFlag | kNoCowFlag | kNoCompressFlag | kDaxFlag | kProjectFlag;
+  const struct {
+    const char* what;
+    unsigned long oldFlags;
+    std::function<void(FakeFileSystem&)> setup;
+    Method method;
+    Reason reason;
+    unsigned long flagsAfter;  // what out.txt has afterwards
+  } cases[] = {
+      {"no copy-on-write", kNoCowFlag, [](FakeFileSystem&) {}, Method::replace, Reason::ownFile, kNoCowFlag},
+      {"no copy-on-write refused", kNoCowFlag, [](FakeFileSystem& fs) { fs.refuse["setFlags"] = EOPNOTSUPP; },
+       Method::inPlace, Reason::flagsNotCarried, kNoCowFlag},
+      {"no copy-on-write dropped without an error", kNoCowFlag,
+       [](FakeFileSystem& fs) { fs.droppedFlags = kNoCowFlag; }, Method::inPlace, Reason::flagsNotCarried, kNoCowFlag},
+      {"every settable flag", everySettable, [](FakeFileSystem&) {}, Method::replace, Reason::ownFile, everySettable},
+      {"data journalling refused among others", kNoDumpFlag | kJournalDataFlag,
+       [](FakeFileSystem& fs) { fs.droppedFlags = kJournalDataFlag; }, Method::inPlace, Reason::flagsNotCarried,
+       kNoDumpFlag | kJournalDataFlag},
+      {"a flag the directory gave the new file", 0, [](FakeFileSystem& fs) { fs.newFileFlags = kNoDumpFlag; },
+       Method::replace, Reason::ownFile, 0},
+      {"flags the file system sets itself", kExtentsFlag | kInlineDataFlag,
+       [](FakeFileSystem& fs) { fs.newFileFlags = kExtentsFlag, fs.droppedFlags = kInlineDataFlag; }, Method::replace,
+       Reason::ownFile, kExtentsFlag},
+  };
+  for (const auto& c : cases) {
+    FakeFileSystem fs;
+    fs.shape.regular = true;
+    fs.shape.links = 1;
+    const FakeFileSystem::FilePtr before = fs.put("out.txt", oldContents);
+    before->flags = c.oldFlags;
+    c.setup(fs);
+    const FakeWrite result = writeThroughFake(fs, GetParam(), "new\n");
+    EXPECT_EQ(0, result.err) << c.what;
+    EXPECT_EQ(static_cast<int>(c.method), static_cast<int>(result.method)) << c.what;
+    EXPECT_EQ(static_cast<int>(c.reason), static_cast<int>(result.reason)) << c.what;
+    ASSERT_EQ(1U, fs.names.size()) << c.what << ": a temporary name is left";
+    EXPECT_EQ("new\n", fs.names["out.txt"]->bytes) << c.what;
+    EXPECT_EQ(c.method == Method::inPlace, fs.names["out.txt"] == before) << c.what;
+    EXPECT_EQ(c.flagsAfter, fs.names["out.txt"]->flags)
+        << c.what << std::hex << ": flags 0x" << fs.names["out.txt"]->flags;
+    EXPECT_EQ(0U, fs.openFiles()) << c.what;
   }
 }
 

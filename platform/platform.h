@@ -107,7 +107,7 @@ constexpr unsigned long kSetGroupIdBit = 02000;
 // set them; `lost` gets those still missing. EPERM when there are any.
 int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost);
 
-// The next five do nothing on Windows, where replaceFile() keeps the old
+// The next four do nothing on Windows, where replaceFile() keeps the old
 // file's attributes and security descriptor, and a new file takes the
 // directory's inheritable permissions.
 //
@@ -123,12 +123,6 @@ int copyOwner(int fd, int existing);
 // but root, is not seen and so not carried.)
 int copyAttributes(int fd, int existing);
 
-// Gives `fd` the file flags of `existing` (chattr: nodump, noatime,
-// synchronous writes, compression, undeletable, secure deletion and the
-// rest that a user may change), and drops those it got from its directory
-// that `existing` lacks. An errno value when they cannot all be set.
-int copyFileFlags(int fd, int existing);
-
 // Gives `fd` the permission bits and the access ACL of `existing` exactly:
 // the ACL's mask does not leak into the group bits. Returns 0, or an errno
 // value when the result differs from `existing`.
@@ -138,6 +132,28 @@ int copyPermissions(int fd, int existing);
 // open of a new file in `directory` with 0666 would have given it: the
 // directory's default ACL, or else the umask.
 int giveNewFilePermissions(int fd, const std::string& directory);
+
+// File flags (chattr; FS_IOC_GETFLAGS and FS_IOC_SETFLAGS, with Linux's
+// values). Those that a user or an administrator may set with chattr:
+// the ones the system lets a user change (FS_FL_USER_MODIFIABLE: s, u, c,
+// S, i, a, d, A, t, D, T), the data journalling that needs a privilege (j),
+// and no copy-on-write (C), no compression (m), direct access (x) and
+// project inheritance (P). The rest a file system sets itself (extents e,
+// encrypted E, indexed I, inline data N, verity V, huge file h, casefold
+// F) and are left to it.
+constexpr unsigned long kSettableFileFlags =
+    0x000380FFUL | 0x00004000UL | 0x00800000UL | 0x00000400UL | 0x02000000UL | 0x20000000UL;
+// Immutable (i) and append-only (a): no file that can be opened for
+// writing has them, and a new file given them could not be written.
+constexpr unsigned long kImmutableFileFlags = 0x00000010UL | 0x00000020UL;
+
+// The file flags of `fd`; 0 and no error where the file system has none
+// (and on Windows).
+int getFileFlags(int fd, unsigned long& flags);
+
+// Sets the file flags of `fd` to `flags`. A file system may drop flags it
+// lacks without an error: getFileFlags() tells what it kept.
+int setFileFlags(int fd, unsigned long flags);
 
 // Flushes `fd` to stable storage.
 int syncFile(int fd);

@@ -55,10 +55,16 @@ constexpr int kLockWaits = kLockWaitSeconds * kStepsPerSecond;
 // another file while it is opened.
 constexpr int kOpenRounds = 3;
 
-// The file flags that a replacement carries over: those a user may change
-// (FS_FL_USER_MODIFIABLE), less immutable and append-only, which no file
-// that can be opened for writing has.
-constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+// platform.h spells out the flags of <linux/fs.h>.
+static_assert(kSettableFileFlags == (FS_FL_USER_MODIFIABLE | FS_JOURNAL_DATA_FL | FS_NOCOW_FL | FS_NOCOMP_FL |
+#ifdef FS_DAX_FL
+                                     FS_DAX_FL |
+#else
+                                     0x02000000UL |
+#endif
+                                     FS_PROJINHERIT_FL),
+              "settable file flags");
+static_assert(kImmutableFileFlags == (FS_IMMUTABLE_FL | FS_APPEND_FL), "immutable file flags");
 
 // How long an open waits for a lease on the file to be broken: the
 // system's lease-break time, which ends the lease by force, and a second
@@ -503,20 +509,21 @@ int copyAttributes(int fd, int existing) {
   return 0;
 }
 
-int copyFileFlags(int fd, int existing) {
+int getFileFlags(int fd, unsigned long& flags) {
+  flags = 0;
   // The flags are an int to the kernel, whatever the ioctl's name says.
-  int old = 0;
-  int now = 0;
-  // A file system without flags has none to carry.
-  if (::ioctl(existing, FS_IOC_GETFLAGS, &old) != 0)
+  int got = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &got) != 0) {
+    // A file system without flags: none.
     return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL ? 0 : errno;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &now) != 0) return (old & kCarriedFlags) == 0 ? 0 : errno;
-  const int want = (now & ~kCarriedFlags) | (old & kCarriedFlags);
-  if (want == now) return 0;
-  if (::ioctl(fd, FS_IOC_SETFLAGS, &want) != 0) return errno;
-  // Some flags are dropped silently where the file system lacks them.
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &now) != 0) return errno;
-  return (now & kCarriedFlags) == (old & kCarriedFlags) ? 0 : EPERM;
+  }
+  flags = static_cast<unsigned int>(got);
+  return 0;
+}
+
+int setFileFlags(int fd, unsigned long flags) {
+  const int set = static_cast<int>(static_cast<unsigned int>(flags));
+  return ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0 ? 0 : errno;
 }
 
 int copyPermissions(int fd, int existing) {

@@ -182,13 +182,19 @@ int copyOwner(int, int) { return 0; }
 
 int copyAttributes(int, int) { return 0; }
 
-int copyFileFlags(int, int) { return 0; }
-
 int copyPermissions(int, int) { return 0; }
 
 // The new file took the directory's inheritable permissions when it was
 // created.
 int giveNewFilePermissions(int, const std::string&) { return 0; }
+
+// Windows files have no such flags.
+int getFileFlags(int, unsigned long& flags) {
+  flags = 0;
+  return 0;
+}
+
+int setFileFlags(int, unsigned long) { return ENOTSUP; }
 
 int syncFile(int fd) { return ::_commit(fd) == 0 ? 0 : errno; }
 

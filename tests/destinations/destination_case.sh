@@ -56,7 +56,8 @@
 #   bind-mount          as root, a file bind-mounted at the name in a mount
 #                       namespace of the run's own (the mounted file written
 #                       in place)
-#   file-flags          as root, chattr +dAScus (replaced, flags kept)
+#   file-flags          as root, chattr +dAScus and whichever of x, j, C, m
+#                       and P the file system has (replaced, flags kept)
 #   read-lease          another process holds a read lease and lets it go
 #                       when told (the run waits for that, as a plain write)
 #   input-write-lease   another process holds a write lease on scrambled.txt
@@ -471,6 +472,10 @@ case $row in
     note_inode $out
     chattr +dAScus "$work/$out" 2>/dev/null || chattr +dAS "$work/$out" 2>/dev/null ||
       skip "these chattr flags are not supported here"
+    # And those beyond what the system lets a user change, each where this
+    # file system has it: direct access, data journalling (a privilege of
+    # its own), no copy-on-write, no compression, project inheritance.
+    for flag in x j C m P; do chattr +$flag "$work/$out" 2>/dev/null; done
     flags=$(lsattr -d "$work/$out" | cut -d' ' -f1)
     run_program
     check_run 0

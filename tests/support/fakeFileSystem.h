@@ -21,6 +21,7 @@ class FakeFileSystem final : public OutputFileSystem {
   struct File {
     std::string bytes;
     unsigned long long allocated = 0;  // bytes of room the file holds
+    unsigned long flags = 0;           // its file flags (chattr)
   };
   using FilePtr = std::shared_ptr<File>;
 
@@ -36,6 +37,8 @@ class FakeFileSystem final : public OutputFileSystem {
   // with EIO, after writing up to it.
   unsigned long long ioErrorAfter = ULLONG_MAX;
   std::vector<std::string> calls;  // the calls made, by name, in order
+  unsigned long newFileFlags = 0;  // the flags a new file gets from its directory and the file system
+  unsigned long droppedFlags = 0;  // flags that setFlags() drops without an error
 
   // Puts a file at `name` with `bytes`, taking its room.
   FilePtr put(const std::string& name, const std::string& bytes) {
@@ -59,13 +62,13 @@ class FakeFileSystem final : public OutputFileSystem {
   int createFile(const std::string& path, unsigned, int& fd) override {
     if (const int err = call("createFile")) return err;
     if (names.count(path) != 0) return EEXIST;
-    names[path] = std::make_shared<File>();
+    names[path] = newFile();
     fd = openFile(names[path]);
     return 0;
   }
   int createUnnamed(const std::string&, int& fd) override {
     if (const int err = call("createUnnamed")) return err;
-    fd = openFile(std::make_shared<File>());
+    fd = openFile(newFile());
     return 0;
   }
   int linkUnnamed(int fd, const std::string& path) override {
@@ -77,7 +80,17 @@ class FakeFileSystem final : public OutputFileSystem {
   int lock(int) override { return call("lock"); }
   int copyOwner(int, int) override { return call("copyOwner"); }
   int copyAttributes(int, int) override { return call("copyAttributes"); }
-  int copyFlags(int, int) override { return call("copyFlags"); }
+  int getFlags(int fd, unsigned long& flags) override {
+    flags = 0;
+    if (const int err = call("getFlags")) return err;
+    flags = open.at(fd).file->flags;
+    return 0;
+  }
+  int setFlags(int fd, unsigned long flags) override {
+    if (const int err = call("setFlags")) return err;
+    open.at(fd).file->flags = flags & ~droppedFlags;
+    return 0;
+  }
   int copyPermissions(int, int) override { return call("copyPermissions"); }
   int giveNewFilePermissions(int, const std::string&) override { return call("giveNewFilePermissions"); }
 
@@ -163,6 +176,11 @@ class FakeFileSystem final : public OutputFileSystem {
     calls.emplace_back(name);
     const auto refused = refuse.find(name);
     return refused == refuse.end() ? 0 : refused->second;
+  }
+  FilePtr newFile() const {
+    auto file = std::make_shared<File>();
+    file->flags = newFileFlags;
+    return file;
   }
   int openFile(FilePtr file) {
     open[nextFd] = Open{std::move(file), 0};
