@@ -60,6 +60,10 @@
 #                       and P the file system has (replaced, flags kept)
 #   read-lease          another process holds a read lease and lets it go
 #                       when told (the run waits for that, as a plain write)
+#   held-lock           another process holds a POSIX record lock on the
+#                       file behind a symbolic link for 1.5 s from the run's
+#                       start (the write in place waits for it to go, then
+#                       writes the whole new contents)
 #   input-write-lease   another process holds a write lease on scrambled.txt
 #                       and lets it go half a second after the run's open
 #                       began to break it (the run waits for that, as a
@@ -503,6 +507,37 @@ case $row in
     check_file "$out" "$want/repaired" "$work/$out"
     [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
     ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
+    names_left repairedCards.txt
+    ;;
+
+  held-lock)
+    # Another process holds the file behind the link locked (lockf: a lock
+    # of its process, which conflicts with the program's open-file-
+    # description lock) for 1.5 s. The write in place waits for it: the
+    # file is as it was when the holder lets go, the run ends after that,
+    # and the file then holds the whole new contents.
+    command -v python3 >/dev/null || skip "no python3 to hold a lock"
+    cp "$want/old" "$work/elsewhere/target.txt"
+    ln -s ../elsewhere/target.txt "$work/$out"
+    note_inode elsewhere/target.txt
+    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lock.py" "$work/elsewhere/target.txt" 1.5 "$work/seen" >"$work/lock" 2>&1 &
+    holder=$!
+    for _ in $(seq 100); do [[ -s $work/lock ]] && break; sleep 0.05; done
+    [[ $(head -n 1 "$work/lock") == held ]] || { kill $holder 2>/dev/null; skip "no lock here: $(cat "$work/lock")"; }
+    started=$(date +%s%N)
+    run_program
+    ended=$(date +%s%N)
+    wait $holder
+    check_run 0
+    check_file "elsewhere/target.txt (through the link)" "$want/repaired" "$work/elsewhere/target.txt"
+    same_file elsewhere/target.txt
+    check_file "elsewhere/target.txt while it was locked" "$want/old" "$work/seen"
+    read -r word released < <(tail -n 1 "$work/lock")
+    [[ $word == released ]] || fail "the holder did not let go: $(cat "$work/lock")"
+    ((ended > ${released:-0})) || fail "the run ended $(((released - ended) / 1000000)) ms before the lock was let go"
+    took=$(((ended - started) / 1000000))
+    ((took >= 1000)) || fail "the run took $took ms: it did not wait for the lock"
+    expect $out "link to ../elsewhere/target.txt"
     names_left repairedCards.txt
     ;;
 
