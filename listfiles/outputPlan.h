@@ -33,7 +33,7 @@ enum class OutputMethod {
   replace,  // a new file, complete and flushed, renamed over the name
   link,     // a new file without a name, complete and flushed, linked at the new name
   inPlace,  // the existing file written over and cut to its new length
-  create,   // a new file made at its name and written as in place
+  create,   // a new file made at its name once its contents are all there, and written as in place
   asIs,     // a device, FIFO or socket written to as it is
   fail,     // none: the output fails with the refusal met on the way
 };

@@ -104,7 +104,7 @@ int ReplacementFile::settle() {
         lockTimedOut = err == EAGAIN;
         return err;
       }
-      case Method::create: existingMode = 0; return fs.createFile(destination, 0666, existing);
+      case Method::create: existingMode = 0; return 0;  // the name is made by commit()
       case Method::replace:
       case Method::link: {
         int err = createNewFile();
@@ -224,8 +224,22 @@ int ReplacementFile::commit() {
           if (err == 0) err = closed;
         }
         break;
-      case Method::inPlace:
-      case Method::create: err = writeInPlace(); break;
+      case Method::inPlace: err = writeInPlace(); break;
+      case Method::create:
+        err = createAndWrite();
+        if (err != kDecideAgain) break;
+        // Another run made the name meanwhile: it is looked at again, as
+        // open() would have found it, once.
+        if (nameTakenMeanwhile) {
+          err = EEXIST;
+          break;
+        }
+        nameTakenMeanwhile = true;
+        err = gather();
+        if (err == 0) err = settle();
+        if (err == 0) err = writePending();
+        if (err == 0) continue;
+        break;
       case Method::replace:
       case Method::link:
         err = finishNewFile();
@@ -233,16 +247,49 @@ int ReplacementFile::commit() {
         // A fallback at the last step: the contents, read back, go the
         // new way.
         err = settle();
-        if (err == 0 && newFileMethod()) {
-          err = fs.write(file, pending);
-          pending = std::string();
-        }
+        if (err == 0) err = writePending();
         if (err == 0) continue;
         break;
     }
     if (err != 0) discard();
     return error = err;
   }
+}
+
+// After a fallback in commit(): where the new plan writes to a file of its
+// own (a new file, or one written as it is), the contents waiting in
+// `pending` go into it.
+int ReplacementFile::writePending() {
+  if (!newFileMethod() && plan.method != Method::asIs) return 0;
+  const int err = fs.write(file, pending);
+  pending = std::string();
+  return err;
+}
+
+// Makes the output's name only now that all its contents are here, so
+// that a run that fails or is interrupted before commit() leaves no empty
+// file at it: the name is created (never taking one that exists), locked
+// against other runs that find it, given the room for the contents and
+// written as in place. Interrupts are held from the creation to the end of
+// the write, so that none leaves the name empty; a lock wait within that
+// is only for another run that found the new name and is writing its own
+// contents into it. A name once made can still be left by what comes after
+// it: in a directory that lets no name go (append-only), which is where a
+// name is made so, it cannot be removed again; elsewhere removing it could
+// take away a file that another run has opened meanwhile to write into. So
+// a full disk or quota when the room is taken leaves the name empty, and
+// SIGKILL, a crash or an I/O error during the write leave it part-written.
+// kDecideAgain where the name was taken meanwhile.
+int ReplacementFile::createAndWrite() {
+  platform::InterruptsHeld held;
+  int err = fs.createFile(destination, 0666, existing);
+  if (err == EEXIST) return kDecideAgain;
+  if (err == 0) {
+    err = fs.lock(existing);
+    lockTimedOut = err == EAGAIN;
+  }
+  if (err == 0) err = writeInPlace();
+  return err;
 }
 
 // Writes `pending` over the existing file: the room first, then the bytes

@@ -22,6 +22,11 @@
 //   once it is complete and flushed. Until then the old file keeps its
 //   contents; a failure, or destruction before commit(), leaves no file of
 //   its own behind.
+// - Made at its name: a name not taken yet in a directory that lets no
+//   name go (append-only, or a refused rename). A file without a name is
+//   linked there once complete; where none can be made, the contents wait
+//   in memory and commit() only then creates the name and writes it as in
+//   place (createAndWrite() says which failures can still leave the name).
 // - Written in place: a symbolic link (the file it leads to is written), a
 //   file with several names, a mount point, a file in a directory that lets
 //   no name go (append-only) or takes no new file, a file whose owner,
@@ -70,7 +75,8 @@ class ReplacementFile {
 
   // Opens the destination and makes ready to write: creates the new file of
   // a replacement, or holds a file to be written in place against other
-  // runs. Returns 0 or an errno value.
+  // runs. A name that is to be made where it stands is made only by
+  // commit(). Returns 0 or an errno value.
   int open();
   // Appends bytes. Returns 0 or the errno value of the first failed write;
   // after a failure further writes do nothing.
@@ -111,6 +117,8 @@ class ReplacementFile {
   int carryOver();
   int carryFlags();
   int writeInPlace();
+  int createAndWrite();
+  int writePending();
   int finishNewFile();
   int replaceFromNamed();
   int replaceFromUnnamed();
@@ -125,15 +133,16 @@ class ReplacementFile {
   OutputPlan plan{Method::replace, OutputReason::newName};
   int existing = -1;  // the file the destination leads to
   unsigned long existingMode = 0;
-  std::string temporary;      // the new file's temporary name, while it has one
-  int registration = -1;      // its registration for removal by an interrupt
-  int file = -1;              // the new file of a replacement, or the file written as it is
-  std::string pending;        // the contents of a write in place, until commit()
+  std::string temporary;  // the new file's temporary name, while it has one
+  int registration = -1;  // its registration for removal by an interrupt
+  int file = -1;          // the new file of a replacement, or the file written as it is
+  std::string pending;    // the contents of a write in place, until commit()
   int error = 0;
   int refusal = 0;  // what the directory answered to a new file
   bool directoryNotFlushed = false;
   bool incomplete = false;
   bool lockTimedOut = false;
+  bool nameTakenMeanwhile = false;  // a name to be made at commit() was there already
   unsigned long setIdLost = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
@@ -365,6 +366,40 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
 #endif
 }
 
+#ifdef __linux__
+// In a directory that lets no name go (chattr +a, as root), a new output
+// gets its name only once it is complete, from either kind of temporary
+// file (where there is no file without a name, the name is made by
+// commit()): a run that stops before that leaves no name there.
+TEST_P(ReplacementFileOfKind, AppendOnlyDirectoryGetsANewNameOnlyWhole) {
+  ScratchDir dir;
+  fs::create_directory("kept");
+  struct AppendOnly {
+    int fd = ::open("kept", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool set(bool on) const {
+      int flags = 0;
+      if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+      flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+      return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~AppendOnly() {
+      set(false);
+      if (fd >= 0) ::close(fd);
+    }
+  } appendOnly;
+  if (!appendOnly.set(true)) GTEST_SKIP() << "no chattr +a here (needs root and a file system that has it)";
+  {
+    ReplacementFile file("kept/list.txt", GetParam());
+    ASSERT_EQ(0, file.open());
+    ASSERT_EQ(0, file.write("new\n"));
+    EXPECT_TRUE(fs::is_empty("kept")) << "a name before commit()";
+  }
+  EXPECT_TRUE(fs::is_empty("kept")) << "a name left by a write given up before commit()";
+  EXPECT_EQ(0, replaceWith("kept/list.txt", "new\n"));
+  EXPECT_EQ((std::map<std::string, std::string>{{"list.txt", "new\n"}}), filesIn("kept"));
+}
+#endif
+
 // A temporary name is hidden, stays in the destination's directory and
 // never passes the file-name limit, however long the name.
 TEST(ReplacementFileTemporaryName, HiddenBesideTheFileAndWithinTheLimit) {
@@ -625,6 +660,69 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
       EXPECT_FALSE(madeANewFile(fs)) << c.what;
     }
+  }
+}
+
+// A new name in an append-only directory on a file system without unnamed
+// files is made only by commit(), once all its contents are there: a run
+// that fails or stops before that leaves no name, and a name that another
+// run made meanwhile is written in place. Only a failure after the name
+// was made can leave it, as the directory lets no name go: a full disk
+// when its room is taken leaves it empty.
+TEST_P(ReplacementFileOfKind, NewNameMadeOnlyAtCommitOnAFakeFileSystem) {
+  const std::string contents = "the new contents\n";
+  const std::string otherRun = "another run's contents, which are longer\n";
+  const struct {
+    const char* what;
+    std::function<void(FakeFileSystem&)> setup;
+    std::function<void(FakeFileSystem&)> beforeCommit;
+    bool commit;
+    int err;
+    Method method;
+    const char* after;  // what out.txt holds afterwards; nullptr for no such name
+  } cases[] = {
+      {"written whole", [](FakeFileSystem&) {}, [](FakeFileSystem&) {}, true, 0, Method::create, "the new contents\n"},
+      {"given up before commit", [](FakeFileSystem&) {}, [](FakeFileSystem&) {}, false, 0, Method::create, nullptr},
+      {"the name cannot be made", [](FakeFileSystem& fs) { fs.refuse["createFile"] = ENOSPC; }, [](FakeFileSystem&) {},
+       true, ENOSPC, Method::create, nullptr},
+      {"a full disk once the name is made", [](FakeFileSystem& fs) { fs.room = 4; }, [](FakeFileSystem&) {}, true,
+       ENOSPC, Method::create, ""},
+      {"another run made the name meanwhile", [](FakeFileSystem&) {},
+       [&](FakeFileSystem& fs) { fs.put("out.txt", otherRun); }, true, 0, Method::inPlace, "the new contents\n"},
+  };
+  for (const auto& c : cases) {
+    FakeFileSystem fs;
+    fs.shape.regular = true;
+    fs.shape.links = 1;
+    fs.appendOnly = true;
+    fs.refuse["createUnnamed"] = ENOTSUP;
+    c.setup(fs);
+    int err = 0;
+    Method method = Method::fail;
+    {
+      ReplacementFile file("out.txt", GetParam(), fs);
+      err = file.open();
+      if (err == 0) err = file.write(contents);
+      EXPECT_EQ(0U, fs.names.size()) << c.what << ": a name made before commit()";
+      c.beforeCommit(fs);
+      const FakeFileSystem::FilePtr before = fs.names.count("out.txt") != 0 ? fs.names["out.txt"] : nullptr;
+      if (err == 0 && c.commit) err = file.commit();
+      method = ReplacementFilePeer::plan(file).method;
+      if (before != nullptr) {
+        EXPECT_EQ(before, fs.names["out.txt"]) << c.what << ": not written in place";
+      }
+      EXPECT_FALSE(file.leftIncomplete()) << c.what;
+    }
+    EXPECT_EQ(c.err, err) << c.what;
+    EXPECT_EQ(static_cast<int>(c.method), static_cast<int>(method)) << c.what;
+    if (c.after == nullptr) {
+      EXPECT_EQ(0U, fs.names.count("out.txt")) << c.what << ": the name was made";
+    } else {
+      ASSERT_EQ(1U, fs.names.count("out.txt")) << c.what;
+      EXPECT_EQ(c.after, fs.names["out.txt"]->bytes) << c.what;
+    }
+    EXPECT_LE(fs.names.size(), 1U) << c.what << ": a temporary name is left";
+    EXPECT_EQ(0U, fs.openFiles()) << c.what;
   }
 }
 

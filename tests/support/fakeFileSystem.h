@@ -151,15 +151,18 @@ class FakeFileSystem final : public OutputFileSystem {
     return 0;
   }
 
+  // An append-only directory lets no name go: a rename is refused, and a
+  // removal leaves the name.
   int rename(const std::string& from, const std::string& to) override {
     if (const int err = call("rename")) return err;
+    if (appendOnly) return EPERM;
     names[to] = names.at(from);
     names.erase(from);
     return 0;
   }
   void remove(const std::string& path) override {
     calls.emplace_back("remove");
-    names.erase(path);
+    if (!appendOnly) names.erase(path);
   }
   int syncDirectory(const std::string&) override { return call("syncDirectory"); }
 
