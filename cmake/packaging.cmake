@@ -172,8 +172,16 @@ else()
     endforeach()
   endif()
 
-  # What lintian reports wrongly of the Debian package, each with its reason.
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  # What lintian reports wrongly of the Debian package, each with its reason:
+  # those of the programs, and of the web page where the package holds it
+  # (an override of a file the package lacks is itself reported).
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides lintian_overrides)
+  if(CARDRESTORE_WEB_PAGE_FILE)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-web-page page_overrides)
+    string(APPEND lintian_overrides "\n${page_overrides}")
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/lintian-overrides CONTENT "${lintian_overrides}" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
     RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 
   # Which components go into which package (cmake/cpack-linux-contents.cmake):
