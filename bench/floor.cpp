@@ -19,6 +19,7 @@
 #include "cards/lines.h"
 #include "listfiles/listFiles.h"
 #include "repair/fileReport.h"
+#include "tests/support/lists.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   echo.reserve(cards.size() + cards.size() / 8 + 64);
   std::size_t cardLines = 0;
   forEachLine(cards, false, [&](std::string_view line) {
-    appendCardLine(echo, splitCardLine(line).record().view(), "\n");
+    appendCardLine(echo, recordOf(splitCardLine(line)).view(), "\n");
     ++cardLines;
   });
   const bool ok = writeWhole("repairedCards.txt", std::string(), sync) && writeWhole("scrambledList.txt", echo, sync);

@@ -12,13 +12,3 @@ void Cards::setCmc(std::string value) { cmc = std::move(value); }
 std::string Cards::getCmc() const { return cmc; }
 void Cards::setType(std::string value) { type = std::move(value); }
 std::string Cards::getType() const { return type; }
-
-Cards CardView::record() const {
-  Cards card;
-  card.setName(std::string(name));
-  card.setMana(std::string(mana));
-  card.setCmc(std::string(cmc));
-  card.setType(std::string(type));
-  card.setCount(std::string(count));
-  return card;
-}

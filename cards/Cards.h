@@ -15,9 +15,6 @@ struct CardView {
   std::string_view cmc;
   std::string_view type;
   std::string_view count;
-
-  // A record of its own, holding copies of the fields.
-  Cards record() const;
 };
 
 // One card of a card list: the five text fields of a card line, in line

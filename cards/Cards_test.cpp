@@ -1,4 +1,5 @@
 #include "cards/Cards.h"
+#include "tests/support/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(Cards, ViewAndRecordFromIt) {
   const CardView view = card.view();
   EXPECT_EQ("Sotne Bridge", view.name);
   EXPECT_EQ("2", view.count);
-  Cards copy = view.record();
+  Cards copy = recordOf(view);
   card.setName("Stone Bridge");
   expectFields({"Sotne Bridge", "", "", "", "2"}, copy);
 }

@@ -1,4 +1,5 @@
 #include "cards/cardLine.h"
+#include "tests/support/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(CardLine, SplittingRuleAndWrittenForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line));
-    const Cards card = splitCardLine(c.line).record();
+    const Cards card = recordOf(splitCardLine(c.line));
     EXPECT_EQ(c.name, card.getName());
     EXPECT_EQ(c.mana, card.getMana());
     EXPECT_EQ(c.cmc, card.getCmc());
@@ -57,7 +58,7 @@ TEST(CardLine, SplittingRuleAndWrittenForm) {
     const std::string form = written(card);
     EXPECT_EQ(c.writtenForm, form);
     // The written form reads back as the same record.
-    EXPECT_EQ(form, written(splitCardLine(form.substr(0, form.size() - 1)).record()));
+    EXPECT_EQ(form, written(recordOf(splitCardLine(form.substr(0, form.size() - 1)))));
   }
 }
 

@@ -16,8 +16,7 @@
 // A card read from a card line is kept as that line, as read, and split by
 // the card-line rule (cardLine.h) each time it is looked at; a card added as
 // fields is kept as its five fields, each after its length. Looking at a
-// card gives a CardView into the buffer, valid until the list is changed;
-// its record() gives a Cards of its own.
+// card gives a CardView into the buffer, valid until the list is changed.
 class CardList {
  public:
   CardList() = default;

@@ -42,7 +42,7 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
         text += randomField(draw) + "|" + randomField(draw) + (draw() % 2 == 0 ? "\r\n" : "\n");
       if (draw() % 2 == 0) text += randomField(draw);  // a last line without its line end
       const std::size_t before = plain.size();
-      forEachLine(text, crLf, [&](std::string_view line) { plain.push_back(splitCardLine(line).record()); });
+      forEachLine(text, crLf, [&](std::string_view line) { plain.push_back(recordOf(splitCardLine(line))); });
       EXPECT_EQ(plain.size() - before, list.appendLines(text, crLf));
 
       Cards card;
@@ -59,12 +59,12 @@ TEST(CardList, EveryKindOfCardReadsBackAsItsRecord) {
       const std::string name = randomField(draw);
       other.appendRenamed(list[list.size() - 1], name);
       EXPECT_EQ(name, other[0].name);
-      EXPECT_EQ(card.getCount(), other[0].record().getCount());
+      EXPECT_EQ(card.getCount(), recordOf(other[0]).getCount());
     }
     ASSERT_EQ(plain.size(), list.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
       SCOPED_TRACE(i);
-      const Cards record = list[i].record();
+      const Cards record = recordOf(list[i]);
       EXPECT_EQ(plain[i].getName(), record.getName());
       EXPECT_EQ(plain[i].getMana(), record.getMana());
       EXPECT_EQ(plain[i].getCmc(), record.getCmc());
@@ -92,7 +92,7 @@ TEST(CardList, EmptyCardsAndReservedRoom) {
 TEST(CardList, RecordIsACopy) {
   CardList list;
   list.appendLines("Sotne Bridge|{W}|1|Land|2\n", false);
-  Cards record = list[0].record();
+  Cards record = recordOf(list[0]);
   record.setName("Stone Bridge");
   EXPECT_EQ("Sotne Bridge", list[0].name);
   EXPECT_EQ("Stone Bridge|{W}|1|Land|2\n", written(record.view()));

@@ -44,7 +44,7 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  const Cards card = splitCardLine(line).record();
+  const Cards card = recordOf(splitCardLine(line));
   const plainmodel::Record read = fieldsOf(card);
   check(read == plainmodel::parseLine(line));
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Read, write, read again: the same record, and the same written form.
   const std::string_view writtenLine(written.data(), written.size() - 1);
-  const Cards again = splitCardLine(writtenLine).record();
+  const Cards again = recordOf(splitCardLine(writtenLine));
   check(fieldsOf(again) == read);
   std::string rewritten;
   appendCardLine(rewritten, again.view(), "\n");
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CardList renamed;
     renamed.appendRenamed(list[list.size() - 1], read[4]);
     check(list.size() == lines.size() + 1);
-    for (std::size_t i = 0; i < lines.size(); ++i) check(fieldsOf(list[i].record()) == lines[i]);
-    check(fieldsOf(list[lines.size()].record()) == read);
+    for (std::size_t i = 0; i < lines.size(); ++i) check(fieldsOf(recordOf(list[i])) == lines[i]);
+    check(fieldsOf(recordOf(list[lines.size()])) == read);
     plainmodel::Record named = read;
     named[0] = read[4];
-    check(fieldsOf(renamed[0].record()) == named);
+    check(fieldsOf(recordOf(renamed[0])) == named);
   }
   return 0;
 }

@@ -39,12 +39,12 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   EXPECT_EQ(ReadOutcome::Failure::none, read.failure);
   EXPECT_EQ(0, read.err);
   ASSERT_EQ(5U, cards.size());
-  EXPECT_EQ("Emberclaw Drake", cards[1].record().getName());
-  EXPECT_EQ("2", cards[1].record().getCount());
-  EXPECT_EQ("", cards[2].record().getName());
-  EXPECT_EQ("", cards[3].record().getName());
-  EXPECT_EQ("Iron Gate", cards[4].record().getName());
-  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", cards[4].record().getMana());
+  EXPECT_EQ("Emberclaw Drake", recordOf(cards[1]).getName());
+  EXPECT_EQ("2", recordOf(cards[1]).getCount());
+  EXPECT_EQ("", recordOf(cards[2]).getName());
+  EXPECT_EQ("", recordOf(cards[3]).getName());
+  EXPECT_EQ("Iron Gate", recordOf(cards[4]).getName());
+  EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", recordOf(cards[4]).getMana());
   // The CR LF is a mark of a Windows editor only where LF alone ends lines.
   EXPECT_EQ(!platform::readsCrLfAsLineEnd(), read.marks.crLfLineEnds);
   EXPECT_FALSE(read.marks.byteOrderMark);

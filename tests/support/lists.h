@@ -14,6 +14,17 @@
 // tests, fuzz targets and the benchmark, through the operations the
 // programs use on them.
 
+// A record of its own of the card `view` shows, holding copies of its fields.
+inline Cards recordOf(const CardView& view) {
+  Cards card;
+  card.setName(std::string(view.name));
+  card.setMana(std::string(view.mana));
+  card.setCmc(std::string(view.cmc));
+  card.setType(std::string(view.type));
+  card.setCount(std::string(view.count));
+  return card;
+}
+
 // Appends `card` with its own fields, as a card added whole.
 inline void appendCard(CardList& list, const Cards& card) {
   const CardView view = card.view();
