@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/cutChecks.h"
 #include "tests/support/lists.h"
 #include "tests/support/randomName.h"
 
@@ -36,13 +37,6 @@ TEST(FullPreparation, PlansAsAPlainSearchWould) {
     const NamePlan plan = full.plan(name, NameTable::hashOf(name), k == 0 ? 1 : k, work);
     EXPECT_EQ(first, plan.firstIdentical) << name;
     EXPECT_EQ(first, full.firstIdentical(name, NameTable::hashOf(name))) << name;
-    if (plan.gramLength == 0) continue;
-    ASSERT_EQ(k + 1, plan.cut->size()) << name;
-    std::size_t next = 0;
-    for (const Piece& piece : *plan.cut) {
-      EXPECT_EQ(next, piece.start) << name;
-      next += piece.length;
-    }
-    EXPECT_EQ(name.size(), next) << name;
+    if (plan.gramLength != 0) expectCutCoversName(plan, k, name);
   }
 }

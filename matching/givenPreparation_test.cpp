@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matching/nameTable.h"
+#include "tests/support/cutChecks.h"
 #include "tests/support/lists.h"
 #include "tests/support/randomName.h"
 
@@ -31,15 +32,8 @@ TEST(GivenPreparation, PlansTheGivenNamesAlone) {
     std::size_t first = 0;
     while (first < list.size() && list[first] != name) ++first;
     EXPECT_EQ(first, plan.firstIdentical) << name;
-    if (plan.gramLength == 0) continue;
-    const auto k = static_cast<std::size_t>(prepared.largestPassing(name.size()));
-    ASSERT_EQ(k + 1, plan.cut->size()) << name;
-    std::size_t next = 0;
-    for (const Piece& piece : *plan.cut) {
-      EXPECT_EQ(next, piece.start) << name;
-      next += piece.length;
-    }
-    EXPECT_EQ(name.size(), next) << name;
+    if (plan.gramLength != 0)
+      expectCutCoversName(plan, static_cast<std::size_t>(prepared.largestPassing(name.size())), name);
   }
   NamePlan plan;
   EXPECT_FALSE(preparation.plan(list[8] + "x", NameTable::hashOf(list[8] + "x"), plan));
