@@ -164,6 +164,19 @@ need_setting() {
   ((value >= $2)) || skip "fs.$1 is $value here, the row needs $2 or more"
 }
 
+# start_holder LOG WHAT SCRIPT ARGS...: starts the helper SCRIPT (beside this
+# file) in the background, its output in LOG, and waits for its first line,
+# "held"; skips the row when it could not take WHAT (a lease, a lock).
+# Sets holder to its process id.
+start_holder() {
+  local log=$1 what=$2 script=$3
+  shift 3
+  python3 "$(dirname "${BASH_SOURCE[0]}")/$script" "$@" >"$log" 2>&1 &
+  holder=$!
+  for _ in $(seq 100); do [[ -s $log ]] && break; sleep 0.05; done
+  [[ $(head -n 1 "$log") == held ]] || { kill $holder 2>/dev/null; skip "no $what here: $(cat "$log")"; }
+}
+
 # The sticky directory of a sticky-*-file or -fifo row, made of $run:
 # writable by all, or by its group for a sticky-group-* row, where the
 # protection named in $1 applies only from the setting 2.
@@ -495,10 +508,7 @@ case $row in
     # told (SIGIO): the open waits for that, as a plain write does.
     command -v python3 >/dev/null || skip "no python3 to hold a lease"
     cp "$want/old" "$work/$out"
-    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lease.py" "$work/$out" >"$work/lease" 2>&1 &
-    holder=$!
-    for _ in $(seq 100); do [[ -s $work/lease ]] && break; sleep 0.05; done
-    [[ $(head -n 1 "$work/lease") == held ]] || { kill $holder 2>/dev/null; skip "no lease here: $(cat "$work/lease")"; }
+    start_holder "$work/lease" lease hold_lease.py "$work/$out"
     started=$(date +%s%N)
     run_program
     took=$((($(date +%s%N) - started) / 1000000))
@@ -520,10 +530,7 @@ case $row in
     cp "$want/old" "$work/elsewhere/target.txt"
     ln -s ../elsewhere/target.txt "$work/$out"
     note_inode elsewhere/target.txt
-    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lock.py" "$work/elsewhere/target.txt" 1.5 "$work/seen" >"$work/lock" 2>&1 &
-    holder=$!
-    for _ in $(seq 100); do [[ -s $work/lock ]] && break; sleep 0.05; done
-    [[ $(head -n 1 "$work/lock") == held ]] || { kill $holder 2>/dev/null; skip "no lock here: $(cat "$work/lock")"; }
+    start_holder "$work/lock" lock hold_lock.py "$work/elsewhere/target.txt" 1.5 "$work/seen"
     started=$(date +%s%N)
     run_program
     ended=$(date +%s%N)
@@ -548,10 +555,7 @@ case $row in
     # once, and the run writes every output as usual.
     command -v python3 >/dev/null || skip "no python3 to hold a lease"
     cp "$want/old" "$work/$out"
-    python3 "$(dirname "${BASH_SOURCE[0]}")/hold_lease.py" "$run/scrambled.txt" write 0.5 >"$work/lease" 2>&1 &
-    holder=$!
-    for _ in $(seq 100); do [[ -s $work/lease ]] && break; sleep 0.05; done
-    [[ $(head -n 1 "$work/lease") == held ]] || { kill $holder 2>/dev/null; skip "no lease here: $(cat "$work/lease")"; }
+    start_holder "$work/lease" lease hold_lease.py "$run/scrambled.txt" write 0.5
     started=$(date +%s%N)
     run_program
     took=$((($(date +%s%N) - started) / 1000000))
