@@ -77,11 +77,13 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
   }
   // The counts of a sample of the references (one in kSampleEvery): any cut
   // keeps the answer, the counts only decide how fast it is found.
-  std::vector<std::uint8_t> sampled(names.length, names.length + names.count);
-  for (std::size_t i = 0; i < sampled.size(); ++i)
-    if (i % kSampleEvery != 0) sampled[i] = 0;
+  std::vector<std::uint32_t> sampled;
+  sampled.reserve(names.ordered / kSampleEvery + 1);
+  for (std::size_t at = 0; at < names.ordered; ++at)
+    if (names.order[at] % kSampleEvery == 0) sampled.push_back(names.order[at]);
   GramIndex counts;
-  counts.count(IndexedNames{names.bytes, names.start, sampled.data(), names.count}, candidates);
+  counts.count(IndexedNames{names.bytes, names.start, names.length, names.count, sampled.data(), sampled.size()},
+               candidates);
   CutWork work;
   for (const std::string_view cardName : givenNames) {
     const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));

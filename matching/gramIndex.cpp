@@ -18,19 +18,46 @@ inline std::uint32_t gramKey(const char* s, std::size_t g) {
 
 // Calls visit(key, i, q, m) for every gram of every name (or only those of
 // `only`), names in order of length, then index, so that every gram's
-// entries come in that order.
+// entries come in that order. With `only` holding no key everywhere, each
+// gram of a name is first tested by mayHoldPlaced() without a branch, its position noted and the count
+// of noted ones raised by the answer, and only the noted ones are asked
+// holds(): a filter that passes one gram in several would otherwise cost
+// a mispredicted branch for most that pass.
 template <typename Visit>
-void forEachGram(const IndexedNames& names, const std::vector<std::uint32_t>& order, const GramKeySet* only,
-                 Visit&& visit) {
-  for (const std::uint32_t i : order) {
+void forEachGram(const IndexedNames& names, const GramKeySet* only, Visit&& visit) {
+  std::vector<std::uint32_t> own;
+  const std::uint32_t* order = names.order;
+  std::size_t ordered = names.ordered;
+  if (order == nullptr) {
+    own = GramIndex::orderByLength(names.length, names.count);
+    order = own.data();
+    ordered = own.size();
+  }
+  std::uint8_t noted[GramIndex::kLongest];
+  for (std::size_t at = 0; at < ordered; ++at) {
+    const std::uint32_t i = order[at];
     const char* name = names.bytes + names.start[i];
     const std::size_t m = names.length[i];
     // The key of each 3-byte gram (its bytes, the first in the low byte)
     // from the last one's.
     std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
-    for (std::size_t q = 0; q + 3 <= m; ++q) {
-      triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
-      if (only == nullptr || only->holds(triple, m, q)) visit(triple, i, q, m);
+    if (only != nullptr && !only->anyEverywhere()) {
+      std::size_t count = 0;
+      for (std::size_t q = 0; q + 3 <= m; ++q) {
+        triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
+        noted[count] = static_cast<std::uint8_t>(q);
+        count += only->mayHoldPlaced(triple, q);
+      }
+      for (std::size_t c = 0; c < count; ++c) {
+        const std::size_t q = noted[c];
+        const std::uint32_t key = gramKey(name + q, 3);
+        if (only->holds(key, m, q)) visit(key, i, q, m);
+      }
+    } else {
+      for (std::size_t q = 0; q + 3 <= m; ++q) {
+        triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
+        if (only == nullptr || only->holds(triple, m, q)) visit(triple, i, q, m);
+      }
     }
     if (m <= GramIndex::kShortLength) {
       for (std::size_t q = 0; q + 2 <= m; ++q) {
@@ -43,22 +70,10 @@ void forEachGram(const IndexedNames& names, const std::vector<std::uint32_t>& or
 
 }  // namespace
 
-void GramKeySet::mark(std::uint32_t key, std::size_t low, std::size_t high) {
-  for (std::size_t q = low; q <= high; ++q) {
-    const std::uint64_t near = filterHashOf(key, q);
-    filter[(near >> 6) & (kFilterWords - 1)] |= std::uint64_t{1} << (near & 63);
-  }
-}
-
-GramKeySet::Places& GramKeySet::placesOf(std::uint32_t key) {
-  const std::uint64_t hash = hashOf(key);
-  const auto added = keys.insert(
-      hash, [key](const Slot& s) { return s.key == key; },
-      [&] {
-        return Slot{key, static_cast<std::uint32_t>(places.size())};
-      });
-  if (added.second) places.emplace_back();
-  return places[added.first->places];
+GramKeySet::KeySlot& GramKeySet::keyOf(std::uint32_t key) {
+  return *keys.insert(hashOf(key), [key](const KeySlot& s) { return s.key == key; }, [key] {
+    return KeySlot{key, false};
+  }).first;
 }
 
 std::vector<std::uint32_t> GramIndex::orderByLength(const std::uint8_t* length, std::size_t count) {
@@ -71,16 +86,25 @@ std::vector<std::uint32_t> GramIndex::orderByLength(const std::uint8_t* length, 
 }
 
 void GramKeySet::add(std::uint32_t key) {
-  Places& at = placesOf(key);
-  for (std::size_t m = 0; m <= GramIndex::kLongest; ++m) at[m] = Range{0, GramIndex::kLongest};
-  mark(key, 0, GramIndex::kLongest);
+  KeySlot& slot = keyOf(key);
+  if (!slot.everywhere) ++everywhereCount;
+  slot.everywhere = true;
+  const std::uint64_t bit = hashOf(key) >> 8;
+  keyFilter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
 void GramKeySet::add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high) {
-  Range& range = placesOf(key)[m];
+  keyOf(key);
+  RangeSlot& range = *ranges[m]
+                          .insert(hashOf(key), [key](const RangeSlot& s) { return s.key == key; },
+                                  [key] { return RangeSlot{key, 0xff, 0}; })
+                          .first;
   range.low = static_cast<std::uint8_t>(std::min<std::size_t>(range.low, low));
   range.high = static_cast<std::uint8_t>(std::max<std::size_t>(range.high, high));
-  mark(key, low, high);
+  for (std::size_t q = low; q <= high; ++q) {
+    const std::uint64_t bit = placeHashOf(key, q);
+    placeFilter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
 }
 
 std::uint32_t GramIndex::keyOf(const char* bytes, std::size_t g) { return gramKey(bytes, g); }
@@ -126,18 +150,15 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   for (const char* at = firstEnd; at < lastEnd; at += 64) speedups::prefetch(at);
 }
 
-// The first pass: ids, totals and the lengths of every gram (of `only`);
-// returns the names in order of length, then index.
-std::vector<std::uint32_t> GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
-  std::vector<std::uint32_t> order = orderByLength(names.length, names.count);
+// The first pass: ids, totals and the lengths of every gram (of `only`).
+void GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
   ids.reserve(only == nullptr ? 2048 : only->size());
-  forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
+  forEachGram(names, only, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
     const std::uint32_t id = addKey(key);
     GramInfo& gram = grams[id];
     if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
     gram.longest = static_cast<std::uint8_t>(m);
   });
-  return order;
 }
 
 void GramIndex::count(const IndexedNames& names, const GramKeySet& only) { countGrams(names, &only); }
@@ -150,16 +171,14 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
     if (m >= 2 && m <= kShortLength) entryCount += m - 1;
   }
   if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
-  std::vector<std::uint32_t> order;
   // With `only`, few grams are kept: one pass keeps their ids and entries
   // in visiting order, where a second pass would test every gram again.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
   if (only == nullptr) {
-    order = countGrams(names, nullptr);
+    countGrams(names, nullptr);
   } else {
-    order = orderByLength(names.length, names.count);
     ids.reserve(only->size());
-    forEachGram(names, order, only, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+    forEachGram(names, only, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
       const std::uint32_t id = addKey(key);
       GramInfo& gram = grams[id];
       if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
@@ -194,7 +213,7 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
     entries[next[id]++] = entry;
   };
   if (only == nullptr) {
-    forEachGram(names, order, nullptr, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+    forEachGram(names, nullptr, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
       place(idOfKey(key), i << 8 | static_cast<std::uint32_t>(q), m);
     });
   } else {

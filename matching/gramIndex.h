@@ -12,58 +12,101 @@
 #include "matching/speedups.h"
 
 // The names a gram index is built over: name i is the `length[i]` bytes at
-// bytes + start[i]; a length of 0 leaves the name out.
+// bytes + start[i]; a length of 0 leaves the name out. With `order`, only
+// the names order[0..ordered) are read, which must be in order of length,
+// then index (as GramIndex::orderByLength gives them, or a part of that);
+// without, all are, in that order, worked out anew.
 struct IndexedNames {
   const char* bytes;
   const std::uint32_t* start;
   const std::uint8_t* length;
   std::size_t count;
+  const std::uint32_t* order = nullptr;
+  std::size_t ordered = 0;
 };
 
-// A set of gram keys (GramIndex::keyOf), each held at some positions in
-// names of each length, asked about every gram of every name: one bit per
-// 17-bit hash of key and position answers most "not held" from one word.
+// A set of gram keys (GramIndex::keyOf), each held at every position of
+// names of every length or at some positions in names of some lengths,
+// asked about every gram of every name. Two filters answer most "not held"
+// from one word each: one bit per 16-bit hash of each key held everywhere
+// (8 KiB), one bit per 17-bit hash of key and position for each position
+// where a key is held in names of some length (16 KiB). mayHoldPlaced() is
+// the second test alone, without a branch, so that a scan can test every
+// gram of a name and look up only those that pass; holds() then asks a small
+// table of the keys held in names of that length, with the hull of their
+// positions there (the table of one length is all that a run of names of
+// that length reads).
 class GramKeySet {
  public:
   // The gram at every position of names of every length.
   void add(std::uint32_t key);
   // The gram at positions low..high (at most 255) of names of m bytes.
   void add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high);
+  // True at every place added; false where the key was not added, at
+  // lengths where it was not added, and outside the hull of its ranges at
+  // a length; within the hull, between two ranges, true only where the
+  // place filter lets a place through.
   bool holds(std::uint32_t key, std::size_t m, std::size_t q) const {
-    const std::uint64_t near = filterHashOf(key, q);
-    if ((filter[(near >> 6) & (kFilterWords - 1)] >> (near & 63) & 1) == 0) return false;
-    const Slot* slot = keys.find(hashOf(key), [key](const Slot& s) { return s.key == key; });
-    if (slot == nullptr) return false;
-    const Range& range = places[slot->places][m];
-    return range.low <= q && q <= range.high;
+    const std::uint64_t hash = hashOf(key);
+    if ((keyBit(hash) & 1) != 0) {
+      const KeySlot* slot = keys.find(hash, [key](const KeySlot& s) { return s.key == key; });
+      if (slot != nullptr && slot->everywhere) return true;
+    }
+    if ((placeBit(key, q) & 1) == 0) return false;
+    const RangeSlot* range = ranges[m].find(hash, [key](const RangeSlot& s) { return s.key == key; });
+    return range != nullptr && range->low <= q && q <= range->high;
   }
+  // For a set without keys held everywhere: 0 where holds() is false at
+  // position q of names of every length; 1 where it may be true.
+  std::uint32_t mayHoldPlaced(std::uint32_t key, std::size_t q) const {
+    return static_cast<std::uint32_t>(placeBit(key, q) & 1);
+  }
+  bool anyEverywhere() const { return everywhereCount != 0; }
+  // The number of distinct keys.
   std::size_t size() const { return keys.size(); }
 
  private:
-  struct Range {
-    std::uint8_t low = 0xff, high = 0;  // empty until added
-  };
-  using Places = std::array<Range, 256>;
-  struct Slot {
-    std::uint32_t key, places;
+  struct KeySlot {
+    std::uint32_t key;
+    bool everywhere;
   };
   struct Keys {
-    using Slot = GramKeySet::Slot;
-    static constexpr Slot empty{0xffffffff, 0};
+    using Slot = KeySlot;
+    static constexpr Slot empty{0xffffffff, false};
     static bool isEmpty(const Slot& slot) { return slot.key == 0xffffffff; }
     static std::uint64_t hashOf(const Slot& slot) { return GramKeySet::hashOf(slot.key); }
   };
+  struct RangeSlot {
+    std::uint32_t key;
+    std::uint8_t low, high;
+  };
+  struct Ranges {
+    using Slot = RangeSlot;
+    static constexpr Slot empty{0xffffffff, 0xff, 0};
+    static bool isEmpty(const Slot& slot) { return slot.key == 0xffffffff; }
+    static std::uint64_t hashOf(const Slot& slot) { return GramKeySet::hashOf(slot.key); }
+  };
+  // The tables take the low bits of hashOf(); the key filter its top 16.
   static std::uint64_t hashOf(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 40; }
-  static std::uint64_t filterHashOf(std::uint32_t key, std::size_t q) {
+  std::uint64_t keyBit(std::uint64_t hash) const {
+    const std::uint64_t bit = hash >> 8;
+    return keyFilter[bit >> 6] >> (bit & 63);
+  }
+  static std::uint64_t placeHashOf(std::uint32_t key, std::size_t q) {
     return ((key | std::uint64_t{q} << 32) * 0x9E3779B97F4A7C15ULL) >> 47;
   }
-  Places& placesOf(std::uint32_t key);
-  void mark(std::uint32_t key, std::size_t low, std::size_t high);
+  std::uint64_t placeBit(std::uint32_t key, std::size_t q) const {
+    const std::uint64_t bit = placeHashOf(key, q);
+    return placeFilter[bit >> 6] >> (bit & 63);
+  }
+  KeySlot& keyOf(std::uint32_t key);
 
-  static constexpr std::size_t kFilterWords = 2048;
-  std::vector<std::uint64_t> filter = std::vector<std::uint64_t>(kFilterWords, 0);
+  std::vector<std::uint64_t> keyFilter = std::vector<std::uint64_t>(1024, 0);
+  std::size_t everywhereCount = 0;
+  std::vector<std::uint64_t> placeFilter = std::vector<std::uint64_t>(2048, 0);
   ProbeTable<Keys> keys;
-  std::vector<Places> places;
+  // ranges[m]: the keys held at some positions of names of m bytes.
+  std::vector<ProbeTable<Ranges>> ranges = std::vector<ProbeTable<Ranges>>(256);
 };
 
 // Every 3-byte substring ("gram") of every name, and every 2-byte one of
@@ -148,7 +191,7 @@ class GramIndex {
   static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
   std::uint32_t idOfKey(std::uint32_t key) const;
   std::uint32_t addKey(std::uint32_t key);
-  std::vector<std::uint32_t> countGrams(const IndexedNames& names, const GramKeySet* only);
+  void countGrams(const IndexedNames& names, const GramKeySet* only);
 
   ProbeTable<GramKeys> ids;
   std::vector<GramInfo> grams;

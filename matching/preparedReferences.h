@@ -40,7 +40,9 @@ class PreparedReferences {
 
   bool indexable() const { return arena != nullptr; }
   // The arena as a gram index takes it (indexable() only).
-  IndexedNames names() const { return IndexedNames{arena.get(), arenaStart.data(), lengths.data(), references.size()}; }
+  IndexedNames names() const {
+    return IndexedNames{arena.get(), arenaStart.data(), lengths.data(), references.size(), order.data(), order.size()};
+  }
   // Each reference's length as a byte, 0 past GramIndex::kLongest (indexable() only).
   const std::uint8_t* lengthData() const { return lengths.data(); }
   std::string_view bytesOf(std::size_t ref) const {
