@@ -16,53 +16,88 @@ inline std::uint32_t gramKey(const char* s, std::size_t g) {
   return g == 3 ? bytesAt(s, 3) : bytesAt(s, 2) | (std::uint32_t{1} << 24);
 }
 
-// Calls visit(key, i, q, m) for every gram of every name (or only those of
-// `only`), names in order of length, then index, so that every gram's
-// entries come in that order. With `only` holding no key everywhere, each
-// gram of a name is first tested by mayHoldPlaced() without a branch, its position noted and the count
-// of noted ones raised by the answer, and only the noted ones are asked
-// holds(): a filter that passes one gram in several would otherwise cost
-// a mispredicted branch for most that pass.
-template <typename Visit>
-void forEachGram(const IndexedNames& names, const GramKeySet* only, Visit&& visit) {
-  std::vector<std::uint32_t> own;
-  const std::uint32_t* order = names.order;
-  std::size_t ordered = names.ordered;
-  if (order == nullptr) {
+// The names to read: names.order, or all by length, then index.
+struct ReadOrder {
+  explicit ReadOrder(const IndexedNames& names) : order(names.order), count(names.ordered) {
+    if (order != nullptr) return;
     own = GramIndex::orderByLength(names.length, names.count);
     order = own.data();
-    ordered = own.size();
+    count = own.size();
   }
-  std::uint8_t noted[GramIndex::kLongest];
-  for (std::size_t at = 0; at < ordered; ++at) {
-    const std::uint32_t i = order[at];
+  std::vector<std::uint32_t> own;
+  const std::uint32_t* order;
+  std::size_t count;
+};
+
+// Calls visit(key, i, q, m) for every gram of every name, names in order
+// of length, then index, so that every gram's entries come in that order.
+template <typename Visit>
+void forEachGram(const IndexedNames& names, Visit&& visit) {
+  const ReadOrder read(names);
+  for (std::size_t at = 0; at < read.count; ++at) {
+    const std::uint32_t i = read.order[at];
     const char* name = names.bytes + names.start[i];
     const std::size_t m = names.length[i];
     // The key of each 3-byte gram (its bytes, the first in the low byte)
     // from the last one's.
     std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
-    if (only != nullptr && !only->anyEverywhere()) {
+    for (std::size_t q = 0; q + 3 <= m; ++q) {
+      triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
+      visit(triple, i, q, m);
+    }
+    if (m <= GramIndex::kShortLength)
+      for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramKey(name + q, 2), i, q, m);
+  }
+}
+
+// Calls visit(key, number, i, q, m) for every gram held by `only`
+// (`number` its number there), in the order of forEachGram. Without keys
+// held everywhere, the 3-byte grams of a name go through the two passes
+// without a branch that GramKeySet describes; names of a length at which
+// no key is held are passed over.
+template <typename Visit>
+void forEachHeldGram(const IndexedNames& names, const GramKeySet& only, Visit&& visit) {
+  const ReadOrder read(names);
+  const bool everywhere = only.anyEverywhere();
+  std::uint8_t noted[GramIndex::kLongest];
+  std::uint8_t heldAt[GramIndex::kLongest];
+  std::uint32_t heldNumber[GramIndex::kLongest];
+  for (std::size_t at = 0; at < read.count; ++at) {
+    const std::uint32_t i = read.order[at];
+    const char* name = names.bytes + names.start[i];
+    const std::size_t m = names.length[i];
+    const GramKeySet::AtLength& keysAt = only.atLength(m);
+    if (!everywhere && keysAt.empty()) continue;
+    std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
+    if (everywhere) {
+      for (std::size_t q = 0; q + 3 <= m; ++q) {
+        triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
+        const std::uint32_t number = only.numberAt(triple, m, q);
+        if (number != GramKeySet::kNotHeld) visit(triple, number, i, q, m);
+      }
+    } else {
       std::size_t count = 0;
       for (std::size_t q = 0; q + 3 <= m; ++q) {
         triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
         noted[count] = static_cast<std::uint8_t>(q);
-        count += only->mayHoldPlaced(triple, q);
+        count += only.mayHoldPlaced(triple, q);
       }
+      std::size_t held = 0;
       for (std::size_t c = 0; c < count; ++c) {
         const std::size_t q = noted[c];
         const std::uint32_t key = gramKey(name + q, 3);
-        if (only->holds(key, m, q)) visit(key, i, q, m);
+        const std::uint32_t number = keysAt.numberAt(key, GramKeySet::hashOf(key), q);
+        heldAt[held] = static_cast<std::uint8_t>(q);
+        heldNumber[held] = number;
+        held += static_cast<std::size_t>(number != GramKeySet::kNotHeld);
       }
-    } else {
-      for (std::size_t q = 0; q + 3 <= m; ++q) {
-        triple = triple >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(name[q + 2])) << 16;
-        if (only == nullptr || only->holds(triple, m, q)) visit(triple, i, q, m);
-      }
+      for (std::size_t h = 0; h < held; ++h) visit(gramKey(name + heldAt[h], 3), heldNumber[h], i, heldAt[h], m);
     }
     if (m <= GramIndex::kShortLength) {
       for (std::size_t q = 0; q + 2 <= m; ++q) {
         const std::uint32_t pair = gramKey(name + q, 2);
-        if (only == nullptr || only->holds(pair, m, q)) visit(pair, i, q, m);
+        const std::uint32_t number = only.numberAt(pair, m, q);
+        if (number != GramKeySet::kNotHeld) visit(pair, number, i, q, m);
       }
     }
   }
@@ -71,9 +106,56 @@ void forEachGram(const IndexedNames& names, const GramKeySet* only, Visit&& visi
 }  // namespace
 
 GramKeySet::KeySlot& GramKeySet::keyOf(std::uint32_t key) {
-  return *keys.insert(hashOf(key), [key](const KeySlot& s) { return s.key == key; }, [key] {
-    return KeySlot{key, false};
+  const auto number = static_cast<std::uint32_t>(keys.size());
+  return *keys.insert(hashOf(key), [key](const KeySlot& s) { return s.key == key; }, [key, number] {
+    return KeySlot{key, number, false};
   }).first;
+}
+
+// Puts a key not yet held in its bucket; false when the bucket is full.
+bool GramKeySet::AtLength::place(std::uint32_t key, const Held& held) {
+  const std::size_t bucket = (hashOf(key) & mask) * 4;
+  for (std::size_t s = bucket; s < bucket + 4; ++s) {
+    if (keys[s] != kNotHeld) continue;
+    keys[s] = key;
+    places[s] = held;
+    return true;
+  }
+  return false;
+}
+
+// Twice the buckets (more while some bucket would take a fifth key).
+void GramKeySet::AtLength::grow() {
+  std::vector<std::uint32_t> oldKeys;
+  std::vector<Held> oldPlaces;
+  oldKeys.swap(keys);
+  oldPlaces.swap(places);
+  for (std::size_t buckets = oldKeys.empty() ? 4 : 2 * (mask + 1);; buckets *= 2) {
+    keys.assign(4 * buckets, kNotHeld);
+    places.assign(4 * buckets, Held{0, 0xff, 0});
+    mask = buckets - 1;
+    bool placed = true;
+    for (std::size_t s = 0; placed && s < oldKeys.size(); ++s)
+      if (oldKeys[s] != kNotHeld) placed = place(oldKeys[s], oldPlaces[s]);
+    if (placed) return;
+  }
+}
+
+void GramKeySet::AtLength::add(std::uint32_t key, std::uint32_t number, std::size_t low, std::size_t high) {
+  if (!keys.empty()) {
+    const std::size_t bucket = (hashOf(key) & mask) * 4;
+    for (std::size_t s = bucket; s < bucket + 4; ++s) {
+      if (keys[s] != key) continue;
+      places[s].low = static_cast<std::uint8_t>(std::min<std::size_t>(places[s].low, low));
+      places[s].high = static_cast<std::uint8_t>(std::max<std::size_t>(places[s].high, high));
+      return;
+    }
+  }
+  // At most two keys a bucket on average.
+  if (keys.empty() || count + 1 > 2 * (mask + 1)) grow();
+  const Held held{number, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
+  while (!place(key, held)) grow();
+  ++count;
 }
 
 std::vector<std::uint32_t> GramIndex::orderByLength(const std::uint8_t* length, std::size_t count) {
@@ -94,13 +176,7 @@ void GramKeySet::add(std::uint32_t key) {
 }
 
 void GramKeySet::add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high) {
-  keyOf(key);
-  RangeSlot& range = *ranges[m]
-                          .insert(hashOf(key), [key](const RangeSlot& s) { return s.key == key; },
-                                  [key] { return RangeSlot{key, 0xff, 0}; })
-                          .first;
-  range.low = static_cast<std::uint8_t>(std::min<std::size_t>(range.low, low));
-  range.high = static_cast<std::uint8_t>(std::max<std::size_t>(range.high, high));
+  lengths[m].add(key, keyOf(key).number, low, high);
   for (std::size_t q = low; q <= high; ++q) {
     const std::uint64_t bit = placeHashOf(key, q);
     placeFilter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -152,12 +228,22 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
 
 // The first pass: ids, totals and the lengths of every gram (of `only`).
 void GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
-  ids.reserve(only == nullptr ? 2048 : only->size());
-  forEachGram(names, only, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) {
-    const std::uint32_t id = addKey(key);
+  auto add = [&](std::uint32_t id, std::size_t m) {
     GramInfo& gram = grams[id];
     if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
     gram.longest = static_cast<std::uint8_t>(m);
+  };
+  if (only == nullptr) {
+    ids.reserve(2048);
+    forEachGram(names, [&](std::uint32_t key, std::uint32_t, std::size_t, std::size_t m) { add(addKey(key), m); });
+    return;
+  }
+  ids.reserve(only->size());
+  std::vector<std::uint32_t> idOfNumber(only->size(), kNoGram);
+  forEachHeldGram(names, *only, [&](std::uint32_t key, std::uint32_t number, std::uint32_t, std::size_t, std::size_t m) {
+    std::uint32_t& id = idOfNumber[number];
+    if (id == kNoGram) id = addKey(key);
+    add(id, m);
   });
 }
 
@@ -178,8 +264,13 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
     countGrams(names, nullptr);
   } else {
     ids.reserve(only->size());
-    forEachGram(names, only, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
-      const std::uint32_t id = addKey(key);
+    // The ids by the keys' numbers in `only`, so that a gram seen before
+    // takes no lookup.
+    std::vector<std::uint32_t> idOfNumber(only->size(), kNoGram);
+    forEachHeldGram(names, *only, [&](std::uint32_t key, std::uint32_t number, std::uint32_t i, std::size_t q,
+                                      std::size_t m) {
+      std::uint32_t& id = idOfNumber[number];
+      if (id == kNoGram) id = addKey(key);
       GramInfo& gram = grams[id];
       if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
       gram.longest = static_cast<std::uint8_t>(m);
@@ -213,7 +304,7 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
     entries[next[id]++] = entry;
   };
   if (only == nullptr) {
-    forEachGram(names, nullptr, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+    forEachGram(names, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
       place(idOfKey(key), i << 8 | static_cast<std::uint32_t>(q), m);
     });
   } else {

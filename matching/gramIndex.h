@@ -27,67 +27,103 @@ struct IndexedNames {
 
 // A set of gram keys (GramIndex::keyOf), each held at every position of
 // names of every length or at some positions in names of some lengths,
-// asked about every gram of every name. Two filters answer most "not held"
-// from one word each: one bit per 16-bit hash of each key held everywhere
-// (8 KiB), one bit per 17-bit hash of key and position for each position
-// where a key is held in names of some length (16 KiB). mayHoldPlaced() is
-// the second test alone, without a branch, so that a scan can test every
-// gram of a name and look up only those that pass; holds() then asks a small
-// table of the keys held in names of that length, with the hull of their
-// positions there (the table of one length is all that a run of names of
-// that length reads).
+// asked about every gram of every name; each key has a number, 0 to
+// size() - 1 in order of its first add(). Two filters answer most "not
+// held" from one word each: one bit per 16-bit hash of each key held
+// everywhere (8 KiB), one bit per 17-bit hash of key and position for each
+// position where a key is held in names of some length (16 KiB). The keys
+// held at some positions of names of one length are an AtLength, four to
+// a bucket, with the hull of their positions there. A scan tests every
+// gram of a name against the place filter (mayHoldPlaced()) without a
+// branch, noting its position and raising the count by the answer, then
+// asks the name's AtLength about each noted gram, again without a branch:
+// most grams that pass the filter are held at some length but not at this
+// one, and a branch on each would mostly be mispredicted.
 class GramKeySet {
  public:
+  static constexpr std::uint32_t kNotHeld = 0xffffffff;
+
+  // The keys held at some positions of names of one length.
+  class AtLength {
+   public:
+    bool empty() const { return count == 0; }
+    // The number of `key` (whose hashOf() is `hash`) where its hull holds
+    // position q, else kNotHeld.
+    std::uint32_t numberAt(std::uint32_t key, std::uint64_t hash, std::size_t q) const {
+      if (count == 0) return kNotHeld;
+      const std::size_t bucket = (hash & mask) * 4;
+      const std::uint32_t* at = keys.data() + bucket;
+      // At most one of the four is the key.
+      const unsigned one = static_cast<unsigned>(at[1] == key), two = static_cast<unsigned>(at[2] == key),
+                     three = static_cast<unsigned>(at[3] == key);
+      const bool found = (static_cast<unsigned>(at[0] == key) | one | two | three) != 0;
+      const Held& held = places[bucket + one + 2 * two + 3 * three];
+      return found && held.low <= q && q <= held.high ? held.number : kNotHeld;
+    }
+
+   private:
+    friend class GramKeySet;
+    struct Held {
+      std::uint32_t number;
+      std::uint8_t low, high;
+    };
+    void add(std::uint32_t key, std::uint32_t number, std::size_t low, std::size_t high);
+    bool place(std::uint32_t key, const Held& held);
+    void grow();
+
+    std::vector<std::uint32_t> keys;  // four a bucket, kNotHeld where free
+    std::vector<Held> places;         // beside each key
+    std::size_t mask = 0;             // buckets - 1
+    std::size_t count = 0;
+  };
+
   // The gram at every position of names of every length.
   void add(std::uint32_t key);
   // The gram at positions low..high (at most 255) of names of m bytes.
   void add(std::uint32_t key, std::size_t m, std::size_t low, std::size_t high);
-  // True at every place added; false where the key was not added, at
-  // lengths where it was not added, and outside the hull of its ranges at
-  // a length; within the hull, between two ranges, true only where the
-  // place filter lets a place through.
-  bool holds(std::uint32_t key, std::size_t m, std::size_t q) const {
+
+  // The number of `key` where it is held at position q of names of m
+  // bytes, else kNotHeld. Held: at every place added; not where the key
+  // was not added, nor at lengths where it was not added, nor outside the
+  // hull of its ranges at a length; within the hull, between two ranges,
+  // only where the place filter lets a place through.
+  std::uint32_t numberAt(std::uint32_t key, std::size_t m, std::size_t q) const {
     const std::uint64_t hash = hashOf(key);
     if ((keyBit(hash) & 1) != 0) {
       const KeySlot* slot = keys.find(hash, [key](const KeySlot& s) { return s.key == key; });
-      if (slot != nullptr && slot->everywhere) return true;
+      if (slot != nullptr && slot->everywhere) return slot->number;
     }
-    if ((placeBit(key, q) & 1) == 0) return false;
-    const RangeSlot* range = ranges[m].find(hash, [key](const RangeSlot& s) { return s.key == key; });
-    return range != nullptr && range->low <= q && q <= range->high;
+    if ((placeBit(key, q) & 1) == 0) return kNotHeld;
+    return lengths[m].numberAt(key, hash, q);
   }
-  // For a set without keys held everywhere: 0 where holds() is false at
-  // position q of names of every length; 1 where it may be true.
+  bool holds(std::uint32_t key, std::size_t m, std::size_t q) const { return numberAt(key, m, q) != kNotHeld; }
+
+  // For a set without keys held everywhere (anyEverywhere() false): 0
+  // where numberAt() is kNotHeld at position q of names of every length;
+  // 1 where it may not be. Then atLength(m).numberAt(key, hashOf(key), q)
+  // is numberAt(key, m, q).
   std::uint32_t mayHoldPlaced(std::uint32_t key, std::size_t q) const {
     return static_cast<std::uint32_t>(placeBit(key, q) & 1);
   }
+  const AtLength& atLength(std::size_t m) const { return lengths[m]; }
+  static std::uint64_t hashOf(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 40; }
   bool anyEverywhere() const { return everywhereCount != 0; }
   // The number of distinct keys.
   std::size_t size() const { return keys.size(); }
 
  private:
   struct KeySlot {
-    std::uint32_t key;
+    std::uint32_t key, number;
     bool everywhere;
   };
   struct Keys {
     using Slot = KeySlot;
-    static constexpr Slot empty{0xffffffff, false};
-    static bool isEmpty(const Slot& slot) { return slot.key == 0xffffffff; }
+    static constexpr Slot empty{kNotHeld, 0, false};
+    static bool isEmpty(const Slot& slot) { return slot.key == kNotHeld; }
     static std::uint64_t hashOf(const Slot& slot) { return GramKeySet::hashOf(slot.key); }
   };
-  struct RangeSlot {
-    std::uint32_t key;
-    std::uint8_t low, high;
-  };
-  struct Ranges {
-    using Slot = RangeSlot;
-    static constexpr Slot empty{0xffffffff, 0xff, 0};
-    static bool isEmpty(const Slot& slot) { return slot.key == 0xffffffff; }
-    static std::uint64_t hashOf(const Slot& slot) { return GramKeySet::hashOf(slot.key); }
-  };
-  // The tables take the low bits of hashOf(); the key filter its top 16.
-  static std::uint64_t hashOf(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 40; }
+  // The key table takes the low bits of hashOf(), the key filter its top
+  // 16 and AtLength its low bits again.
   std::uint64_t keyBit(std::uint64_t hash) const {
     const std::uint64_t bit = hash >> 8;
     return keyFilter[bit >> 6] >> (bit & 63);
@@ -102,11 +138,10 @@ class GramKeySet {
   KeySlot& keyOf(std::uint32_t key);
 
   std::vector<std::uint64_t> keyFilter = std::vector<std::uint64_t>(1024, 0);
-  std::size_t everywhereCount = 0;
   std::vector<std::uint64_t> placeFilter = std::vector<std::uint64_t>(2048, 0);
   ProbeTable<Keys> keys;
-  // ranges[m]: the keys held at some positions of names of m bytes.
-  std::vector<ProbeTable<Ranges>> ranges = std::vector<ProbeTable<Ranges>>(256);
+  std::size_t everywhereCount = 0;
+  std::vector<AtLength> lengths = std::vector<AtLength>(256);
 };
 
 // Every 3-byte substring ("gram") of every name, and every 2-byte one of
