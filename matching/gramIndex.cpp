@@ -16,28 +16,40 @@ inline std::uint32_t gramKey(const char* s, std::size_t g) {
   return g == 3 ? bytesAt(s, 3) : bytesAt(s, 2) | (std::uint32_t{1} << 24);
 }
 
-// The names to read: names.order, or all by length, then index.
-struct ReadOrder {
-  explicit ReadOrder(const IndexedNames& names) : order(names.order), count(names.ordered) {
-    if (order != nullptr) return;
+// Calls each(i, name, m) for the names to read (names.order, or all by
+// length, then index), in that order, but for the lengths where
+// skip(m) is true.
+template <typename Skip, typename Each>
+void forEachName(const IndexedNames& names, Skip&& skip, Each&& each) {
+  if (names.order != nullptr && names.lengthStarts != nullptr) {
+    for (std::size_t m = 0; m <= GramIndex::kLongest; ++m) {
+      const std::uint32_t from = names.lengthStarts[m], to = names.lengthStarts[m + 1];
+      if (from == to || skip(m)) continue;
+      const char* name = names.bytes + names.start[names.order[from]];
+      for (std::uint32_t at = from; at < to; ++at, name += m) each(names.order[at], name, m);
+    }
+    return;
+  }
+  std::vector<std::uint32_t> own;
+  const std::uint32_t* order = names.order;
+  std::size_t count = names.ordered;
+  if (order == nullptr) {
     own = GramIndex::orderByLength(names.length, names.count);
     order = own.data();
     count = own.size();
   }
-  std::vector<std::uint32_t> own;
-  const std::uint32_t* order;
-  std::size_t count;
-};
+  for (std::size_t at = 0; at < count; ++at) {
+    const std::uint32_t i = order[at];
+    const std::size_t m = names.length[i];
+    if (!skip(m)) each(i, names.bytes + names.start[i], m);
+  }
+}
 
 // Calls visit(key, i, q, m) for every gram of every name, names in order
 // of length, then index, so that every gram's entries come in that order.
 template <typename Visit>
 void forEachGram(const IndexedNames& names, Visit&& visit) {
-  const ReadOrder read(names);
-  for (std::size_t at = 0; at < read.count; ++at) {
-    const std::uint32_t i = read.order[at];
-    const char* name = names.bytes + names.start[i];
-    const std::size_t m = names.length[i];
+  forEachName(names, [](std::size_t) { return false; }, [&](std::uint32_t i, const char* name, std::size_t m) {
     // The key of each 3-byte gram (its bytes, the first in the low byte)
     // from the last one's.
     std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
@@ -47,7 +59,7 @@ void forEachGram(const IndexedNames& names, Visit&& visit) {
     }
     if (m <= GramIndex::kShortLength)
       for (std::size_t q = 0; q + 2 <= m; ++q) visit(gramKey(name + q, 2), i, q, m);
-  }
+  });
 }
 
 // Calls visit(key, number, i, q, m) for every gram held by `only`
@@ -57,17 +69,13 @@ void forEachGram(const IndexedNames& names, Visit&& visit) {
 // no key is held are passed over.
 template <typename Visit>
 void forEachHeldGram(const IndexedNames& names, const GramKeySet& only, Visit&& visit) {
-  const ReadOrder read(names);
   const bool everywhere = only.anyEverywhere();
   std::uint8_t noted[GramIndex::kLongest];
   std::uint8_t heldAt[GramIndex::kLongest];
   std::uint32_t heldNumber[GramIndex::kLongest];
-  for (std::size_t at = 0; at < read.count; ++at) {
-    const std::uint32_t i = read.order[at];
-    const char* name = names.bytes + names.start[i];
-    const std::size_t m = names.length[i];
+  const auto skip = [&](std::size_t m) { return !everywhere && only.atLength(m).empty(); };
+  forEachName(names, skip, [&](std::uint32_t i, const char* name, std::size_t m) {
     const GramKeySet::AtLength& keysAt = only.atLength(m);
-    if (!everywhere && keysAt.empty()) continue;
     std::uint32_t triple = m >= 3 ? bytesAt(name, 2) << 8 : 0;
     if (everywhere) {
       for (std::size_t q = 0; q + 3 <= m; ++q) {
@@ -100,7 +108,7 @@ void forEachHeldGram(const IndexedNames& names, const GramKeySet& only, Visit&& 
         if (number != GramKeySet::kNotHeld) visit(pair, number, i, q, m);
       }
     }
-  }
+  });
 }
 
 }  // namespace

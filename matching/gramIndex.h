@@ -23,6 +23,13 @@ struct IndexedNames {
   std::size_t count;
   const std::uint32_t* order = nullptr;
   std::size_t ordered = 0;
+  // Optional, with an order of all the names: order[lengthStarts[m] ..
+  // lengthStarts[m + 1]) are the names of m bytes (m up to 255), and they
+  // lie one after the other from bytes + start[order[lengthStarts[m]]],
+  // as in the prepared references' arena. The names are then read length
+  // by length, without looking up where each starts and how long it is
+  // (two reads at scattered places of two long arrays).
+  const std::uint32_t* lengthStarts = nullptr;
 };
 
 // A set of gram keys (GramIndex::keyOf), each held at every position of

@@ -22,6 +22,9 @@ PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Toler
   arenaStart.resize(references.size());
   arena.reset(new char[arenaSize + 1]);
   order = GramIndex::orderByLength(lengths.data(), references.size());
+  lengthStarts.assign(GramIndex::kLongest + 2, 0);
+  for (const std::uint8_t m : lengths) ++lengthStarts[m + 1u];
+  for (std::size_t m = 1; m < lengthStarts.size(); ++m) lengthStarts[m] += lengthStarts[m - 1];
   std::uint32_t placed = 0;
   for (const std::uint32_t i : order) {
     arenaStart[i] = placed;

@@ -41,7 +41,8 @@ class PreparedReferences {
   bool indexable() const { return arena != nullptr; }
   // The arena as a gram index takes it (indexable() only).
   IndexedNames names() const {
-    return IndexedNames{arena.get(), arenaStart.data(), lengths.data(), references.size(), order.data(), order.size()};
+    return IndexedNames{arena.get(),  arenaStart.data(), lengths.data(),      references.size(),
+                        order.data(), order.size(),      lengthStarts.data()};
   }
   // Each reference's length as a byte, 0 past GramIndex::kLongest (indexable() only).
   const std::uint8_t* lengthData() const { return lengths.data(); }
@@ -67,6 +68,7 @@ class PreparedReferences {
   std::vector<std::uint8_t> lengths;
   std::vector<std::uint32_t> arenaStart;
   std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> lengthStarts;  // IndexedNames::lengthStarts
   std::unique_ptr<char[]> arena;
   std::unique_ptr<PackedClassCounts[]> classCounts;
   bool allPacked = false;
