@@ -45,8 +45,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& 
   return read;
 }
 
-void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
-  const NameArena arena(names);
+void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, std::mt19937& rng) {
   GramIndex index;
   ASSERT_TRUE(index.build(arena.view()));
   const Occurrences plain = plainIndex(names);
@@ -83,6 +82,15 @@ void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng)
     const std::string gram = {static_cast<char>(rng()), static_cast<char>(rng()), static_cast<char>(rng())};
     const bool held = totals.count(gram) != 0;
     EXPECT_EQ(held, index.idOf(gram.data(), 3) != GramIndex::kNoGram) << i;
+  }
+}
+
+// Both layouts of the names: in list order, and by length as the finder
+// has them (read length by length).
+void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
+  for (const bool byLength : {false, true}) {
+    SCOPED_TRACE(byLength ? "by length" : "in list order");
+    expectSameAsPlainIn(names, NameArena(names, byLength), rng);
   }
 }
 
@@ -126,52 +134,134 @@ TEST(GramIndex, EmptyAndShortNames) {
 }
 
 // An index of selected grams, each at chosen positions per length, and the
-// counting pass: against the plain index filtered the same way.
+// counting pass: against the plain index filtered the same way. Some grams
+// are held everywhere or (`withEverywhere` false) none, which takes the
+// scan without a branch; names in list order and by length.
 TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
   std::mt19937 rng(17);
   std::vector<std::string> names;
   for (int i = 0; i < 500; ++i) {
     names.push_back(randomName(rng, rng() % 20, 3));
   }
-  const NameArena arena(names);
   const Occurrences plain = plainIndex(names);
-  // Every gram of 2 or 3 bytes over the alphabet: some everywhere, some at
-  // a range of positions at some lengths, the rest left out.
-  GramKeySet selected;
-  GramKeySet everywhere;
-  std::map<std::pair<std::string, std::size_t>, std::pair<std::size_t, std::size_t>> ranges;
-  std::map<std::string, bool> whole;
-  for (const auto& [key, occurrences] : plain) {
-    const std::string& gram = key.first;
-    if (whole.try_emplace(gram, rng() % 4 == 0).second) {
-      everywhere.add(GramIndex::keyOf(gram.data(), gram.size()));
-      if (whole[gram]) selected.add(GramIndex::keyOf(gram.data(), gram.size()));
-    }
-    if (!whole[gram] && rng() % 2 == 0) {
-      const std::size_t low = rng() % 20;
-      const std::size_t high = low + rng() % 6;
-      ranges[key] = {low, high};
-      selected.add(GramIndex::keyOf(gram.data(), gram.size()), key.second, low, high);
+  for (const bool withEverywhere : {true, false}) {
+    for (const bool byLength : {false, true}) {
+      SCOPED_TRACE(std::string(withEverywhere ? "some everywhere" : "none everywhere") +
+                   (byLength ? ", by length" : ", in list order"));
+      const NameArena arena(names, byLength);
+      // Every gram of 2 or 3 bytes over the alphabet: some everywhere, some
+      // at a range of positions at some lengths, the rest left out.
+      GramKeySet selected;
+      GramKeySet everywhere;
+      std::map<std::pair<std::string, std::size_t>, std::pair<std::size_t, std::size_t>> ranges;
+      std::map<std::string, bool> whole;
+      for (const auto& [key, occurrences] : plain) {
+        const std::string& gram = key.first;
+        if (whole.try_emplace(gram, withEverywhere && rng() % 4 == 0).second) {
+          everywhere.add(GramIndex::keyOf(gram.data(), gram.size()));
+          if (whole[gram]) selected.add(GramIndex::keyOf(gram.data(), gram.size()));
+        }
+        if (!whole[gram] && rng() % 2 == 0) {
+          const std::size_t low = rng() % 20;
+          const std::size_t high = low + rng() % 6;
+          ranges[key] = {low, high};
+          selected.add(GramIndex::keyOf(gram.data(), gram.size()), key.second, low, high);
+        }
+      }
+      GramIndex index;
+      ASSERT_TRUE(index.build(arena.view(), &selected));
+      GramIndex counts;
+      counts.count(arena.view(), everywhere);
+      std::map<std::string, std::uint32_t> totals;
+      for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
+      for (const auto& [gram, total] : totals) EXPECT_EQ(total, counts.total(counts.idOf(gram.data(), gram.size())));
+      for (const auto& [key, occurrences] : plain) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (const auto& occurrence : occurrences) {
+          const auto range = ranges.find(key);
+          if (whole[key.first] || (range != ranges.end() && range->second.first <= occurrence.second &&
+                                   occurrence.second <= range->second.second))
+            expected.push_back(occurrence);
+        }
+        const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
+        if (id != GramIndex::kNoGram) read = entriesAt(index, id, key.second);
+        ASSERT_EQ(expected, read) << key.first << ", length " << key.second;
+      }
     }
   }
-  GramIndex index;
-  ASSERT_TRUE(index.build(arena.view(), &selected));
-  GramIndex counts;
-  counts.count(arena.view(), everywhere);
-  std::map<std::string, std::uint32_t> totals;
-  for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
-  for (const auto& [gram, total] : totals) EXPECT_EQ(total, counts.total(counts.idOf(gram.data(), gram.size())));
-  for (const auto& [key, occurrences] : plain) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-    for (const auto& occurrence : occurrences) {
-      const auto range = ranges.find(key);
-      if (whole[key.first] || (range != ranges.end() && range->second.first <= occurrence.second &&
-                               occurrence.second <= range->second.second))
-        expected.push_back(occurrence);
+}
+
+// The set against a plain one: keys numbered in order of first add; held
+// at every place added, at every place of a key held everywhere, and
+// nowhere outside the hull of a key's ranges at a length (between two
+// ranges only the place filter decides, which the plain set leaves open).
+// Thousands of keys at one length make its buckets overflow and double.
+TEST(GramKeySet, HoldsWhatThePlainSetHolds) {
+  std::mt19937 rng(23);
+  GramKeySet set;
+  std::map<std::uint32_t, std::uint32_t> numberOf;
+  std::map<std::uint32_t, bool> whole;
+  std::map<std::pair<std::uint32_t, std::size_t>, std::vector<std::pair<std::size_t, std::size_t>>> ranges;
+  auto keyFrom = [&](unsigned spread) {
+    const std::string gram = randomName(rng, rng() % 3 == 0 ? 2 : 3, spread);
+    return GramIndex::keyOf(gram.data(), gram.size());
+  };
+  auto numberFor = [&](std::uint32_t key) {
+    return numberOf.try_emplace(key, static_cast<std::uint32_t>(numberOf.size())).first->second;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const std::uint32_t key = keyFrom(i < 3000 ? 256 : 6);
+    numberFor(key);
+    if (i % 50 == 0) {
+      set.add(key);
+      whole[key] = true;
+      continue;
     }
-    const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
-    if (id != GramIndex::kNoGram) read = entriesAt(index, id, key.second);
-    ASSERT_EQ(expected, read) << key.first << ", length " << key.second;
+    const std::size_t m = i < 3000 ? 20 : rng() % 256;
+    const std::size_t low = rng() % 256;
+    const std::size_t high = std::min<std::size_t>(255, low + rng() % 8);
+    set.add(key, m, low, high);
+    ranges[{key, m}].emplace_back(low, high);
+  }
+  ASSERT_EQ(numberOf.size(), set.size());
+  for (const auto& [key, number] : numberOf) {
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::size_t m = probe < 4 ? 20 : rng() % 256;
+      const std::size_t q = rng() % 256;
+      const std::uint32_t got = set.numberAt(key, m, q);
+      EXPECT_EQ(got != GramKeySet::kNotHeld, set.holds(key, m, q));
+      if (got != GramKeySet::kNotHeld) {
+        EXPECT_EQ(number, got) << key;
+      }
+      const auto found = ranges.find({key, m});
+      bool inRange = false;
+      std::size_t low = 255, high = 0;
+      if (found != ranges.end())
+        for (const auto& [from, to] : found->second) {
+          inRange = inRange || (from <= q && q <= to);
+          low = std::min(low, from);
+          high = std::max(high, to);
+        }
+      if (whole.count(key) != 0 || inRange) {
+        EXPECT_EQ(number, got) << key << " at " << m << ", " << q;
+      } else if (q < low || q > high) {
+        EXPECT_EQ(GramKeySet::kNotHeld, got) << key << " at " << m << ", " << q;
+      }
+    }
+    // Every added place of the key.
+    for (std::size_t m : {std::size_t{20}, std::size_t{rng() % 256}}) {
+      const auto found = ranges.find({key, m});
+      if (found == ranges.end()) continue;
+      for (const auto& [from, to] : found->second)
+        for (std::size_t q = from; q <= to; ++q) ASSERT_EQ(number, set.numberAt(key, m, q)) << key;
+    }
+  }
+  // Keys never added.
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint32_t key = keyFrom(256);
+    if (numberOf.count(key) == 0) {
+      EXPECT_FALSE(set.holds(key, rng() % 256, rng() % 256)) << key;
+    }
   }
 }
