@@ -4,18 +4,22 @@
 #include <cstddef>
 
 ByteClasses balancedClasses(std::string_view bytes) {
-  // Four tallies, each of every fourth byte, then summed: a run of one
-  // byte value would otherwise wait on its own last increment.
+  // The bytes at every step-th place, at most kSampled of them (all of a
+  // shorter list), in four tallies, each of every fourth one, then summed:
+  // a run of one byte value would otherwise wait on its own last
+  // increment.
+  constexpr std::size_t kSampled = std::size_t{1} << 17;
+  const std::size_t step = bytes.size() / kSampled + 1;
   std::size_t tally[4][256] = {};
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) {
+  for (; i + 3 * step < bytes.size(); i += 4 * step) {
     ++tally[0][at[i]];
-    ++tally[1][at[i + 1]];
-    ++tally[2][at[i + 2]];
-    ++tally[3][at[i + 3]];
+    ++tally[1][at[i + step]];
+    ++tally[2][at[i + 2 * step]];
+    ++tally[3][at[i + 3 * step]];
   }
-  for (; i < bytes.size(); ++i) ++tally[0][at[i]];
+  for (; i < bytes.size(); i += step) ++tally[0][at[i]];
   std::size_t count[256];
   for (unsigned c = 0; c < 256; ++c) count[c] = tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
   unsigned values[256];

@@ -31,7 +31,9 @@ struct ByteClasses {
 // Classes that share out `bytes` (the names of a list, together) evenly:
 // byte values in order of falling count (then of value), each put in the
 // class that holds the fewest bytes so far (a byte value that never occurs
-// counts as one).
+// counts as one). The counts are those of an even sample of a long list
+// (every step-th byte, about 2^17 of them): the map only decides how
+// often the bound proves a pair apart, any map keeps it a lower bound.
 ByteClasses balancedClasses(std::string_view bytes);
 
 // Class counts of a reference, packed: class c in the low nibble of byte
