@@ -1,12 +1,10 @@
 #include "listfiles/listFiles.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "cards/cardLine.h"
-#include "cards/lines.h"
 #include "listfiles/replacementFile.h"
 #include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
@@ -67,8 +65,8 @@ ReadOutcome readCardList(const std::string& path, CardList& cards) {
 ReadOutcome readReferenceList(const std::string& path, ReferenceList& names) {
   std::string text;
   const ReadOutcome outcome = readFileBytes(path, text);
-  names.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
-  forEachLine(text, platform::readsCrLfAsLineEnd(), [&](std::string_view singleLine) { names.push_back(singleLine); });
+  // The list takes over the file's bytes, rather than copying its names.
+  names.appendLines(std::move(text), platform::readsCrLfAsLineEnd());
   return outcome;
 }
 
