@@ -1,5 +1,6 @@
 #include "listfiles/listFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -19,28 +20,37 @@ ReadOutcome readFileBytes(const std::string& path, std::string& bytes) {
     outcome.err = errno;
     return outcome;
   }
-  char chunk[1 << 16];
+  // The file is read straight into the string's own storage: the string
+  // is sized ahead of each read, and cut to what was read at the end.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t have = 0;
   bool lostPlace = false;
+  bytes.resize(kChunk);
   for (bool first = true;; first = false) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-    // A file larger than one chunk: reserve its whole size, where it can
-    // tell it, so that it is held once rather than grown by doubling. This
-    // waits for a first read that worked, because the size that a directory
-    // or a special file gives is no size at all (a directory on ext4 seeks
-    // to 2^63 - 1).
+    const std::size_t room = bytes.size() - have;
+    const std::size_t got = std::fread(&bytes[have], 1, room, file);
+    have += got;
+    if (got < room) break;
+    std::size_t next = have + std::max(have, kChunk);
+    // A file larger than one chunk: size the string to its whole size and
+    // a byte more, where it can tell it, so that it is held once rather
+    // than grown by doubling, and the read that reaches its end comes back
+    // short. This waits for a first read that worked, because the size
+    // that a directory or a special file gives is no size at all (a
+    // directory on ext4 seeks to 2^63 - 1).
     if (first && std::fseek(file, 0, SEEK_END) == 0) {
       const long size = std::ftell(file);
-      if (size > 0 && static_cast<unsigned long>(size) < bytes.max_size()) {
-        bytes.reserve(static_cast<std::size_t>(size));
+      if (size > 0 && static_cast<unsigned long>(size) < bytes.max_size() && static_cast<std::size_t>(size) >= have) {
+        next = static_cast<std::size_t>(size) + 1;
       }
       if (std::fseek(file, static_cast<long>(got), SEEK_SET) != 0) {
         lostPlace = true;
         break;
       }
     }
+    bytes.resize(next);
   }
+  bytes.resize(have);
   const bool failed = lostPlace || std::ferror(file) != 0;
   const int err = errno;
   std::fclose(file);

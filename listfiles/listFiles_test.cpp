@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "cards/cardLine.h"
 #include "platform/platform.h"
@@ -71,6 +78,46 @@ TEST_F(ListFiles, FileLargerThanOneReadChunkIsReadWhole) {
   EXPECT_EQ(ReadOutcome::Failure::none, readFileBytes("big.txt", bytes).failure);
   EXPECT_EQ(text, bytes);
 }
+
+// Sizes on both sides of the read chunk (64 KiB) and of the size the
+// reader takes from the file after its first chunk: each read whole, and
+// into a string that held other bytes.
+TEST_F(ListFiles, FilesAroundTheReadChunkAreReadWhole) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{131072}, std::size_t{131073}, std::size_t{300001}}) {
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; i += 7) text[i] = static_cast<char>('a' + i % 23);
+    writeFile("sized.txt", text);
+    std::string bytes = "older bytes";
+    EXPECT_EQ(ReadOutcome::Failure::none, readFileBytes("sized.txt", bytes).failure) << size;
+    EXPECT_EQ(text, bytes) << size;
+  }
+}
+
+#ifndef _WIN32
+// A FIFO gives no size: a text of several chunks through one is read whole
+// all the same.
+TEST_F(ListFiles, FifoOfSeveralChunksIsReadWhole) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "Name " + std::to_string(i) + "\n";
+  ASSERT_GT(text.size(), 3U << 16);
+  ASSERT_EQ(0, mkfifo("names.fifo", 0600));
+  const pid_t writer = fork();
+  ASSERT_NE(-1, writer);
+  if (writer == 0) {
+    std::FILE* out = std::fopen("names.fifo", "wb");
+    const bool wrote = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr) std::fclose(out);
+    _exit(wrote ? 0 : 1);
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadOutcome::Failure::none, readFileBytes("names.fifo", bytes).failure);
+  int status = 0;
+  ASSERT_EQ(writer, waitpid(writer, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(text, bytes);
+}
+#endif
 
 TEST_F(ListFiles, UnreadableInputReadsAsEmptyWithItsFailure) {
   std::filesystem::create_directory("folder.txt");
