@@ -6,8 +6,30 @@
 
 #include "cards/lines.h"
 
+namespace {
+
+// The LFs in `text`, counted in blocks of 255 bytes into a byte: the
+// compiler then compares and adds 16 or 32 bytes at once, where
+// std::count widens every comparison to a 64-bit sum (several times
+// slower on a long list).
+std::size_t lineEndsIn(std::string_view text) {
+  std::size_t total = 0;
+  const char* at = text.data();
+  for (std::size_t left = text.size(); left > 0;) {
+    const std::size_t block = std::min<std::size_t>(left, 255);
+    unsigned char inBlock = 0;
+    for (std::size_t i = 0; i < block; ++i) inBlock = static_cast<unsigned char>(inBlock + (at[i] == '\n'));
+    total += inBlock;
+    at += block;
+    left -= block;
+  }
+  return total;
+}
+
+}  // namespace
+
 void ReferenceList::appendLines(std::string text, bool crLfIsLineEnd) {
-  const std::size_t lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::size_t lineEnds = lineEndsIn(text);
   if (!ends.empty()) {
     // Names already held: this text's names are copied after them.
     reserve(lineEnds + 1, text.size());
