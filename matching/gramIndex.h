@@ -61,9 +61,9 @@ class GramKeySet {
       const std::size_t bucket = (hash & mask) * 4;
       const std::uint32_t* at = keys.data() + bucket;
       // At most one of the four is the key.
-      const unsigned one = static_cast<unsigned>(at[1] == key), two = static_cast<unsigned>(at[2] == key),
-                     three = static_cast<unsigned>(at[3] == key);
-      const bool found = (static_cast<unsigned>(at[0] == key) | one | two | three) != 0;
+      const std::size_t one = static_cast<std::size_t>(at[1] == key), two = static_cast<std::size_t>(at[2] == key),
+                        three = static_cast<std::size_t>(at[3] == key);
+      const bool found = (static_cast<std::size_t>(at[0] == key) | one | two | three) != 0;
       const Held& held = places[bucket + one + 2 * two + 3 * three];
       return found && held.low <= q && q <= held.high ? held.number : kNotHeld;
     }
