@@ -503,12 +503,22 @@ case $row in
     names_left repairedCards.txt
     ;;
 
-  read-lease)
-    # Another process holds a read lease on the output and lets it go when
-    # told (SIGIO): the open waits for that, as a plain write does.
+  read-lease | input-write-lease)
+    # read-lease: another process holds a read lease on the output and lets
+    # it go when told (SIGIO): the open waits for that, as a plain write
+    # does. input-write-lease: it holds a write lease on the card list,
+    # which any other open breaks, and lets go half a second later: the
+    # open waits for that, as a plain read does, rather than failing at
+    # once. Either way the run then writes every output as usual.
     command -v python3 >/dev/null || skip "no python3 to hold a lease"
     cp "$want/old" "$work/$out"
-    start_holder "$work/lease" lease hold_lease.py "$work/$out"
+    if [[ $row == read-lease ]]; then
+      start_holder "$work/lease" lease hold_lease.py "$work/$out"
+      least=0
+    else
+      start_holder "$work/lease" lease hold_lease.py "$run/scrambled.txt" write 0.5
+      least=400
+    fi
     started=$(date +%s%N)
     run_program
     took=$((($(date +%s%N) - started) / 1000000))
@@ -516,6 +526,7 @@ case $row in
     check_run 0
     check_file "$out" "$want/repaired" "$work/$out"
     [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
+    ((took >= least)) || fail "the run took $took ms: it did not wait for the lease to go"
     ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
     names_left repairedCards.txt
     ;;
@@ -545,26 +556,6 @@ case $row in
     took=$(((ended - started) / 1000000))
     ((took >= 1000)) || fail "the run took $took ms: it did not wait for the lock"
     expect $out "link to ../elsewhere/target.txt"
-    names_left repairedCards.txt
-    ;;
-
-  input-write-lease)
-    # Another process holds a write lease on the card list, which any other
-    # open breaks (SIGIO); it lets go half a second later. The program's
-    # open waits for that, as a plain read does, rather than failing at
-    # once, and the run writes every output as usual.
-    command -v python3 >/dev/null || skip "no python3 to hold a lease"
-    cp "$want/old" "$work/$out"
-    start_holder "$work/lease" lease hold_lease.py "$run/scrambled.txt" write 0.5
-    started=$(date +%s%N)
-    run_program
-    took=$((($(date +%s%N) - started) / 1000000))
-    wait $holder
-    check_run 0
-    check_file "$out" "$want/repaired" "$work/$out"
-    [[ $(tail -n 1 "$work/lease") == released ]] || fail "the lease was not broken: $(cat "$work/lease")"
-    ((took >= 400)) || fail "the run took $took ms: it did not wait for the lease to go"
-    ((took < 5000)) || fail "the run took $took ms, waiting for the lease"
     names_left repairedCards.txt
     ;;
 
