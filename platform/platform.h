@@ -7,7 +7,8 @@
 
 // The few things the programs need from the operating system beyond the
 // standard library. One implementation per platform, chosen by the build:
-// platform_posix.cpp and platform_win32.cpp.
+// platform_win32.cpp on Windows; on Linux platform_posix.cpp, with what
+// every POSIX system has, and platform_linux.cpp, with what only Linux has.
 namespace platform {
 
 // What a line end is in the platform's text files: "\n" on POSIX, "\r\n" on
