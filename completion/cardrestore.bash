@@ -27,8 +27,10 @@ _cardrestore() {
       return
       ;;
     -C?*)
-      compopt -o filenames 2>/dev/null
-      COMPREPLY=($(compgen -d -P -C -- "${cur#-C}"))
+      # Readline marks a directory with "/" only where the whole word names
+      # one, which "-CDIR" does not: the slash is added here, the space not.
+      compopt -o filenames -o nospace 2>/dev/null
+      COMPREPLY=($(compgen -d -P -C -S / -- "${cur#-C}"))
       return
       ;;
   esac

@@ -27,58 +27,30 @@ std::string makeUsage(const Program& program) {
   text += "       " + name + " --help | --version\n\n";
   text += program.whatItDoes;
   text +=
-      "\n"
-      "Each card gets the first reference name, in file order, whose edit\n"
-      "distance to the card's name, counted in bytes, is less than 0.2675 times\n"
-      "the byte length of the card's name. An output file is written only when\n"
-      "every input it is made from was read completely. A regular file of its\n"
-      "own is replaced atomically once its new contents are complete; a link, a\n"
-      "file with other names, or one whose owner or attributes a new file cannot\n"
-      "keep is written in place; a device or FIFO is written as it is.\n"
-      "\n"
-      "An input that starts with a UTF-8 byte-order mark, or that has Windows\n"
-      "(CR LF) line ends where LF alone ends a line, is read as its bytes, with\n"
-      "a warning on standard error.\n"
+      "A card gets the first reference name whose edit distance to its name,\n"
+      "in bytes, is less than 0.2675 times the byte length of its name.\n"
       "\n"
       "Options:\n"
-      "  -C DIR, --directory=DIR\n"
-      "                  work in DIR, as if started there\n"
-      "      --changes   print a table of the changes in place of the usual\n"
-      "                  console lines (below); the files are the same\n"
-      "  -n, --dry-run   read and match as usual and print the same lines or\n"
-      "                  table, but write, create and change no file\n";
-  text += kSlashQuestionMark ? "  -h, --help, /?  print this text and exit\n"
-                             : "  -h, --help      print this text and exit\n";
+      "  -C DIR, --directory=DIR  work in DIR, as if started there\n"
+      "  --changes                print a table of the changes in place of the\n"
+      "                           usual console lines; the files are the same\n"
+      "  -n, --dry-run            read, match and print as usual, but write no file\n";
+  text += kSlashQuestionMark ? "  -h, --help, /?           print this text and exit\n"
+                             : "  -h, --help               print this text and exit\n";
   text +=
-      "      --version   print the version and exit\n"
-      "      --          end the options\n"
+      "  --version                print the version and exit\n"
       "\n"
-      "A long option may be shortened to any prefix that is not also another's\n"
-      "(--dir=DIR). A dry run reports what a run would report, failures to read\n"
-      "included, and its exit status is that of the reading.\n"
-      "\n"
-      "The table of --changes is tab-separated: a header line \"line, status,\n"
-      "name as read, new name, distance, largest passing\", then in list order\n"
-      "one row for each card whose name was changed (\"repaired\") and each card\n"
-      "that no reference name passes (\"unmatched\", no new name, distance \"-\").\n"
-      "\"line\" is the card's line in \"scrambled.txt\", \"largest passing\" the\n"
-      "largest distance its name's length allows (\"-\" for an empty name). In\n"
-      "names, tab, CR, backslash, double quote and other control bytes are\n"
-      "written as \\t, \\r, \\\\, \\\" and \\xHH (upper-case hex), so that awk,\n"
-      "spreadsheets and Python's csv (excel-tab) read six fields a row.\n"
-      "\n"
-      "Exit status: 0 when nothing failed, 1 when a failure was reported on\n"
-      "standard error, 2 for a wrong command line or a directory that cannot\n"
-      "be entered.\n"
-      "\n";
+      "Exit status: 0 if nothing failed, 1 if a failure was reported,\n"
+      "2 for a wrong command line or a directory that cannot be entered.\n";
   if (kSlashQuestionMark) {
     text +=
+        "\n"
         "Started by a double-click in the folder of the two lists, the program\n"
         "keeps its window open at the end until Enter is pressed. From cmd run\n"
-        "it as " + name + ".exe, from PowerShell as .\\" + name + ".exe.\n"
-        "\n";
+        "it as " + name + ".exe, from PowerShell as .\\" + name + ".exe.\n";
   }
-  text += kSlashQuestionMark ? "More: README.txt beside the program\n" : "More: man " + name + "\n";
+  text += kSlashQuestionMark ? "Full text (the table, how files are written): README.txt beside the program\n"
+                             : "Full text (the table, how files are written): man " + name + "\n";
   return text;
 }
 
@@ -136,7 +108,7 @@ class ArgumentReader {
       const std::string_view arg = argv[next++];
       if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
         if (!optionsEnded && isHelp(arg)) {
-          take(Option::help, "/?", std::nullopt);
+          take(Option::help, std::nullopt);
         } else if (!optionsEnded && arg == "--") {
           optionsEnded = true;
         } else {
@@ -189,7 +161,7 @@ class ArgumentReader {
     const std::string full = "--" + std::string(found->name);
     if (!found->takesArgument) {
       if (equals != std::string_view::npos) return wrong("option '" + full + "' doesn't allow an argument");
-      return take(found->option, full, std::nullopt);
+      return take(found->option, std::nullopt);
     }
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) {
@@ -198,28 +170,28 @@ class ArgumentReader {
       value = nextWord();
     }
     if (!value) return wrong("option '" + full + "' requires an argument");
-    take(found->option, full, value);
+    take(found->option, value);
   }
 
   void readShort(std::string_view arg) {
     for (std::size_t i = 1; i < arg.size(); ++i) {
       const char letter = arg[i];
       if (letter == 'h') {
-        take(Option::help, "-h", std::nullopt);
+        take(Option::help, std::nullopt);
       } else if (letter == 'n') {
-        take(Option::dryRun, "-n", std::nullopt);
+        take(Option::dryRun, std::nullopt);
       } else if (letter == 'C') {
         // The rest of the word is the directory, or else the next word.
         const std::optional<std::string_view> value = i + 1 < arg.size() ? arg.substr(i + 1) : nextWord();
         if (!value) return wrong("option requires an argument -- 'C'");
-        return take(Option::directory, "-C", value);
+        return take(Option::directory, value);
       } else {
         wrong("invalid option -- " + quoteAlways(std::string_view(&arg[i], 1)));
       }
     }
   }
 
-  void take(Option option, const std::string& given, std::optional<std::string_view> value) {
+  void take(Option option, std::optional<std::string_view> value) {
     switch (option) {
       case Option::help:
       case Option::version:
@@ -227,20 +199,16 @@ class ArgumentReader {
           reading.answer = option == Option::help ? Reading::Answer::help : Reading::Answer::version;
         }
         break;
+      // An option given again means what it meant the first time; a
+      // directory given again replaces the one before, as with getopt.
       case Option::changes:
-        if (options.changes) wrong("option '" + given + "' given twice");
         options.changes = true;
         break;
       case Option::dryRun:
-        if (options.dryRun) wrong("option '" + given + "' given twice");
         options.dryRun = true;
         break;
       case Option::directory:
-        if (options.directory) {
-          wrong("option '" + given + "' given twice");
-        } else {
-          options.directory = std::string(*value);
-        }
+        options.directory = std::string(*value);
         break;
     }
   }

@@ -55,8 +55,10 @@ struct RunOptions {
 //     possibilities: '--directory' '--dry-run'", "option '--changes'
 //     doesn't allow an argument", "option requires an argument -- 'C'"),
 //     an operand (the programs take none, also after "--") is an "extra
-//     operand 'x'", and an option given twice is refused; the argument is
-//     quoted by quoteAlways(), so that no control byte is printed raw.
+//     operand 'x'"; the argument is quoted by quoteAlways(), so that no
+//     control byte is printed raw.
+// An option may be given more than once (-nn, -n --dry-run); of several
+// directories the last counts.
 // The options are -n, --dry-run, --changes, -C DIR, -CDIR, --directory=DIR
 // and --directory DIR; short options may be joined (-nCDIR), a long one
 // shortened to any prefix that is not also another's (--dir=DIR), and "--"

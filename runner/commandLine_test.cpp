@@ -139,6 +139,14 @@ TEST(CommandLine, OptionsOfARun) {
       {{"-C", "--help"}, false, "--help"},
       {{"-C", ""}, false, ""},
       {{"--directory="}, false, ""},
+      // An option given again means the same; the last directory counts.
+      {{"--changes", "--changes"}, true, std::nullopt},
+      {{"--chang", "--changes"}, true, std::nullopt},
+      {{"-nn"}, false, std::nullopt, true},
+      {{"-n", "--dry"}, false, std::nullopt, true},
+      {{"-C", "a", "--directory=b"}, false, "b"},
+      {{"--directory", "a", "-Cb"}, false, "b"},
+      {{"-C", "a", "-C", "a"}, false, "a"},
   };
   for (const Case& c : cases) {
     const Answer a = answer(onePassProgram, c.args);
@@ -188,17 +196,11 @@ TEST(CommandLine, EveryOtherCommandLineIsRefused) {
       {{"--", "--help"}, unexpected("--help")},
       {{"--", "--"}, unexpected("--")},
       {{"-C", "a", "--", "x"}, unexpected("x")},
-      {{"--changes", "--changes"}, "option '--changes' given twice"},
-      {{"--chang", "--changes"}, "option '--changes' given twice"},
-      {{"-n", "--dry"}, "option '--dry-run' given twice"},
-      {{"-nn"}, "option '-n' given twice"},
-      {{"-C", "a", "--directory=b"}, "option '--directory' given twice"},
-      {{"--directory", "a", "-Cb"}, "option '-C' given twice"},
-      {{"-C", "a", "-C", "a"}, "option '-C' given twice"},
       {{"-C"}, "option requires an argument -- 'C'"},
       {{"-nC"}, "option requires an argument -- 'C'"},
       {{"--changes", "--directory"}, "option '--directory' requires an argument"},
       {{"-x", "--changes", "--changes"}, invalid("x")},
+      {{"-C", "a", "-C"}, "option requires an argument -- 'C'"},
   };
   if (!slashQuestionMarkIsHelp) cases.push_back({{"/?"}, unexpected("/?")});
   for (const Case& c : cases) {
@@ -236,9 +238,14 @@ TEST(CommandLine, UsageTextSaysWhatTheProgramDoes) {
     }
     EXPECT_EQ(std::string::npos, text.find(c.otherEcho)) << name;
     EXPECT_EQ(slashQuestionMarkIsHelp, text.find("/?") != std::string::npos) << name;
-    // Short lines for an 80-column console.
+    // Short lines for an 80-column console, and few enough of them for a
+    // 24-line one (with the prompt), but on Windows, whose console scrolls.
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79U) << name << ": " << line;
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 79U) << name << ": " << line;
+    if (!slashQuestionMarkIsHelp) {
+      EXPECT_LE(count, 23U) << name;
+    }
   }
   EXPECT_NE(std::string::npos, std::string(usageText(restoreProgram)).find("statistics"));
   EXPECT_EQ(std::string::npos, std::string(usageText(plainRestoreProgram)).find("statistics"));

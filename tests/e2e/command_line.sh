@@ -19,9 +19,9 @@
 #   --version, also among others     "<program> (cardrestore) <version>" and
 #                                    the copyright and licence lines, 0
 #   an unknown or ambiguous option,  "<program>: <what is wrong>", in the
-#   an operand (also after --), an   words of getopt_long, and "Try
-#   option given twice, -C without   '<program> --help'." on standard error,
-#   a directory                      exit status 2
+#   an operand (also after --), -C   words of getopt_long, and "Try
+#   without a directory              '<program> --help'." on standard error,
+#                                    exit status 2
 #   -C DIR that cannot be entered    "<program>: cannot enter DIR: <reason>",
 #                                    DIR quoted as the GNU tools quote it
 #                                    ('', 'no'$'\n''such'), exit status 2
@@ -96,9 +96,9 @@ cp "$work/stdout" "$want/usage"
 head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-n\] \[-C DIR\] \[--changes\]" ||
   fail "--help: the first line is not the usage line: $(head -n 1 "$want/usage")"
 if [[ $windows == 1 ]]; then
-  grep -q "^More: README.txt" "$want/usage" || fail "--help does not point to README.txt"
+  grep -q "^Full text .*: README.txt beside the program" "$want/usage" || fail "--help does not point to README.txt"
 else
-  grep -q "^More: man $program$" "$want/usage" || fail "--help does not point to man $program"
+  grep -q "^Full text .*: man $program$" "$want/usage" || fail "--help does not point to man $program"
 fi
 for help in "${helps[@]}"; do
   call "$help" "$help"
@@ -131,9 +131,7 @@ refused=("-x|invalid option -- 'x'" "--HELP|unrecognized option '--HELP'"
   "--help=|option '--help' doesn't allow an argument" "-|extra operand '-'" "|extra operand ''"
   "scrambled.txt|extra operand 'scrambled.txt'" "--changed|unrecognized option '--changed'"
   "--d|option '--d' is ambiguous; possibilities: '--directory' '--dry-run'" "-- --help|extra operand '--help'"
-  "--changes -- x|extra operand 'x'" "--changes --changes|option '--changes' given twice"
-  "-n --dry|option '--dry-run' given twice" "-C a --directory=b|option '--directory' given twice"
-  "-C|option requires an argument -- 'C'" "--changes --directory|option '--directory' requires an argument")
+  "--changes -- x|extra operand 'x'" "-C|option requires an argument -- 'C'" "--changes --directory|option '--directory' requires an argument")
 [[ $windows == 1 ]] || refused+=("/?|extra operand '/?'")
 for entry in "${refused[@]}"; do
   args=${entry%%|*}
@@ -178,7 +176,8 @@ printf 'Lantern|3|1|Artifact|2\nLantern|1|1|Artifact|1\n' | as_printed >"$want/r
 printf 'Lanterm|3|1|Artifact|2\nLantern|1|1|Artifact|1\nXyz|a|||\n' | as_printed >"$want/$echo_file"
 want_names=$(printf '%s\n' . ./lists ./lists/{"$echo_file",reference.txt,repairedCards.txt,scrambled.txt} | LC_ALL=C sort)
 runs=("lines|-C lists" "lines|--directory=lists" "lines|--directory lists --" "table|-C lists --changes"
-  "table|--changes -Clists" "table|--directory=lists --changes --" "table|--changes --directory lists")
+  "table|--changes -Clists" "table|--directory=lists --changes --" "table|--changes --directory lists"
+  "table|--changes --changes -C lists" "lines|-C nowhere -C lists")
 for entry in "${runs[@]}"; do
   console=${entry%%|*}
   args=${entry#*|}
@@ -195,7 +194,8 @@ done
 # Dry runs in "lists": the usual lines or the table, and no file there
 # written, created or changed, with older outputs there and without them.
 lists_state() { (cd "$top/lists" && find . -mindepth 1 -printf '%p %y %s %m %T@\n' | LC_ALL=C sort && cat ./*); }
-dry_runs=("lines|-n -C lists" "table|--dry-run --changes -C lists" "table|-nClists --ch" "lines|--dry --dir=lists")
+dry_runs=("lines|-n -C lists" "table|--dry-run --changes -C lists" "table|-nClists --ch" "lines|--dry --dir=lists"
+  "lines|-nn -C lists" "table|-n --dry-run --changes -C lists")
 for older in absent present; do
   rm -f "$top/lists/repairedCards.txt" "$top/lists/$echo_file"
   if [[ $older == present ]]; then

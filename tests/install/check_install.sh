@@ -4,7 +4,7 @@
 # share/man/man1, with the sections a user looks for and every fixed file
 # name of its program; the sample lists in share/doc/cardrestore/examples;
 # and (not on Windows) a bash completion for each program that completes
-# its options and a directory after -C:
+# its options and a directory after -C, with a slash:
 #
 #   check_install.sh BUILD_DIR [EXE_SUFFIX]
 set -u
@@ -71,10 +71,18 @@ if [[ -z $suffix ]]; then
 $program|--ch: --changes
 $program|-C|l: lists|lost+found
 $program|--directory|=|l: lists|lost+found
-$program|-Cl: -Clists|-Clost+found
+$program|-Cl: -Clists/|-Clost+found/
 $program|--|-: "
     [[ $got == "$want" ]] || fail "the bash completion of $program offers"$'\n'"$got"$'\n'"where this was expected:"$'\n'"$want"
   done
+  # Typed at an interactive bash, a directory after -C in each form is
+  # completed with a slash, ready for the next part of its path.
+  if command -v python3 >/dev/null; then
+    typed=("cardrestore -C li" "cardrestore -Cli" "cardrestore --directory=li" "cardrestore --directory li")
+    got=$(python3 "$(dirname "${BASH_SOURCE[0]}")/complete_typed.py" "$completions/cardrestore" "$prefix/try" "${typed[@]}")
+    want=$(for text in "${typed[@]}"; do printf "'%s' -> '%s'\n" "$text" "${text%li}lists/"; done)
+    [[ $got == "$want" ]] || fail "completion typed at bash:"$'\n'"$got"$'\n'"where this was expected:"$'\n'"$want"
+  fi
 fi
 ls "$prefix"/bin | grep -qvE '^cardrestore(-plain|-onepass)?(\.exe)?$' && fail "bin/ holds more than the three programs: $(ls "$prefix"/bin)"
 
