@@ -11,6 +11,8 @@ rows on generated lists; the CR LF warning under Linux line ends and the
 switch to Windows ones on the sample; that Cancel stops a long run; the
 counts and the downloads of the sample, byte for byte what the console
 program writes (the expected files of the case sample-card-list); that
+another list, other rules or other line ends take the result and its
+links away; that
 every control has a label; dark mode; and that no request left the page.
 It takes the screenshots desktop.png and phone.png of the sample's
 result. A worker that finds no WebAssembly SIMD must run the portable
@@ -411,6 +413,23 @@ try:
     background = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
     check("dark background in dark mode", "rgb(21, 23, 27)", background)
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    # 5b. Another list, other rules or other line ends take the result
+    # away, counts, table and links, until the next repair.
+    review_cards = os.path.join(review, "input", "scrambled.txt")
+    for what, change in (("another card list", lambda: by_id("card-file").send_keys(review_cards)),
+                         ("another reference list", lambda: by_id("reference-file").send_keys(crlf_references)),
+                         ("other rules", lambda: by_id("rules-double").click()),
+                         ("other line ends", lambda: by_id("lineends-windows").click())):
+        give(sample_cards, sample_references)
+        repair()
+        change()
+        left = driver.execute_script("""
+            return [document.getElementById('results').hidden,
+                    [...document.querySelectorAll('.counts dd')].map((d) => d.textContent),
+                    document.querySelectorAll('#changes tbody tr').length,
+                    [...document.querySelectorAll('a')].filter((a) => a.href.startsWith('blob:')).length];""")
+        check(f"{what}: no result left (hidden, counts, rows, blob links)", [True, ["", "", ""], 0, 0], left)
 
     # 6. A browser without WebAssembly SIMD, as the worker sees it: the
     # portable engine, the same result. Then one without WebAssembly.

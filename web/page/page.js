@@ -27,6 +27,15 @@
     files[which] = file || null;
     $(`${which}-chosen`).textContent = file ? describe(file) : "or drop the file here";
     if (file) message("");
+    inputsChanged();
+  }
+
+  // A result shown is that of the files and choices it was made from: once
+  // one of them changes, it goes, links and all, so that no download can
+  // give the previous run's bytes for the new choices.
+  function inputsChanged() {
+    clearResults();
+    $("progress-text").textContent = "";
   }
 
   for (const which of ["card", "reference"]) {
@@ -42,8 +51,11 @@
       event.preventDefault();
       drop.classList.remove("over");
       const file = event.dataTransfer.files[0];
-      if (file) choose(which, file);
+      if (file && !$("repair").disabled) choose(which, file);
     });
+  }
+  for (const radio of document.querySelectorAll('input[name="rules"], input[name="lineends"]')) {
+    radio.addEventListener("change", inputsChanged);
   }
   // A file dropped beside a drop zone is not opened in place of the page.
   window.addEventListener("dragover", (event) => event.preventDefault());
@@ -52,8 +64,13 @@
   function clearResults() {
     for (const url of downloadUrls) URL.revokeObjectURL(url);
     downloadUrls = [];
+    for (const link of document.querySelectorAll(".downloads a")) {
+      link.removeAttribute("href");
+      link.textContent = link.download;
+    }
     tableLines = [];
     filteredLines = [];
+    for (const count of document.querySelectorAll(".counts dd")) count.textContent = "";
     $("results").hidden = true;
     $("changes").tBodies[0].replaceChildren();
   }
