@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cards/swappedLists.h"
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "repair/fileReport.h"
@@ -48,6 +49,11 @@ int runOnePass(const RunOptions& options) {
     repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
   } else {
     repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](std::string_view) {});
+  }
+
+  if (const auto warning =
+          swappedListsWarning(cardList, referenceNames, repairedCards.size(), "scrambled.txt", "reference.txt")) {
+    status.warn(*warning);
   }
 
   // 7. Write the repaired cards to "repairedCards.txt".

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cards/swappedLists.h"
 #include "matching/levenshtein.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
@@ -23,6 +24,9 @@ bool restoreCards::restore(const RunOptions& options) {
   inputs.cardList = readScrambled();
   inputs.references = readReference();
   restoreIndividualCards();
+  if (const auto warning = swappedListsWarning(cardList, referenceList, repairedCards.size(), fileName, referenceFileName)) {
+    status.warn(*warning);
+  }
   // A dry run opens no output at all.
   if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
   if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");

@@ -27,13 +27,14 @@ EM_JS(void, throwOutOfMemory, (), { throw new Error("cardrestore: out of memory"
 namespace {
 
 // What cardrestore_output gives, by number: the three files, then the
-// warnings, one a line.
+// warnings, one a line, then the one that the lists look swapped.
 struct PageResult {
   PageOutputs outputs;
   std::string warnings;
 };
 
-// 0: repairedCards.txt, 1: the echo, 2: changes.tsv, 3: the warnings.
+// 0: repairedCards.txt, 1: the echo, 2: changes.tsv, 3: the warnings, 4:
+// the warning that the lists look swapped (empty: none).
 const std::string& output(const PageResult* result, int which) {
   switch (which) {
     case 0:
@@ -42,6 +43,8 @@ const std::string& output(const PageResult* result, int which) {
       return result->outputs.echo;
     case 2:
       return result->outputs.changes;
+    case 4:
+      return result->outputs.swappedLists;
     default:
       return result->warnings;
   }

@@ -7,7 +7,8 @@ Uses Debian's chromium and chromium-driver through Selenium; exits 77
 (skipped) when one of them is missing. In one fresh browser profile it
 checks that a missing reference list gives a hint and no download; the
 table and its filter on the case changes-review, and its pages of 500
-rows on generated lists; the CR LF warning under Linux line ends and the
+rows on generated lists; the warning of lists given the wrong way round
+and its button that swaps them; the CR LF warning under Linux line ends and the
 switch to Windows ones on the sample; that Cancel stops a long run; the
 counts and the downloads of the sample, byte for byte what the console
 program writes (the expected files of the case sample-card-list); that
@@ -379,6 +380,19 @@ try:
     check("repairedCards.txt by Windows rules",
           expected(sample, "files/repairedCards.txt").replace(b"\n", b"\r\n"),
           download("download-repaired", "repairedCards.txt"))
+
+    # 3b. Lists given the wrong way round: a warning beside the counts, and
+    # its button repairs them the right way round.
+    give(sample_references, sample_cards)
+    repair()
+    check("swapped lists: nothing repaired", "0", counts()[1])
+    check("swapped lists: the warning", (True, True),
+          (by_id("swapped").is_displayed(), "the two lists look swapped" in by_id("swapped-text").text))
+    by_id("swap-lists").click()
+    wait.until(lambda d: by_id("results").is_displayed() and not by_id("swapped").is_displayed())
+    check("swapped back: counts", ["34", "31", "3"], counts())
+    check("swapped back: the file inputs", ["scrambled.txt", "reference.txt"], driver.execute_script(
+        "return ['card-file', 'reference-file'].map((id) => document.getElementById(id).files[0].name)"))
 
     # 4. Cancel a long run: 1,000,000 cards against 30,000 names.
     rng = random.Random(19)

@@ -6,6 +6,7 @@
 #include "cards/cardLine.h"
 #include "cards/cardList.h"
 #include "cards/lines.h"
+#include "cards/swappedLists.h"
 #include "listfiles/windowsMarks.h"
 #include "matching/repairPass.h"
 #include "report/changeTable.h"
@@ -65,6 +66,9 @@ PageOutputs runForPage(std::string cardListBytes, const std::string& referenceBy
         if (onProgress) onProgress(done, cards.size());
       });
   table.finish();
+  if (const auto warning = swappedListsWarning(cards, references, out.repairedCount, cardListName, referenceName)) {
+    out.swappedLists = *warning;
+  }
   appendCardList(out.repairedCards, repaired, lineEnd);
   return out;
 }

@@ -27,6 +27,9 @@ struct PageOutputs {
   // or CR LF line ends, in its order, without "<program>: warning: ".
   std::vector<std::string> warnings;
   bool crLfKept = false;  // an input has CR LF line ends that the rules keep as data
+  // The warning that the two lists look given the wrong way round
+  // (cards/swappedLists.h), as the programs give it; empty: none.
+  std::string swappedLists;
   std::size_t scrambledCards = 0;  // lines of the card list, empty ones included
   std::size_t repairedCount = 0;   // cards given a reference name, their own included
   std::size_t unmatchedCount = 0;  // cards that no reference name passes

@@ -57,7 +57,18 @@ TEST(RunForPage, GivesTheProgramsBytesByEachRuleAndLineEnd) {
     EXPECT_EQ(c.repairedCount, out.repairedCount);
     EXPECT_EQ(4 - c.repairedCount, out.unmatchedCount);
     EXPECT_EQ(std::vector<std::size_t>{4}, progress);
+    EXPECT_EQ("", out.swappedLists);
   }
+}
+
+// Lists given the wrong way round: the programs' warning, with the page's
+// names of the files.
+TEST(RunForPage, SaysWhenTheListsLookSwapped) {
+  const PageOutputs out = runForPage("Lantern\nImp\n", "Lanterm|3|1|Artifact|2\nImp|{B}|1|Instant|1\n", "names.txt",
+                                     "my cards.txt", PageRules{});
+  EXPECT_EQ(0U, out.repairedCount);
+  EXPECT_NE(std::string::npos, out.swappedLists.find("look swapped: no line of names.txt has fields")) << out.swappedLists;
+  EXPECT_NE(std::string::npos, out.swappedLists.find("most lines of my cards.txt hold '|'")) << out.swappedLists;
 }
 
 }  // namespace

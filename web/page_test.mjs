@@ -111,7 +111,9 @@ for (const caseName of fs.readdirSync(casesDir).sort()) {
       expectSame(`${label}: ${program.echo}`, expected(`files/${program.echo}`), new Uint8Array(result.echo));
       const stdout = expected("stdout") || Buffer.alloc(0);
       if (changes) expectSame(`${label}: changes.tsv`, stdout, new Uint8Array(result.changes));
-      const warnings = result.warnings.map((line) => `${program.name}: warning: ${line}\n`).join("");
+      // The console gives the warning of swapped lists after those of the files.
+      const warnings = [...result.warnings, ...(result.swappedLists ? [result.swappedLists] : [])]
+        .map((line) => `${program.name}: warning: ${line}\n`).join("");
       expectSame(`${label}: warnings`, expected("stderr") || Buffer.alloc(0),
                  windowsLineEnds ? withCrLf(Buffer.from(warnings)) : Buffer.from(warnings));
       if (program.name === "cardrestore" && !changes) {

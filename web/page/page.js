@@ -23,6 +23,14 @@
   const TOO_OLD = "This browser is too old for this page: it cannot run WebAssembly. " +
     "Open the page in a current Chrome, Edge, Firefox or Safari.";
 
+  // The file input of `which` shows `file` too, as if it had been chosen
+  // there (a dropped or swapped file).
+  function showInInput(which, file) {
+    const chosen = new DataTransfer();
+    if (file) chosen.items.add(file);
+    $(`${which}-file`).files = chosen.files;
+  }
+
   function choose(which, file) {
     files[which] = file || null;
     $(`${which}-chosen`).textContent = file ? describe(file) : "or drop the file here";
@@ -51,7 +59,10 @@
       event.preventDefault();
       drop.classList.remove("over");
       const file = event.dataTransfer.files[0];
-      if (file && !$("repair").disabled) choose(which, file);
+      if (file && !$("repair").disabled) {
+        showInInput(which, file);
+        choose(which, file);
+      }
     });
   }
   for (const radio of document.querySelectorAll('input[name="rules"], input[name="lineends"]')) {
@@ -177,6 +188,8 @@
       return item;
     }));
     $("switch-box").hidden = !(data.crLfKept && !windowsLineEnds);
+    $("swapped-text").textContent = data.swappedLists ? `Warning: ${data.swappedLists}.` : "";
+    $("swapped").hidden = !data.swappedLists;
     offer("download-repaired", data.repairedCards, "repairedCards.txt");
     offer("download-echo", data.echo, doublePrecision ? "cardOutput.txt" : "scrambledList.txt");
     offer("download-changes", data.changes, "changes.tsv");
@@ -249,6 +262,14 @@
   });
   $("switch-windows").addEventListener("click", () => {
     $("lineends-windows").checked = true;
+    start();
+  });
+  $("swap-lists").addEventListener("click", () => {
+    const { card, reference } = files;
+    for (const [which, file] of [["card", reference], ["reference", card]]) {
+      showInInput(which, file);
+      choose(which, file);
+    }
     start();
   });
   $("filter").addEventListener("change", showTable);

@@ -13,7 +13,8 @@
 // referenceName: string; doublePrecision, windowsLineEnds: boolean }.
 // Messages out: { type: "progress", done, total }, then
 // { type: "done", repairedCards, echo, changes: ArrayBuffer, warnings: [],
-// crLfKept, counts: { scrambled, repaired, unmatched }, milliseconds,
+// crLfKept, swappedLists: string ("": the lists look right), counts:
+// { scrambled, repaired, unmatched }, milliseconds,
 // engine: "simd" or "portable" } or
 // { type: "failed", outOfMemory: boolean, message }.
 "use strict";
@@ -91,6 +92,7 @@ async function repair(job, kind = engineKind()) {
     changes: copyOut(engine, result, 2),
     warnings: new TextDecoder().decode(copyOut(engine, result, 3)).split("\n").filter((line) => line !== ""),
     crLfKept: engine._cardrestore_count(result, 3) !== 0,
+    swappedLists: new TextDecoder().decode(copyOut(engine, result, 4)),
     counts: {
       scrambled: engine._cardrestore_count(result, 0),
       repaired: engine._cardrestore_count(result, 1),
