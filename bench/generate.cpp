@@ -1,7 +1,7 @@
 // Writes a card list and a reference list that look like real ones, from a
 // fixed seed, into the current directory as scrambled.txt and reference.txt.
 //
-//   cardbench-generate CARDS REFERENCES [SEED]
+//   cardbench-generate CARDS REFERENCES [SEED [NAME_LENGTH]]
 //   cardbench-generate --long-pair LENGTH EDITS [SEED]
 //
 // Reference names: 1 to 5 words (mostly 2 or 3) from a vocabulary of made-up
@@ -12,9 +12,14 @@
 // way but not taken from the list, the rest are reference names with 0 to 3
 // typing errors (substitution by a neighbouring key, insertion, deletion,
 // swapped neighbours). Other fields are realistic costs, types and counts.
+// With NAME_LENGTH, every reference name is instead words of the vocabulary
+// joined by spaces up to a length drawn evenly from 0.9 to 1.1 times
+// NAME_LENGTH, and a typed card has the same 0 to 3 typing errors per 20
+// bytes of its name (edits in proportion to the length).
 // --long-pair writes one card and one reference of LENGTH bytes, EDITS edits
 // apart. Both files are written by the programs' own list-file code.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +180,20 @@ void writeReferences(const std::vector<std::string>& names) {
   if (err != 0) status.fail("cannot write", "reference.txt", err);
 }
 
+// A name of words joined by spaces, cut to about `length` bytes.
+std::string makeLongName(Vocabulary& vocabulary, std::size_t length) {
+  const std::size_t spread = length / 5;
+  const std::size_t target = std::max<std::size_t>(1, length - spread / 2 + (spread > 0 ? below(spread + 1) : 0));
+  std::string name;
+  while (name.size() < target) {
+    if (!name.empty()) name += ' ';
+    name += vocabulary.pick();
+  }
+  name.resize(target);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 int longPair(std::size_t length, std::size_t edits) {
   // Words of the vocabulary, so the text has the repetitions of real names.
   Vocabulary vocabulary;
@@ -211,19 +230,24 @@ int main(int argc, char** argv) {
     return longPair(std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10));
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s CARDS REFERENCES [SEED] | --long-pair LENGTH EDITS [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CARDS REFERENCES [SEED [NAME_LENGTH]] | --long-pair LENGTH EDITS [SEED]\n",
+                 argv[0]);
     return 2;
   }
   const std::size_t cardCount = std::strtoull(argv[1], nullptr, 10);
   const std::size_t referenceCount = std::strtoull(argv[2], nullptr, 10);
   rng.seed(argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 1);
+  const std::size_t nameLength = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 0;
+  auto newName = [&](Vocabulary& vocabulary) {
+    return nameLength == 0 ? makeName(vocabulary) : makeLongName(vocabulary, nameLength);
+  };
 
   Vocabulary vocabulary;
   std::vector<std::string> references;
   std::unordered_set<std::string> known;
   while (references.size() < referenceCount) {
     std::string name =
-        !references.empty() && chance(0.005) ? references[below(references.size())] : makeName(vocabulary);
+        !references.empty() && chance(0.005) ? references[below(references.size())] : newName(vocabulary);
     if (known.count(name) != 0 && !chance(0.005)) continue;  // keep duplicates few
     known.insert(name);
     references.push_back(std::move(name));
@@ -236,13 +260,14 @@ int main(int argc, char** argv) {
     if (!cardNames.empty() && chance(0.2)) {
       name = cardNames[below(cardNames.size())];
     } else if (chance(0.1)) {
-      do name = makeName(vocabulary);
+      do name = newName(vocabulary);
       while (known.count(name) != 0);
     } else {
       name = references[below(references.size())];
       static const double kTypos[] = {0.25, 0.35, 0.25, 0.15};
       std::discrete_distribution<int> typos(std::begin(kTypos), std::end(kTypos));
-      for (int t = typos(rng); t > 0; --t) name = typo(name);
+      const std::size_t per = nameLength == 0 ? 1 : std::max<std::size_t>(1, (name.size() + 10) / 20);
+      for (std::size_t t = static_cast<std::size_t>(typos(rng)) * per; t > 0; --t) name = typo(name);
     }
     appendCard(cards, makeCard(name));
     cardNames.push_back(std::move(name));

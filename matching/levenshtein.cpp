@@ -32,9 +32,14 @@
 // so every computed value is at least the true one and exactly the true one
 // for every cell whose optimal path stays in the band: the result is exact
 // whenever it is at most t, and above t otherwise. When every computed cell
-// of a column exceeds t (lower bound per block: its bottom value minus its
-// height), no path can end at or below t and the computation stops early.
-// Time is about m * (2t + 1) / 64 word steps, memory three words per block.
+// of a column exceeds t, no path can end at or below t and the computation
+// stops early. The lower bound per block is its bottom value minus the
+// number of its +1 rows (going up from the bottom, each row is one less
+// only where its vertical difference is +1), which for unrelated strings
+// passes t long before the last column. Time is about m * (2t + 1) / 64
+// word steps, memory three words per block and the block's match masks
+// (256 words a block, built once per pattern: a column step reads one word
+// per block).
 //
 // A bounded call doubles t from a small start up to its bound until the
 // result is at most t, so it costs about m * 4 * min(d, bound) / 64 word steps
@@ -43,6 +48,7 @@
 namespace {
 
 constexpr std::size_t kWord = 64;
+constexpr std::size_t kCheckEvery = 8;  // columns between two tests of the lower bound of every row
 
 // One column step of a block. Pv/Mv: vertical differences of the previous
 // column on input, of the new column on output. eq: rows whose pattern byte
@@ -69,9 +75,7 @@ inline int advanceBlock(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t eq, 
   return hout;
 }
 
-// Rows of block `block` (64 pattern bytes from 64 * block, zero-padded) that
-// hold byte c.
-inline std::uint64_t matchMask(const unsigned char* block, unsigned char c) { return speedups::matchMask64(block, c); }
+inline std::size_t popcount(std::uint64_t x) { return static_cast<std::size_t>(speedups::popcount64(x)); }
 
 }  // namespace
 
@@ -89,8 +93,22 @@ void LevenshteinPattern::reset(std::string_view pattern) {
     }
     return;
   }
-  const std::size_t blockCount = (pattern.size() + kWord - 1) / kWord;
+  // Clears the rows of the previous pattern's bytes, or starts a table
+  // anew for another block count.
+  const std::size_t blocksNow = (pattern.size() + kWord - 1) / kWord;
+  const bool table = blocksNow <= kTableBlocks;
+  if (!table) {
+    blockMasks.clear();
+  } else if (blocksNow != blockCount || blockMasks.empty()) {
+    blockMasks.assign(256 * blocksNow, 0);
+  } else {
+    for (const unsigned char c : paddedBytes) std::fill_n(blockMasks.begin() + c * blocksNow, blocksNow, 0);
+  }
+  blockCount = blocksNow;
   paddedBytes.assign(pattern.begin(), pattern.end());
+  if (table)
+    for (std::size_t i = 0; i < paddedBytes.size(); ++i)
+      blockMasks[paddedBytes[i] * blockCount + i / kWord] |= std::uint64_t{1} << (i % kWord);
   paddedBytes.resize(blockCount * kWord, 0);
   blockPv.resize(blockCount);
   blockMv.resize(blockCount);
@@ -122,14 +140,20 @@ std::size_t LevenshteinPattern::singleWord(std::string_view text, std::size_t bo
   const std::size_t n = current.size();
   const std::size_t m = text.size();
   const std::uint64_t high = std::uint64_t{1} << (n - 1);
+  const std::uint64_t rowsMask = high | (high - 1);
   std::uint64_t pv = ~std::uint64_t{0};
   std::uint64_t mv = 0;
   std::size_t score = n;  // D[n][j]
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t eq = matchMasks[static_cast<unsigned char>(text[j])];
     score += static_cast<std::size_t>(advanceBlock(pv, mv, eq, 1, high));  // a step of -1 wraps to a decrement
-    // D[n][m] >= D[n][j+1] - (m - j - 1): each further column lowers it by one at most.
+    // D[n][m] >= D[n][j+1] - (m - j - 1): each further column lowers it by
+    // one at most. And every cell of the column is at least D[n][j+1] less
+    // its +1 rows; a path to D[n][m] passes one of them, never falling.
+    // The second bound costs a dozen operations, so it is asked every
+    // kCheckEvery columns.
     if (score > bound + (m - j - 1)) return bound + 1;
+    if (j % kCheckEvery == kCheckEvery - 1 && score > bound + popcount(pv & rowsMask)) return bound + 1;
   }
   return std::min(score, bound + 1);
 }
@@ -138,11 +162,12 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
   const auto n = static_cast<std::int64_t>(current.size());
   const auto m = static_cast<std::int64_t>(text.size());
   const auto t = static_cast<std::int64_t>(std::min<std::size_t>(bound, current.size() + text.size()));
-  const std::int64_t blockCount = (n + 63) / 64;
-  const std::int64_t lastRows = n - (blockCount - 1) * 64;
+  const auto blocksOf = static_cast<std::int64_t>(blockCount);
+  const std::int64_t lastRows = n - (blocksOf - 1) * 64;
   const std::uint64_t lastHigh = std::uint64_t{1} << (lastRows - 1);
+  const std::uint64_t lastMask = lastHigh | (lastHigh - 1);
   const std::uint64_t fullHigh = std::uint64_t{1} << 63;
-  auto rows = [&](std::int64_t b) { return b == blockCount - 1 ? lastRows : std::int64_t{64}; };
+  auto rows = [&](std::int64_t b) { return b == blocksOf - 1 ? lastRows : std::int64_t{64}; };
 
   // Column 0: D[i][0] = i.
   std::int64_t first = 0;
@@ -165,15 +190,28 @@ std::size_t LevenshteinPattern::blocks(std::string_view text, std::size_t bound)
     const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(j - 1)]);
     int hin = 1;
     std::int64_t lowest = t + 1;
-    for (std::int64_t b = first; b <= last; ++b) {
-      const std::uint64_t eq = matchMask(paddedBytes.data() + b * 64, c);
-      hin = advanceBlock(blockPv[b], blockMv[b], eq, hin, b == blockCount - 1 ? lastHigh : fullHigh);
-      blockScore[b] += hin;
-      lowest = std::min(lowest, blockScore[b] - (rows(b) - 1));
+    if (!blockMasks.empty()) {
+      const std::uint64_t* const masks = blockMasks.data() + c * blockCount;
+      for (std::int64_t b = first; b <= last; ++b) {
+        hin = advanceBlock(blockPv[b], blockMv[b], masks[b], hin, b == blocksOf - 1 ? lastHigh : fullHigh);
+        blockScore[b] += hin;
+      }
+    } else {
+      for (std::int64_t b = first; b <= last; ++b) {
+        const std::uint64_t eq = speedups::matchMask64(paddedBytes.data() + b * 64, c);
+        hin = advanceBlock(blockPv[b], blockMv[b], eq, hin, b == blocksOf - 1 ? lastHigh : fullHigh);
+        blockScore[b] += hin;
+      }
     }
-    if (lowest > t) return bound + 1;
+    if (static_cast<std::size_t>(j) % kCheckEvery == 0) {
+      for (std::int64_t b = first; b <= last; ++b) {
+        const std::uint64_t rowsOf = b == blocksOf - 1 ? lastMask : ~std::uint64_t{0};
+        lowest = std::min(lowest, blockScore[b] - static_cast<std::int64_t>(popcount(blockPv[b] & rowsOf)));
+      }
+      if (lowest > t) return bound + 1;
+    }
   }
-  const std::int64_t result = blockScore[blockCount - 1];
+  const std::int64_t result = blockScore[blocksOf - 1];
   return result > t ? bound + 1 : static_cast<std::size_t>(result);
 }
 

@@ -38,9 +38,17 @@ class LevenshteinPattern {
   std::array<std::uint64_t, 256> matchMasks{};
   std::array<unsigned char, 64> maskedBytes{};  // the bytes whose masks are set
   std::size_t maskedCount = 0;
-  // Longer patterns: the bytes padded with zeros to whole blocks of 64, and
-  // the per-block state of one column (reused between calls).
+  // Longer patterns: the bytes padded with zeros to whole blocks of 64; up
+  // to kTableBlocks blocks, the match masks of every block too, built once
+  // in reset(): blockMasks[c * blockCount + b] has bit i set when byte
+  // 64 * b + i of the pattern is c (the rows of the bytes in paddedBytes
+  // are the only ones not zero). Longer ones take a block's mask from its
+  // bytes at each step, in memory linear in the pattern. And the per-block
+  // state of one column (reused between calls).
+  static constexpr std::size_t kTableBlocks = 64;
   std::vector<unsigned char> paddedBytes;
+  std::vector<std::uint64_t> blockMasks;
+  std::size_t blockCount = 0;
   mutable std::vector<std::uint64_t> blockPv, blockMv;
   mutable std::vector<std::int64_t> blockScore;
 };

@@ -161,3 +161,35 @@ TEST(Levenshtein, APatternResetAfterItsBytesChanged) {
   EXPECT_EQ(static_cast<std::size_t>(plainmodel::fullTableDistance("qrstuvwx", "qrsbcdwx")),
             pattern.bounded("qrsbcdwx", 8));
 }
+
+TEST(Levenshtein, OnePatternResetAcrossLengthsAndBothMaskForms) {
+  // One pattern object reset again and again, as the search uses it: block
+  // counts that change and repeat (the mask table cleared row by row or
+  // made anew), short patterns in between, and patterns past the table's
+  // blocks (masks taken from the bytes), each against near copies and
+  // unrelated texts at bounds around the distance.
+  std::mt19937 rng(2027);
+  LevenshteinPattern pattern;
+  const std::size_t lengths[] = {70, 130, 10, 100, 127, 200, 4200, 65, 4500, 190, 0, 129};
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t n = lengths[static_cast<std::size_t>(round) % std::size(lengths)] + rng() % 3;
+    const int alphabet = round % 2 == 0 ? 4 : 26;
+    const std::string a = randomBytes(rng, n, alphabet);
+    pattern.reset(a);
+    for (int text = 0; text < 4; ++text) {
+      std::string b = text == 0 ? randomBytes(rng, n + rng() % 20, alphabet) : a;
+      for (std::size_t e = text == 0 ? 0 : rng() % (n / 4 + 2); e > 0; --e) {
+        const std::size_t at = b.empty() ? 0 : rng() % b.size();
+        if (rng() % 2 == 0 && !b.empty())
+          b[at] = static_cast<char>(0x7e + rng() % 5);
+        else
+          b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(0x7e + rng() % 5));
+      }
+      const auto d = static_cast<std::size_t>(plainmodel::fullTableDistance(a, b));
+      for (const std::size_t bound : {d == 0 ? 0 : d - 1, d, d + 3, n * 27 / 100}) {
+        const std::size_t expected = d <= bound ? d : bound + 1;
+        ASSERT_EQ(expected, pattern.bounded(b, bound)) << "round " << round << " n " << n << " bound " << bound;
+      }
+    }
+  }
+}

@@ -50,6 +50,15 @@ inline int lowestSetBit(std::uint64_t bits) {
 #endif
 }
 
+// The number of set bits of `bits` (in word operations: the programs are
+// built for every x86-64, which need not have a popcount instruction).
+inline unsigned popcount64(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
+}
+
 // Sum over c < 32 of min(own[c], capped(c)), where capped(c) is the 4-bit
 // count of class c in `packed` (the low nibble of packed[c] for c < 16, the
 // high nibble of packed[c - 16] otherwise) and a count of 15 stands for "at
