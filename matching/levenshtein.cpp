@@ -102,7 +102,7 @@ void LevenshteinPattern::reset(std::string_view pattern) {
   } else if (blocksNow != blockCount || blockMasks.empty()) {
     blockMasks.assign(256 * blocksNow, 0);
   } else {
-    for (const unsigned char c : paddedBytes) std::fill_n(blockMasks.begin() + c * blocksNow, blocksNow, 0);
+    for (const unsigned char c : paddedBytes) std::fill_n(blockMasks.data() + c * blocksNow, blocksNow, 0);
   }
   blockCount = blocksNow;
   paddedBytes.assign(pattern.begin(), pattern.end());

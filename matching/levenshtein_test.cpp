@@ -183,7 +183,7 @@ TEST(Levenshtein, OnePatternResetAcrossLengthsAndBothMaskForms) {
         if (rng() % 2 == 0 && !b.empty())
           b[at] = static_cast<char>(0x7e + rng() % 5);
         else
-          b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(0x7e + rng() % 5));
+          b.insert(at, 1, static_cast<char>(0x7e + rng() % 5));
       }
       const auto d = static_cast<std::size_t>(plainmodel::fullTableDistance(a, b));
       for (const std::size_t bound : {d == 0 ? 0 : d - 1, d, d + 3, n * 27 / 100}) {
