@@ -7,7 +7,6 @@
 
 #include "cards/cardLine.h"
 #include "listfiles/replacementFile.h"
-#include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
 ReadOutcome readFileBytes(const std::string& path, std::string& bytes) {
@@ -57,9 +56,7 @@ ReadOutcome readFileBytes(const std::string& path, std::string& bytes) {
   if (failed) {
     outcome.failure = ReadOutcome::Failure::read;
     outcome.err = err != 0 ? err : EIO;
-    return outcome;
   }
-  outcome.marks = findWindowsMarks(bytes, platform::readsCrLfAsLineEnd());
   return outcome;
 }
 

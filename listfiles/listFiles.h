@@ -8,7 +8,6 @@
 #include "cards/Cards.h"
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
-#include "listfiles/windowsMarks.h"
 
 // How reading one input file went. What was read is in the bytes or the
 // list given to the reader; this says whether it is the whole file.
@@ -19,13 +18,10 @@ struct ReadOutcome {
   // The errno value of the failure (0 when the system gave none at the
   // open, EIO when it gave none at a read); 0 when nothing failed.
   int err = 0;
-  // The marks of a Windows editor in a file read whole (windowsMarks.h).
-  WindowsMarks marks;
 };
 
 // Reads the whole file `path` into `bytes`. A file that cannot be opened
-// leaves `bytes` empty; a read error keeps what was read before it. A file
-// read whole is also checked for the marks of a Windows editor.
+// leaves `bytes` empty; a read error keeps what was read before it.
 ReadOutcome readFileBytes(const std::string& path, std::string& bytes);
 
 // Appends one card per line of the card-list file `path` to `cards`; after

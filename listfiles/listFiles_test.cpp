@@ -52,9 +52,6 @@ TEST_F(ListFiles, ReadCardListAppendsOneCardPerLine) {
   EXPECT_EQ("", recordOf(cards[3]).getName());
   EXPECT_EQ("Iron Gate", recordOf(cards[4]).getName());
   EXPECT_EQ(platform::readsCrLfAsLineEnd() ? "{2}" : "{2}\r", recordOf(cards[4]).getMana());
-  // The CR LF is a mark of a Windows editor only where LF alone ends lines.
-  EXPECT_EQ(!platform::readsCrLfAsLineEnd(), read.marks.crLfLineEnds);
-  EXPECT_FALSE(read.marks.byteOrderMark);
 }
 
 TEST_F(ListFiles, ReadReferenceListKeepsEveryLineAsItIs) {

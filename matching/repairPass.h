@@ -19,10 +19,10 @@
 // program's own factor (a float: single precision, a double: double
 // precision) and the test is d < n * tolerance in that precision; the result
 // is what computing the distance to every reference in turn would give.
-// `onCard(index, read, newName)` runs once per card, in list order, with the
-// card's index in `cards`, the card as read and the new name, or nullptr
-// when no reference name passes; for a repaired card it runs before the copy
-// is appended (the programs print their repair line there). `cards` and
+// `onCard(index, read, match)` runs once per card, in list order, with the
+// card's index in `cards`, the card as read and the index in `references`
+// of its new name, or FirstMatchFinder::none when no reference name passes;
+// for a repaired card it runs before the copy is appended. `cards` and
 // `references` are not changed. `onProgress(done)` runs with the number of
 // cards looked up so far, after every 4,096 cards and once at the end of the
 // lookups (the web page's progress bar).
@@ -36,14 +36,9 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   // repaired cards as they come.)
   const bool indexFits = references.size() < FirstMatchFinder::none32;
   const auto report = [&](std::size_t c, const CardView& read, std::size_t match) {
-    if (match == FirstMatchFinder::none) {
-      onCard(c, read, static_cast<const std::string_view*>(nullptr));
-      return;
-    }
-    const std::string_view str = references[match];
-    onCard(c, read, &str);
+    onCard(c, read, match);
     // The other fields as read, the name from the list.
-    repaired.appendRenamed(read, str);
+    if (match != FirstMatchFinder::none) repaired.appendRenamed(read, references[match]);
   };
   std::vector<std::uint32_t> matches(indexFits ? cards.size() : 0);
   std::size_t count = 0;

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "cards/swappedLists.h"
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
+#include "platform/platform.h"
+#include "repair/cardRepair.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
-#include "repair/repairAndReport.h"
+#include "report/changeTable.h"
 #include "report/runStatus.h"
 
 namespace {
@@ -26,39 +27,40 @@ int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDi
 int runOnePass(const RunOptions& options) {
   RunStatus status(onePassProgram.name);
   InputsRead inputs;
+  RepairRules rules(tolerance);
+  rules.crLfIsLineEnd = platform::readsCrLfAsLineEnd();
+  rules.report = options.changes ? RepairReport::changeTable : RepairReport::nothing;
 
   // 1-3. Read "scrambled.txt" into the card list; one card per line.
-  CardList cardList;
-  inputs.cardList = reportRead("scrambled.txt", readCardList("scrambled.txt", cardList), status);
+  std::string bytes;
+  ReadOutcome read = readFileBytes("scrambled.txt", bytes);
+  const CardListRead cardList(std::move(bytes), rules);
+  inputs.cardList = reportRead("scrambled.txt", read, cardList.warnings, status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
   // file is even opened. A dry run opens no output, here or in step 7.
   if (!options.dryRun && mayReplace(Output::echo, inputs))
-    reportWrite("cardOutput.txt", writeCardList("cardOutput.txt", cardList), status);
+    reportWrite("cardOutput.txt", writeCardList("cardOutput.txt", cardList.cards), status);
 
   // 5. Read "reference.txt", one name per line, empty lines included.
-  ReferenceList referenceNames;
-  inputs.references = reportRead("reference.txt", readReferenceList("reference.txt", referenceNames), status);
+  read = readFileBytes("reference.txt", bytes);
+  const ReferenceListRead referenceNames(std::move(bytes), rules);
+  inputs.references = reportRead("reference.txt", read, referenceNames.warnings, status);
 
   // 6. Repair each card to the first reference name that passes the test
   // d < n * tolerance on get_l_distance(name, reference), in double
   // precision; the finder tries the names in list order. Only --changes
-  // prints anything here.
-  CardList repairedCards;
+  // prints anything here, besides the warning that the lists look swapped.
+  const RepairResults repair = repairCardLists(cardList, referenceNames, rules);
   if (options.changes) {
-    repairWithChangeTable(status, cardList, referenceNames, tolerance, repairedCards);
-  } else {
-    repairWithRepairLines(cardList, referenceNames, tolerance, repairedCards, [](std::string_view) {});
+    printChangeTable(cardList.cards, referenceNames.names, repair.changes,
+                     [&status](std::string_view lines) { status.printLine(lines); });
   }
-
-  if (const auto warning =
-          swappedListsWarning(cardList, referenceNames, repairedCards.size(), "scrambled.txt", "reference.txt")) {
-    status.warn(*warning);
-  }
+  for (const std::string& warning : repair.warnings) status.warn(warning);
 
   // 7. Write the repaired cards to "repairedCards.txt".
   if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) {
-    reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", repairedCards), status);
+    reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", repair.repaired), status);
   }
 
   // 8. Exit status 0, or 1 after any failure.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "listfiles/windowsMarks.h"
 #include "platform/platform.h"
 
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status) {
@@ -11,7 +10,13 @@ bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& statu
     case ReadOutcome::Failure::read: status.fail("cannot read", path, read.err); return false;
     case ReadOutcome::Failure::none: break;
   }
-  for (const std::string& warning : windowsMarkWarnings(path, read.marks)) status.warn(warning);
+  return true;
+}
+
+bool reportRead(std::string_view path, const ReadOutcome& read, const std::vector<std::string>& warnings,
+                RunStatus& status) {
+  if (!reportRead(path, read, status)) return false;
+  for (const std::string& warning : warnings) status.warn(warning);
   return true;
 }
 

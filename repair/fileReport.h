@@ -1,7 +1,9 @@
 #ifndef REPAIR_FILEREPORT_H
 #define REPAIR_FILEREPORT_H
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "listfiles/listFiles.h"
 #include "report/runStatus.h"
@@ -9,11 +11,14 @@
 // What a driver reports of its files, worded once for all three programs.
 
 // Reports how reading the input `path` went: a failure as "cannot open
-// <path>: <reason>" or "cannot read <path>: <reason>"; for a file read
-// whole, each mark of a Windows editor as a warning that names the README
-// paragraph with the fix. Returns whether the file was read whole (no
-// failure).
+// <path>: <reason>" or "cannot read <path>: <reason>". Returns whether the
+// file was read whole (no failure).
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status);
+
+// The same; for a file read whole, also each of `warnings` about it (the
+// marks of a Windows editor that the repair found, repair/cardRepair.h).
+bool reportRead(std::string_view path, const ReadOutcome& read, const std::vector<std::string>& warnings,
+                RunStatus& status);
 
 // Reports a failed write of the output `path`: "cannot write <path>:
 // <reason>", with the room a replacement needs where the disk was full, how

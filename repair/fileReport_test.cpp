@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/consoleRun.h"
@@ -17,41 +18,34 @@ std::string reason(int err) { return std::strerror(err); }
 }  // namespace
 
 // Each outcome of a reading gives its lines on standard error: a failure
-// fails the run, a mark of a Windows editor only warns.
-TEST(ReportRead, AFailureFailsTheRunAndAMarkOnlyWarns) {
-  const auto outcome = [](ReadOutcome::Failure failure, int err, bool mark, bool crLf) {
+// fails the run, and the warnings about the file come only for a file read
+// whole, and only warn.
+TEST(ReportRead, AFailureFailsTheRunAndAWarningOnlyWarns) {
+  const auto outcome = [](ReadOutcome::Failure failure, int err) {
     ReadOutcome read;
     read.failure = failure;
     read.err = err;
-    read.marks.byteOrderMark = mark;
-    read.marks.crLfLineEnds = crLf;
     return read;
   };
-  const std::string bom =
-      "prog: warning: in.txt starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the "
-      "first name (README: \"Byte-order mark\")\n";
-  const std::string crLf =
-      "prog: warning: in.txt has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line "
-      "ends\")\n";
+  const std::vector<std::string> warnings = {"in.txt starts with a mark", "in.txt has another"};
+  const std::string warned = "prog: warning: in.txt starts with a mark\nprog: warning: in.txt has another\n";
   struct Case {
     ReadOutcome read;
+    std::vector<std::string> warnings;
     bool complete;
     std::string err;
   };
   const Case cases[] = {
-      {outcome(ReadOutcome::Failure::none, 0, false, false), true, ""},
-      {outcome(ReadOutcome::Failure::none, 0, true, false), true, bom},
-      {outcome(ReadOutcome::Failure::none, 0, false, true), true, crLf},
-      {outcome(ReadOutcome::Failure::none, 0, true, true), true, bom + crLf},
-      {outcome(ReadOutcome::Failure::open, ENOENT, false, false), false,
+      {outcome(ReadOutcome::Failure::none, 0), {}, true, ""},
+      {outcome(ReadOutcome::Failure::none, 0), warnings, true, warned},
+      {outcome(ReadOutcome::Failure::open, ENOENT), warnings, false,
        "prog: cannot open in.txt: " + reason(ENOENT) + "\n"},
-      {outcome(ReadOutcome::Failure::open, 0, false, false), false, "prog: cannot open in.txt: unknown error\n"},
-      {outcome(ReadOutcome::Failure::read, EIO, false, false), false,
-       "prog: cannot read in.txt: " + reason(EIO) + "\n"},
+      {outcome(ReadOutcome::Failure::open, 0), {}, false, "prog: cannot open in.txt: unknown error\n"},
+      {outcome(ReadOutcome::Failure::read, EIO), warnings, false, "prog: cannot read in.txt: " + reason(EIO) + "\n"},
   };
   for (const Case& c : cases) {
     RunStatus status("prog");
-    const auto run = captureConsole([&] { return reportRead("in.txt", c.read, status); });
+    const auto run = captureConsole([&] { return reportRead("in.txt", c.read, c.warnings, status); });
     EXPECT_EQ(c.complete, run.result) << c.err;
     EXPECT_EQ(c.complete, status.ok()) << c.err;
     EXPECT_EQ(c.err, run.err);

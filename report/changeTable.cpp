@@ -1,9 +1,6 @@
 #include "report/changeTable.h"
 
-#include <cstdint>
-#include <utility>
-
-#include "matching/levenshtein.h"
+#include <cstddef>
 
 std::string escapeName(std::string_view name) {
   static const char hex[] = "0123456789ABCDEF";
@@ -30,37 +27,32 @@ std::string escapeName(std::string_view name) {
   return escaped;
 }
 
-ChangeTable::ChangeTable(std::function<void(std::string_view)> printLines, Tolerance programTolerance)
-    : print(std::move(printLines)),
-      tolerance{programTolerance},
-      pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n") {}
-
-void ChangeTable::finish() {
-  if (pending.empty()) return;
-  pending.pop_back();  // print ends the last line
-  print(pending);
-  pending.clear();
-}
-
-void ChangeTable::operator()(std::size_t index, const CardView& read, const std::string_view* newName) {
-  const std::string_view nameAsRead = read.name;
-  if (newName != nullptr && *newName == nameAsRead) return;
-  const std::int64_t largest = tolerance.largestPassing(nameAsRead.size());
-  pending += std::to_string(index + 1);
-  pending += newName != nullptr ? "\trepaired\t" : "\tunmatched\t";
-  pending += escapeName(nameAsRead);
-  pending += '\t';
-  if (newName != nullptr) {
-    pending += escapeName(*newName);
+void printChangeTable(const CardList& cards, const ReferenceList& references, const std::vector<CardChange>& changes,
+                      const std::function<void(std::string_view lines)>& print) {
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  std::string pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n");
+  const auto flush = [&] {
+    pending.pop_back();  // print ends the last line
+    print(pending);
+    pending.clear();
+  };
+  for (const CardChange& change : changes) {
+    const bool found = change.reference != CardChange::unmatched;
+    pending += std::to_string(change.card + 1);
+    pending += found ? "\trepaired\t" : "\tunmatched\t";
+    pending += escapeName(cards[change.card].name);
     pending += '\t';
-    // Only listed cards are measured again, and a passing distance is
-    // below a quarter of the name's length.
-    pending += std::to_string(levenshteinDistance(nameAsRead, *newName));
-  } else {
-    pending += "\t-";
+    if (found) {
+      pending += escapeName(references[change.reference]);
+      pending += '\t';
+      pending += std::to_string(change.distance);
+    } else {
+      pending += "\t-";
+    }
+    pending += '\t';
+    pending += change.largestPassing < 0 ? "-" : std::to_string(change.largestPassing);
+    pending += '\n';
+    if (pending.size() >= kPiece) flush();
   }
-  pending += '\t';
-  pending += largest < 0 ? "-" : std::to_string(largest);
-  pending += '\n';
-  if (pending.size() >= kPiece) finish();
+  if (!pending.empty()) flush();
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-
-#include "tests/support/consoleRun.h"
+#include <vector>
 
 TEST(EscapeName, WritesControlBytesSoThatEveryRowKeepsSixFields) {
   struct Case {
@@ -28,41 +28,65 @@ TEST(EscapeName, WritesControlBytesSoThatEveryRowKeepsSixFields) {
   for (const Case& c : cases) EXPECT_EQ(c.escaped, escapeName(c.name)) << testing::PrintToString(c.name);
 }
 
-// The rows of one pass: the header first, a card repaired to its own name
-// left out, distances and limits in the table's own precision.
+// The rows of one repair: the header first, a card repaired to its own
+// name left out, distances and limits in the rules' own precision. A name
+// of 400 bytes at distance 107 passes in single precision (400 * 0.2675F is
+// just above 107) and not in double precision (just 107).
 TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
   const std::string name400(400, 'a');
   const std::string at107 = std::string(107, 'b') + std::string(293, 'a');
   struct Case {
     Tolerance tolerance;
-    std::string largest400;
+    std::string row400;
   };
-  for (const Case& c : {Case{0.2675F, "107"}, Case{0.2675, "106"}}) {
-    const auto run = captureConsole([&] {
-      RunStatus status("cardrestore");
-      ChangeTable table(status, c.tolerance);
-      Cards card;
-      const std::string_view lantern = "Lantern";
-      const std::string_view far = at107;
-      card.setName("Lanterm");
-      table(0, card.view(), &lantern);
-      card.setName("Lantern");
-      table(1, card.view(), &lantern);
-      card.setName("");
-      table(2, card.view(), nullptr);
-      card.setName(name400);
-      table(9, card.view(), &far);
-      table.finish();
-      return status.ok();
+  const Case cases[] = {
+      {0.2675F, "4\trepaired\t" + name400 + "\t" + at107 + "\t107\t107\n"},
+      {0.2675, "4\tunmatched\t" + name400 + "\t\t-\t106\n"},
+  };
+  for (const Case& c : cases) {
+    RepairRules rules(c.tolerance);
+    rules.report = RepairReport::changeTable;
+    const CardListRead cards("Lanterm|{R}\nLantern\n\n" + name400 + "\n", rules);
+    const ReferenceListRead references("Lantern\n" + at107 + "\n", rules);
+    const RepairResults repair = repairCardLists(cards, references, rules);
+    std::string printed;
+    printChangeTable(cards.cards, references.names, repair.changes, [&](std::string_view lines) {
+      printed.append(lines);
+      printed += '\n';
     });
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ("", run.err);
     EXPECT_EQ(
         "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n"
         "1\trepaired\tLanterm\tLantern\t1\t1\n"
-        "3\tunmatched\t\t\t-\t-\n"
-        "10\trepaired\t" +
-            name400 + "\t" + at107 + "\t107\t" + c.largest400 + "\n",
-        run.out);
+        "3\tunmatched\t\t\t-\t-\n" +
+            c.row400,
+        printed);
+  }
+}
+
+// A long table goes out in pieces of whole lines of about 64 KiB, the
+// header alone for a repair that changed nothing.
+TEST(ChangeTable, PrintsWholeLinesInPiecesOfAbout64KiB) {
+  RepairRules rules(0.2675F);
+  rules.report = RepairReport::changeTable;
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += "Unlisted " + std::to_string(i) + "\n";
+  const ReferenceListRead references("Lantern", rules);
+  for (const std::string& cardBytes : {std::string("Lantern\n"), list}) {
+    const CardListRead cards(cardBytes, rules);
+    const RepairResults repair = repairCardLists(cards, references, rules);
+    std::vector<std::string> pieces;
+    printChangeTable(cards.cards, references.names, repair.changes,
+                     [&](std::string_view lines) { pieces.emplace_back(lines); });
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_NE('\n', pieces[i].back());
+      EXPECT_LT(pieces[i].size(), std::size_t{64} * 1024 + 100);
+      if (i + 1 < pieces.size()) {
+        EXPECT_GE(pieces[i].size() + 1, std::size_t{64} * 1024);
+      }
+      joined += pieces[i] + "\n";
+    }
+    EXPECT_EQ(1 + repair.changes.size(), static_cast<std::size_t>(std::count(joined.begin(), joined.end(), '\n')));
+    EXPECT_EQ(cardBytes == list, pieces.size() > 1);
   }
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "cards/swappedLists.h"
 #include "matching/levenshtein.h"
+#include "platform/platform.h"
 #include "repair/fileReport.h"
 #include "repair/outputRule.h"
-#include "repair/repairAndReport.h"
+#include "report/changeTable.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),
@@ -24,12 +24,9 @@ bool restoreCards::restore(const RunOptions& options) {
   inputs.cardList = readScrambled();
   inputs.references = readReference();
   restoreIndividualCards();
-  if (const auto warning = swappedListsWarning(cardList, referenceList, repairedCards.size(), fileName, referenceFileName)) {
-    status.warn(*warning);
-  }
   // A dry run opens no output at all.
   if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
-  if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList, "scrambledList.txt");
+  if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList.cards, "scrambledList.txt");
   return status.ok();
 }
 
@@ -39,10 +36,27 @@ int restoreCards::computeLevenshteinDistance(std::string spalte, std::string zei
   return levenshteinDistance(zeile, spalte);
 }
 
-bool restoreCards::readScrambled() { return reportRead(fileName, readCardList(fileName, cardList), status); }
+RepairRules restoreCards::rules() const {
+  RepairRules rules(L_TOLERANCE);
+  rules.crLfIsLineEnd = platform::readsCrLfAsLineEnd();
+  rules.report = printChanges ? RepairReport::changeTable : RepairReport::repairLines;
+  rules.cardListName = fileName;
+  rules.referenceName = referenceFileName;
+  return rules;
+}
+
+bool restoreCards::readScrambled() {
+  std::string bytes;
+  const ReadOutcome read = readFileBytes(fileName, bytes);
+  cardList.append(std::move(bytes), rules());
+  return reportRead(fileName, read, cardList.warnings, status);
+}
 
 bool restoreCards::readReference() {
-  return reportRead(referenceFileName, readReferenceList(referenceFileName, referenceList), status);
+  std::string bytes;
+  const ReadOutcome read = readFileBytes(referenceFileName, bytes);
+  referenceList.append(std::move(bytes), rules());
+  return reportRead(referenceFileName, read, referenceList.warnings, status);
 }
 
 void restoreCards::writeListToFile(const CardList& listToWrite, const std::string& destinationFileName) {
@@ -54,10 +68,14 @@ void restoreCards::restoreIndividualCards() {
   // distance of computeLevenshteinDistance(name, reference) (the name as
   // spalte), to the references in list order; see matching/firstMatch.h.
   static_assert(sizeof(float) == 4, "L_TOLERANCE is a 32-bit float");
+  RepairResults repair = repairCardLists(cardList, referenceList, rules(), {}, std::move(repairedCards));
+  repairedCards = std::move(repair.repaired);
   if (printChanges) {
-    repairWithChangeTable(status, cardList, referenceList, L_TOLERANCE, repairedCards);
-    return;
+    printChangeTable(cardList.cards, referenceList.names, repair.changes,
+                     [this](std::string_view lines) { status.printLine(lines); });
   }
-  repairWithRepairLines(cardList, referenceList, L_TOLERANCE, repairedCards,
-                        [this](std::string_view str) { status.printLine(std::string("repaired card named: ").append(str)); });
+  for (const std::size_t name : repair.repairLines) {
+    status.printLine(std::string("repaired card named: ").append(referenceList.names[name]));
+  }
+  for (const std::string& warning : repair.warnings) status.warn(warning);
 }

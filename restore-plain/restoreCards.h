@@ -4,6 +4,7 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
+#include "repair/cardRepair.h"
 #include "report/runStatus.h"
 #include "restore-plain/plainProgram.h"
 #include "runner/commandLine.h"
@@ -29,6 +30,8 @@ class restoreCards {
  private:
   // The card's name comes as spalte, the reference name as zeile.
   int computeLevenshteinDistance(std::string spalte, std::string zeile) const;
+  // The rules of the repair (repair/cardRepair.h).
+  RepairRules rules() const;
   // Each reading returns whether its file was read completely.
   bool readScrambled();
   bool readReference();
@@ -42,8 +45,8 @@ class restoreCards {
   bool printChanges;
   std::string fileName;
   std::string referenceFileName;
-  CardList cardList;
-  ReferenceList referenceList;
+  CardListRead cardList;
+  ReferenceListRead referenceList;
   CardList repairedCards;
   RunStatus status;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "listfiles/listFiles.h"
+#include "repair/cardRepair.h"
 #include "report/runStatus.h"
 #include "restore/restoreProgram.h"
 #include "runner/commandLine.h"
@@ -29,6 +30,8 @@ class restoreCards {
 
  private:
   int computeLevenshteinDistance(std::string zeile, std::string spalte) const;
+  // The rules of the repair (repair/cardRepair.h).
+  RepairRules rules() const;
   // Each reading returns whether its file was read completely.
   bool readScrambled();
   bool readReference();
@@ -45,8 +48,8 @@ class restoreCards {
   bool printChanges;
   std::string fileName;
   std::string referenceFileName;
-  CardList cardList;
-  ReferenceList referenceList;
+  CardListRead cardList;
+  ReferenceListRead referenceList;
   CardList repairedCards;
   RunStatus status;
 };

@@ -65,14 +65,14 @@ EMSCRIPTEN_KEEPALIVE PageResult* cardrestore_run(std::string* cardList, std::str
                                                  int doublePrecision, int windowsLineEnds) {
   std::string cardBytes = std::move(*cardList);
   delete cardList;
-  const std::string referenceBytes = std::move(*references);
+  std::string referenceBytes = std::move(*references);
   delete references;
   std::set_new_handler(throwOutOfMemory);
   PageRules rules;
   rules.doublePrecision = doublePrecision != 0;
   rules.windowsLineEnds = windowsLineEnds != 0;
   auto* result = new PageResult;
-  result->outputs = runForPage(std::move(cardBytes), referenceBytes, cardListName, referenceName, rules,
+  result->outputs = runForPage(std::move(cardBytes), std::move(referenceBytes), cardListName, referenceName, rules,
                                [](std::size_t done, std::size_t total) {
                                  reportProgress(static_cast<double>(done), static_cast<double>(total));
                                });

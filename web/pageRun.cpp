@@ -5,10 +5,7 @@
 
 #include "cards/cardLine.h"
 #include "cards/cardList.h"
-#include "cards/lines.h"
-#include "cards/swappedLists.h"
-#include "listfiles/windowsMarks.h"
-#include "matching/repairPass.h"
+#include "repair/cardRepair.h"
 #include "report/changeTable.h"
 
 namespace {
@@ -31,44 +28,32 @@ void appendConsoleLines(std::string& out, std::string_view lines, std::string_vi
 
 }  // namespace
 
-PageOutputs runForPage(std::string cardListBytes, const std::string& referenceBytes, const std::string& cardListName,
+PageOutputs runForPage(std::string cardListBytes, std::string referenceBytes, const std::string& cardListName,
                        const std::string& referenceName, const PageRules& rules,
                        const std::function<void(std::size_t, std::size_t)>& onProgress) {
-  PageOutputs out;
-  const bool crLfIsLineEnd = rules.windowsLineEnds;
+  RepairRules repairRules = rules.doublePrecision ? RepairRules(0.2675) : RepairRules(0.2675F);
+  repairRules.crLfIsLineEnd = rules.windowsLineEnds;
+  repairRules.report = RepairReport::changeTable;
+  repairRules.cardListName = cardListName;
+  repairRules.referenceName = referenceName;
   const std::string_view lineEnd = rules.windowsLineEnds ? "\r\n" : "\n";
+
   // The programs read the card list first, then the reference list.
-  for (const auto& [name, bytes] : {std::pair<const std::string&, const std::string&>{cardListName, cardListBytes},
-                                    std::pair<const std::string&, const std::string&>{referenceName, referenceBytes}}) {
-    const WindowsMarks marks = findWindowsMarks(bytes, crLfIsLineEnd);
-    out.crLfKept = out.crLfKept || marks.crLfLineEnds;
-    for (std::string& warning : windowsMarkWarnings(name, marks)) {
-      out.warnings.push_back(std::move(warning));
-    }
-  }
+  const CardListRead cards(std::move(cardListBytes), repairRules);
+  const ReferenceListRead references(std::move(referenceBytes), repairRules);
+  const RepairResults repair = repairCardLists(cards, references, repairRules, onProgress);
 
-  CardList cards;
-  out.scrambledCards = cards.appendLines(std::move(cardListBytes), crLfIsLineEnd);
-  appendCardList(out.echo, cards, lineEnd);
-  ReferenceList references;
-  forEachLine(referenceBytes, crLfIsLineEnd, [&](std::string_view line) { references.push_back(line); });
-
-  const Tolerance tolerance = rules.doublePrecision ? Tolerance(0.2675) : Tolerance(0.2675F);
-  ChangeTable table([&](std::string_view lines) { appendConsoleLines(out.changes, lines, lineEnd); }, tolerance);
-  CardList repaired;
-  repairCards(
-      cards, references, tolerance, repaired,
-      [&](std::size_t index, const CardView& read, const std::string_view* newName) {
-        ++(newName != nullptr ? out.repairedCount : out.unmatchedCount);
-        table(index, read, newName);
-      },
-      [&](std::size_t done) {
-        if (onProgress) onProgress(done, cards.size());
-      });
-  table.finish();
-  if (const auto warning = swappedListsWarning(cards, references, out.repairedCount, cardListName, referenceName)) {
-    out.swappedLists = *warning;
-  }
-  appendCardList(out.repairedCards, repaired, lineEnd);
+  PageOutputs out;
+  out.warnings = cards.warnings;
+  out.warnings.insert(out.warnings.end(), references.warnings.begin(), references.warnings.end());
+  out.crLfKept = cards.crLfKept || references.crLfKept;
+  out.scrambledCards = repair.counts.cards;
+  out.repairedCount = repair.counts.repaired;
+  out.unmatchedCount = repair.counts.unmatched;
+  appendCardList(out.echo, cards.cards, lineEnd);
+  appendCardList(out.repairedCards, repair.repaired, lineEnd);
+  if (!repair.warnings.empty()) out.swappedLists = repair.warnings.front();
+  printChangeTable(cards.cards, references.names, repair.changes,
+                   [&](std::string_view lines) { appendConsoleLines(out.changes, lines, lineEnd); });
   return out;
 }

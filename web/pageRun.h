@@ -40,7 +40,7 @@ struct PageOutputs {
 // by `rules`. `onProgress(done, total)` runs as the cards are looked up (see
 // repairCards in matching/repairPass.h). Exhausted memory throws
 // std::bad_alloc, as in the programs.
-PageOutputs runForPage(std::string cardListBytes, const std::string& referenceBytes, const std::string& cardListName,
+PageOutputs runForPage(std::string cardListBytes, std::string referenceBytes, const std::string& cardListName,
                        const std::string& referenceName, const PageRules& rules,
                        const std::function<void(std::size_t, std::size_t)>& onProgress = {});
 

@@ -79,7 +79,7 @@ TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
 
   recordedCount = 0;
   recording = true;
-  repairCards(cards, references, 0.2675F, repaired, [](std::size_t, const CardView&, const std::string_view*) {});
+  repairCards(cards, references, 0.2675F, repaired, [](std::size_t, const CardView&, std::size_t) {});
   recording = false;
 
   ASSERT_EQ(200U, repaired.size());
