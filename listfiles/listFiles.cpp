@@ -106,11 +106,12 @@ WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   if (err == 0) err = replacement.commit();
   WriteOutcome outcome;
   outcome.err = err;
-  outcome.setIdBitsLost = replacement.setIdBitsLost();
+  outcome.privilegesLost = replacement.privilegesLost();
   if (err == 0) return outcome;
   outcome.replacedButDirectoryNotFlushed = replacement.replacedButDirectoryNotFlushed();
   outcome.leftIncomplete = replacement.leftIncomplete();
   outcome.lockedElsewhere = replacement.lockedElsewhere();
+  outcome.nameTakenMeanwhile = replacement.nameTakenMeanwhile();
   outcome.outOfRoomToReplace = outOfRoom(err) && replacement.replacesExistingFile();
   return outcome;
 }

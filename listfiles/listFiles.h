@@ -49,10 +49,14 @@ struct WriteOutcome {
   // Another process held the file locked for longer than
   // platform::kLockWaitSeconds.
   bool lockedElsewhere = false;
+  // The failure came from a file that another process put at the name
+  // while it was being written.
+  bool nameTakenMeanwhile = false;
   // Written in place, but the system cleared these of its set-user-ID and
-  // set-group-ID bits (platform::kSetUserIdBit, kSetGroupIdBit), and the
-  // user may not set them again; 0 for none.
-  unsigned long setIdBitsLost = 0;
+  // set-group-ID bits (platform::kSetUserIdBit, kSetGroupIdBit) and its
+  // capabilities (kCapabilityBit), and the user may not set them again; 0
+  // for none.
+  unsigned long privilegesLost = 0;
 
   bool written() const { return err == 0; }
 };

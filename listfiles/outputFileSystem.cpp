@@ -19,28 +19,36 @@ class SystemFileSystem final : public OutputFileSystem {
 
   int copyOwner(int fd, int existing) override { return platform::copyOwner(fd, existing); }
   int copyAttributes(int fd, int existing) override { return platform::copyAttributes(fd, existing); }
-  int getFlags(int fd, unsigned long& flags) override { return platform::getFileFlags(fd, flags); }
-  int setFlags(int fd, unsigned long flags) override { return platform::setFileFlags(fd, flags); }
+  int getFlags(int fd, platform::FileFlags& flags) override { return platform::getFileFlags(fd, flags); }
+  int setFlags(int fd, const platform::FileFlags& flags) override { return platform::setFileFlags(fd, flags); }
   int copyPermissions(int fd, int existing) override { return platform::copyPermissions(fd, existing); }
   int giveNewFilePermissions(int fd, const std::string& directory) override {
     return platform::giveNewFilePermissions(fd, directory);
   }
 
   int allocate(int fd, unsigned long long size) override { return platform::allocateFile(fd, size); }
-  int write(int fd, std::string_view bytes) override { return platform::writeFile(fd, bytes.data(), bytes.size()); }
+  int write(int fd, std::string_view bytes, std::size_t& done) override {
+    return platform::writeFile(fd, bytes.data(), bytes.size(), done);
+  }
   int readAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got) override {
     return platform::readFileAt(fd, offset, bytes, size, got);
   }
   int truncate(int fd, unsigned long long size) override { return platform::truncateFile(fd, size); }
-  int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) override {
-    return platform::restoreSetIdBits(fd, mode, lost);
+  int restorePrivileges(int fd, const platform::OutputNode& before, unsigned long& lost) override {
+    return platform::restorePrivileges(fd, before, lost);
   }
   int sync(int fd) override { return platform::syncFile(fd); }
   int close(int fd) override { return platform::closeFile(fd); }
 
+  bool renamesOpenFiles() override { return platform::renamesOpenFiles(); }
   int rename(const std::string& from, const std::string& to) override { return platform::replaceFile(from, to); }
   void remove(const std::string& path) override { platform::removeFile(path); }
   int syncDirectory(const std::string& directory) override { return platform::syncDirectory(directory); }
+
+  void holdInterrupts() override { platform::holdInterrupts(); }
+  void releaseInterrupts() override { platform::releaseInterrupts(); }
+  int keepTemporary(const std::string& path, int fd) override { return platform::keepTemporary(path, fd); }
+  void forgetTemporary(int registration) override { platform::forgetTemporary(registration); }
 };
 
 }  // namespace

@@ -27,6 +27,15 @@ struct OutputFacts {
   bool flagsNotCarried = false;        // ... its file flags
   bool permissionsNotCarried = false;  // ... its mode and ACL exactly
   bool renameRefused = false;          // a rename onto the name failed (EPERM, EBUSY, EXDEV)
+
+  // How many of the facts learnt on the way hold: a fallback learns one
+  // more, so that a write never falls back more often than there are such
+  // facts.
+  int learnt() const {
+    return int{newFileRefused} + int{noUnnamedFile} + int{ownerNotCarried} + int{attributesNotCarried} +
+           int{flagsNotCarried} + int{permissionsNotCarried} + int{renameRefused};
+  }
+  static constexpr int kLearnable = 7;
 };
 
 enum class OutputMethod {

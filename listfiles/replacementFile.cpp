@@ -1,8 +1,61 @@
 #include "listfiles/replacementFile.h"
 
+#include <cassert>
 #include <cerrno>
 #include <random>
 #include <utility>
+
+// How an output is written: one order of steps for every plan, each step a
+// call through the file-system seam (OutputFileSystem).
+//
+// 1. Look. The name is opened as a plain write opens it (openOutput): by
+//    the system's own lookup, with every check of an open that may create,
+//    so that whatever the system refuses a plain write fails here; nothing
+//    is created or truncated. What it leads to and whether its directory
+//    lets names go are the first facts, and chooseOutputPlan() (outputPlan.h)
+//    picks the plan from them: replace, in place, as it is (a device, FIFO
+//    or socket), or a new name made where it stands.
+// 2. Open. A replacement creates its new file: without a name where the
+//    file system allows it (O_TMPFILE, gone with the process however it
+//    ends), else under temporaryName(), created and registered for removal
+//    by an interrupt in one held step. It gives it the old file's owner,
+//    extended attributes, file flags and project ID and (a file without a
+//    name only: a named one stays its owner's alone until complete) mode
+//    and ACL. Whatever cannot be given is learnt before any byte is
+//    written, and the plan is chosen again. A file to be written in place
+//    is locked against other runs (an open-file-description lock, which
+//    waits up to platform::kLockWaitSeconds for POSIX and open-file-
+//    description locks held elsewhere; flock(2) locks are not seen).
+// 3. Write. A replacement's bytes go into its new file, which no one else
+//    sees; a write in place, or a name yet to be made, keeps them in memory,
+//    so that the old file stays untouched until all of them are there.
+// 4. Commit a replacement: the extended attributes, mode and ACL once more,
+//    after the contents, because the first write clears the set-ID bits and
+//    the capabilities (security.capability), as install and cp -p order it;
+//    then the flush, the name (held from the link to the rename, so that no
+//    interrupt leaves a temporary name; a new name in a directory that lets
+//    no name go is linked), and the flush of the directory. A refusal met
+//    here reads the contents back and writes in place instead.
+// 5. Commit in place: interrupts are held from before the room is taken
+//    until the file is whole or back to its old length. The file-size limit
+//    and the room come first (without fallocate the room is zeros past the
+//    old end), so that a limit or a full disk fails with the old bytes
+//    untouched; then the bytes, the cut to the new length and the set-ID
+//    bits and capabilities given back; a write that fails before its first
+//    byte cuts the file back to its old length. Then the flush. Only a
+//    failure after a byte of the old file was written over (an I/O error in
+//    the middle; SIGKILL, a crash or a power cut, which nothing can hold)
+//    leaves it part-written, and only then does leftIncomplete() say so.
+// 6. A new name in a directory that lets no name go and has no files
+//    without a name is created at commit() and written as in step 5, with
+//    interrupts held from the creation. A name that appears between the look
+//    and its making is looked at again, once, and written as that look
+//    finds it: in place, under the lock.
+//
+// Every fallback learns a fact not known before (OutputFacts::learnt()), so
+// that a plan is chosen at most kLearnable + 1 times after each look; a
+// choice that learnt nothing is a fault of this file, a failure of that
+// output, and an assertion in a debug build.
 
 namespace {
 
@@ -39,9 +92,11 @@ bool refusedByDirectory(int err) { return err == EACCES || err == EPERM || err =
 // mount point (EBUSY), or on another file system (EXDEV).
 bool renameCannotReplace(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
 
-// Returned inside ReplacementFile where a new fact was learnt and the plan
-// is to be chosen again; never an errno value.
+// Returned inside ReplacementFile, never an errno value: a new fact was
+// learnt and the plan is to be chosen again; or a name was there when it
+// was to be made, and is to be looked at again.
 constexpr int kDecideAgain = -1;
+constexpr int kNameAppeared = -2;
 
 }  // namespace
 
@@ -63,18 +118,18 @@ ReplacementFile::ReplacementFile(std::string destinationName, Temporary temporar
 ReplacementFile::~ReplacementFile() { discard(); }
 
 int ReplacementFile::open() {
-  error = gather();
+  error = look();
   if (error == 0) error = settle();
   if (error != 0) discard();
   return error;
 }
 
-// The facts known before any new file exists.
-int ReplacementFile::gather() {
+// Step 1: the facts known before any new file exists.
+int ReplacementFile::look() {
   platform::OutputNode node;
   if (const int err = fs.openOutput(destination, node)) return err;
   existing = node.fd;
-  existingMode = node.mode;
+  before = node;
   using Node = OutputFacts::Node;
   facts.node = node.fd < 0 ? Node::none : node.regular ? Node::regular : Node::other;
   facts.nameIsLink = node.nameIsLink;
@@ -82,17 +137,30 @@ int ReplacementFile::gather() {
   facts.mountPoint = node.mountPoint;
   // Through a link the directory that holds the file is another one, and
   // the file is written in place whatever that directory allows.
-  if (!facts.nameIsLink && facts.node != Node::other) {
-    facts.directoryAppendOnly = fs.appendOnlyDirectory(directoryOf(destination));
-  }
+  facts.directoryAppendOnly =
+      !facts.nameIsLink && facts.node != Node::other && fs.appendOnlyDirectory(directoryOf(destination));
+  decisions = 0;
   return 0;
 }
 
-// Chooses the plan from the facts and carries it out as far as open()
-// goes, learning facts on the way and choosing again with each.
+// Chooses the plan from the facts; a choice after the first of a look must
+// follow a fact learnt since the one before.
+int ReplacementFile::decide() {
+  const int learnt = facts.learnt();
+  if (decisions > 0 && learnt < decisions) {
+    assert(!"a fallback that learnt nothing");
+    return EIO;
+  }
+  decisions = learnt + 1;
+  plan = chooseOutputPlan(facts);
+  return 0;
+}
+
+// Step 2: carries out the plan as far as open() goes, learning facts on
+// the way and choosing again with each.
 int ReplacementFile::settle() {
   for (;;) {
-    plan = chooseOutputPlan(facts);
+    if (const int err = decide()) return err;
     switch (plan.method) {
       case Method::asIs:
         file = existing;
@@ -104,7 +172,7 @@ int ReplacementFile::settle() {
         lockTimedOut = err == EAGAIN;
         return err;
       }
-      case Method::create: existingMode = 0; return 0;  // the name is made by commit()
+      case Method::create: return 0;  // the name is made by commit()
       case Method::replace:
       case Method::link: {
         int err = createNewFile();
@@ -141,11 +209,11 @@ int ReplacementFile::createNewFile() {
     const std::string name = names.next();
     // Created and registered in one held step: an interrupt removes it as
     // soon as it exists, and never a file of that name that another run made.
-    platform::InterruptsHeld held;
+    InterruptsHeldBy held(fs);
     err = fs.createFile(name, 0600, file);
     if (err == 0) {
       temporary = name;
-      registration = platform::keepTemporary(temporary, file);
+      registration = fs.keepTemporary(temporary, file);
     }
   }
   if (err != 0 && refusedByDirectory(err)) {
@@ -176,26 +244,27 @@ int ReplacementFile::carryOver() {
   return kDecideAgain;
 }
 
-// Gives the new file the flags of the existing one that chattr can set
-// (platform::kSettableFileFlags), and drops those of them that it got from
-// its directory and the existing file lacks; flags that the file system
-// sets itself stay what it made them. The flags are read back, as a file
-// system may drop one it lacks without an error: an errno value unless the
-// new file ends up with exactly the settable flags of the old one.
+// Gives the new file the project ID and the flags of the existing one that
+// chattr can set (platform::kSettableFileFlags), and drops those of them
+// that it got from its directory and the existing file lacks; flags that
+// the file system sets itself stay what it made them. They are read back,
+// as a file system may drop one it lacks without an error: an errno value
+// unless the new file ends up with exactly the old one's.
 int ReplacementFile::carryFlags() {
   constexpr unsigned long kCarried = platform::kSettableFileFlags & ~platform::kImmutableFileFlags;
-  unsigned long old = 0;
-  unsigned long now = 0;
+  platform::FileFlags old;
+  platform::FileFlags now;
   if (const int err = fs.getFlags(existing, old)) return err;
-  old &= kCarried;
-  if (const int err = fs.getFlags(file, now)) return old == 0 ? 0 : err;
-  const unsigned long want = (now & ~kCarried) | old;
+  old.flags &= kCarried;
+  if (const int err = fs.getFlags(file, now)) return old == platform::FileFlags{} ? 0 : err;
+  const platform::FileFlags want{(now.flags & ~kCarried) | old.flags, old.project};
   if (want == now) return 0;
   if (const int err = fs.setFlags(file, want)) return err;
   if (const int err = fs.getFlags(file, now)) return err;
-  return (now & kCarried) == old ? 0 : EPERM;
+  return (now.flags & kCarried) == old.flags && now.project == old.project ? 0 : EPERM;
 }
 
+// Step 3.
 int ReplacementFile::write(std::string_view bytes) {
   if (error != 0 || bytes.empty()) return error;
   if (plan.method == Method::inPlace || plan.method == Method::create) {
@@ -203,17 +272,20 @@ int ReplacementFile::write(std::string_view bytes) {
     return 0;
   }
   if (file < 0) return error = EBADF;
-  if (const int err = fs.write(file, bytes)) {
+  std::size_t done = 0;
+  if (const int err = fs.write(file, bytes, done)) {
     error = err;
     discard();
   }
   return error;
 }
 
+// Steps 4 to 6, and the fallbacks met there: the contents, read back or
+// still in memory, go the new way.
 int ReplacementFile::commit() {
   if (error != 0) return error;
+  int err = 0;
   for (;;) {
-    int err = 0;
     switch (plan.method) {
       case Method::fail: err = EBADF; break;
       case Method::asIs:
@@ -225,65 +297,49 @@ int ReplacementFile::commit() {
         }
         break;
       case Method::inPlace: err = writeInPlace(); break;
-      case Method::create:
-        err = createAndWrite();
-        if (err != kDecideAgain) break;
-        // Another run made the name meanwhile: it is looked at again, as
-        // open() would have found it, once.
-        if (nameTakenMeanwhile) {
-          err = EEXIST;
-          break;
-        }
-        nameTakenMeanwhile = true;
-        err = gather();
-        if (err == 0) err = settle();
-        if (err == 0) err = writePending();
-        if (err == 0) continue;
-        break;
+      case Method::create: err = createAndWrite(); break;
       case Method::replace:
-      case Method::link:
-        err = finishNewFile();
-        if (err != kDecideAgain) break;
-        // A fallback at the last step: the contents, read back, go the
-        // new way.
-        err = settle();
-        if (err == 0) err = writePending();
-        if (err == 0) continue;
-        break;
+      case Method::link: err = finishNewFile(); break;
     }
-    if (err != 0) discard();
-    return error = err;
+    if (err == kNameAppeared) {
+      err = lookAgain();
+      refusedAfterLookAgain = err != 0;
+    } else if (err == kDecideAgain) {
+      err = settle();
+    } else {
+      break;
+    }
+    // Where the new plan writes to a file of its own (a new file, or one
+    // written as it is), the contents waiting in `pending` go into it.
+    if (err == 0 && (newFileMethod() || plan.method == Method::asIs)) {
+      std::size_t done = 0;
+      err = fs.write(file, pending, done);
+      pending = std::string();
+    }
+    if (err != 0) break;
   }
+  if (err != 0) discard();
+  return error = err;
 }
 
-// After a fallback in commit(): where the new plan writes to a file of its
-// own (a new file, or one written as it is), the contents waiting in
-// `pending` go into it.
-int ReplacementFile::writePending() {
-  if (!newFileMethod() && plan.method != Method::asIs) return 0;
-  const int err = fs.write(file, pending);
-  pending = std::string();
-  return err;
+// A name was there when it was to be made: it is looked at again, once, as
+// open() would have found it.
+int ReplacementFile::lookAgain() {
+  if (nameAppeared) return EEXIST;
+  nameAppeared = true;
+  const int err = look();
+  return err != 0 ? err : settle();
 }
 
-// Makes the output's name only now that all its contents are here, so
-// that a run that fails or is interrupted before commit() leaves no empty
-// file at it: the name is created (never taking one that exists), locked
-// against other runs that find it, given the room for the contents and
-// written as in place. Interrupts are held from the creation to the end of
-// the write, so that none leaves the name empty; a lock wait within that
-// is only for another run that found the new name and is writing its own
-// contents into it. A name once made can still be left by what comes after
-// it: in a directory that lets no name go (append-only), which is where a
-// name is made so, it cannot be removed again; elsewhere removing it could
-// take away a file that another run has opened meanwhile to write into. So
-// a full disk or quota when the room is taken leaves the name empty, and
-// SIGKILL, a crash or an I/O error during the write leave it part-written.
-// kDecideAgain where the name was taken meanwhile.
+// Step 6: makes the output's name only now that all its contents are here,
+// so that a run that fails or is interrupted before commit() leaves no
+// empty file at it. A name once made cannot be removed again in a
+// directory that lets no name go, which is where a name is made so: a full
+// disk or the file-size limit when the room is taken leaves the name empty.
 int ReplacementFile::createAndWrite() {
-  platform::InterruptsHeld held;
+  InterruptsHeldBy held(fs);
   int err = fs.createFile(destination, 0666, existing);
-  if (err == EEXIST) return kDecideAgain;
+  if (err == EEXIST) return kNameAppeared;
   if (err == 0) {
     err = fs.lock(existing);
     lockTimedOut = err == EAGAIN;
@@ -292,20 +348,32 @@ int ReplacementFile::createAndWrite() {
   return err;
 }
 
-// Writes `pending` over the existing file: the room first, then the bytes
-// and the new length with interrupts held, then the flush.
+// Step 5: writes `pending` over the existing file.
 int ReplacementFile::writeInPlace() {
   if (existing < 0) return EBADF;
   const unsigned long long size = pending.size();
-  int err = fs.allocate(existing, size);
-  if (err == 0) {
-    platform::InterruptsHeld held;
-    err = fs.write(existing, pending);
-    if (err == 0) err = fs.truncate(existing, size);
-    incomplete = err != 0;
+  int err = 0;
+  {
+    InterruptsHeldBy held(fs);
+    err = fs.allocate(existing, size);
+    std::size_t done = 0;
+    if (err == 0) {
+      err = fs.write(existing, pending, done);
+      if (err == 0) {
+        err = fs.truncate(existing, size);
+        incomplete = err != 0;
+      } else if (done > 0) {
+        incomplete = true;
+      } else if (size > before.size) {
+        // Nothing written over: the room taken past the old end goes again.
+        incomplete = fs.truncate(existing, before.size) != 0;
+      }
+    }
+    // What the first written byte cleared, given back even to a file left
+    // incomplete.
+    if (done > 0) fs.restorePrivileges(existing, before, lost);
   }
   pending = std::string();
-  if (err == 0) fs.restoreSetIdBits(existing, existingMode, setIdLost);
   if (err == 0) {
     err = fs.sync(existing);
     incomplete = err != 0;
@@ -319,23 +387,30 @@ int ReplacementFile::writeInPlace() {
   return err;
 }
 
-// Flushes the new file and puts it at the name; then flushes the directory.
+// Step 4: what the write cleared, then the flush and the name; then the
+// flush of the directory.
 int ReplacementFile::finishNewFile() {
   int err = 0;
-  if (!temporary.empty()) {
-    if (existing >= 0) {
-      if (fs.copyPermissions(file, existing) != 0) {
-        facts.permissionsNotCarried = true;
-        return readBack();
-      }
-    } else {
-      err = fs.giveNewFilePermissions(file, directoryOf(destination));
+  if (existing >= 0) {
+    if (fs.copyAttributes(file, existing) != 0) {
+      facts.attributesNotCarried = true;
+      return readBack();
     }
+    if (fs.copyPermissions(file, existing) != 0) {
+      facts.permissionsNotCarried = true;
+      return readBack();
+    }
+  } else if (!temporary.empty()) {
+    err = fs.giveNewFilePermissions(file, directoryOf(destination));
   }
   if (err == 0) err = fs.sync(file);
   if (err == 0) {
     if (plan.method == Method::link) {
       err = fs.linkUnnamed(file, destination);
+      if (err == EEXIST) {
+        err = readBack();
+        return err == kDecideAgain ? kNameAppeared : err;
+      }
       if (err == 0) {
         fs.close(file);  // flushed already: a failed close loses nothing
         file = -1;
@@ -359,8 +434,8 @@ int ReplacementFile::finishNewFile() {
 }
 
 int ReplacementFile::replaceFromNamed() {
-  platform::InterruptsHeld held;
-  if (!platform::renamesOpenFiles()) {
+  InterruptsHeldBy held(fs);
+  if (!fs.renamesOpenFiles()) {
     const int closed = fs.close(file);
     file = -1;
     if (closed != 0) return closed;
@@ -370,7 +445,7 @@ int ReplacementFile::replaceFromNamed() {
     }
   }
   if (const int err = fs.rename(temporary, destination)) return err;  // discard() removes it
-  platform::forgetTemporary(registration);
+  fs.forgetTemporary(registration);
   registration = -1;
   temporary.clear();
   if (file >= 0) {
@@ -384,7 +459,7 @@ int ReplacementFile::replaceFromUnnamed() {
   // Held from the link to the rename, so that no interrupt leaves the
   // linked name behind; the file is closed only after the rename, which
   // keeps the time that SIGKILL could leave the name to the two calls.
-  platform::InterruptsHeld held;
+  InterruptsHeldBy held(fs);
   TemporaryNames names(destination);
   std::string name;
   int err = EEXIST;
@@ -420,14 +495,14 @@ int ReplacementFile::readBack() {
 
 void ReplacementFile::discardNewFile() {
   if (file < 0 && temporary.empty()) return;
-  platform::InterruptsHeld held;
+  InterruptsHeldBy held(fs);
   if (file >= 0) {
     fs.close(file);
     file = -1;
   }
   if (!temporary.empty()) {
     fs.remove(temporary);
-    platform::forgetTemporary(registration);
+    fs.forgetTemporary(registration);
     registration = -1;
     temporary.clear();
   }

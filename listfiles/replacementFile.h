@@ -8,50 +8,12 @@
 #include "listfiles/outputPlan.h"
 
 // A new version of a file, written so that the file stays what it was in
-// every other respect. The destination name is opened as a plain write
-// opens it (platform::openOutputNode): by the system's own lookup, with
-// every check of an open that may create, so that whatever the system
-// refuses to a plain write fails here. What it finds, and what is learnt on
-// the way, decides how the new contents get there (chooseOutputPlan in
-// outputPlan.h has the rules):
-//
-// - Replaced: a name that is itself a regular file with no other name, or a
-//   name not taken yet. The new contents go into a new file beside it,
-//   which takes the old file's owner, group, permission bits, access ACL,
-//   extended attributes and file flags, and is renamed over the name only
-//   once it is complete and flushed. Until then the old file keeps its
-//   contents; a failure, or destruction before commit(), leaves no file of
-//   its own behind.
-// - Made at its name: a name not taken yet in a directory that lets no
-//   name go (append-only, or a refused rename). A file without a name is
-//   linked there once complete; where none can be made, the contents wait
-//   in memory and commit() only then creates the name and writes it as in
-//   place (createAndWrite() says which failures can still leave the name).
-// - Written in place: a symbolic link (the file it leads to is written), a
-//   file with several names, a mount point, a file in a directory that lets
-//   no name go (append-only) or takes no new file, a file whose owner,
-//   attributes, flags or mode a new file cannot be given, and a file whose
-//   rename was refused. The contents wait in memory until commit(), which
-//   holds the file against other runs (lockForWriting), takes the room for
-//   the new contents first (a full disk then fails with the old contents
-//   intact), then, with interrupts held, writes them over the old bytes and
-//   cuts the file to its new length. Only a failure after that first byte
-//   (an I/O error, SIGKILL, a crash) can leave it part-written, and then
-//   leftIncomplete() says so.
-// - Written as it is: a device, FIFO or socket, never truncated or replaced.
-//
-// A replacement's new contents go, where the file system allows it (Linux,
-// O_TMPFILE), into a file without a name in the destination's directory,
-// which vanishes with the process however it ends. commit() flushes it,
-// gives it a temporary name, renames that over the destination at once and
-// only then closes it, with interrupts held back from the link to the
-// rename: only SIGKILL or a crash in those few system calls can leave the
-// temporary name behind. Elsewhere the new contents go into a named
-// temporary file, readable by its owner alone until it is complete, which
-// an interrupt removes (see platform::removeTemporariesOnInterrupt). Either
-// temporary name is temporaryName(): hidden, and never an output's name.
-// After the rename the directory is flushed, so that the new file survives
-// a power cut.
+// every other respect: the destination name holds its old bytes or all of
+// its new ones, never a mixture, except where replacementFile.cpp says. The
+// order of the steps, and why each comes where it does, is stated once at
+// the top of replacementFile.cpp; outputPlan.h has the rules that choose
+// between replacing the file, writing it in place and writing it as it is.
+// Every system call goes through `fileSystem`.
 class ReplacementFile {
  public:
   // Where the new contents of a replacement wait for commit().
@@ -92,16 +54,20 @@ class ReplacementFile {
   // True when commit() failed only at flushing the directory: the file was
   // replaced, but the rename may not survive a power cut.
   bool replacedButDirectoryNotFlushed() const { return directoryNotFlushed; }
-  // True when a write in place failed after the file had begun to change:
-  // its old contents are gone and its new ones are not whole.
+  // True when a write in place failed after a byte of the old file had been
+  // written over: its old contents are gone and its new ones are not whole.
   bool leftIncomplete() const { return incomplete; }
   // True when open() gave up on a lock that another process held on the
   // file for longer than platform::kLockWaitSeconds.
   bool lockedElsewhere() const { return lockTimedOut; }
-  // The set-user-ID and set-group-ID bits (platform::kSetUserIdBit,
-  // kSetGroupIdBit) that the system cleared on a file written in place and
-  // the user may not set again; 0 for none.
-  unsigned long setIdBitsLost() const { return setIdLost; }
+  // True when commit() failed at a file that another process put at the
+  // name after it was looked at.
+  bool nameTakenMeanwhile() const { return refusedAfterLookAgain; }
+  // What the system cleared on a file written in place and the user may not
+  // give back: its set-user-ID and set-group-ID bits (platform::
+  // kSetUserIdBit, kSetGroupIdBit) and its capabilities (kCapabilityBit);
+  // 0 for none.
+  unsigned long privilegesLost() const { return lost; }
   // True when the open replacement is held in a file without a name.
   bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
@@ -111,14 +77,15 @@ class ReplacementFile {
   friend struct ReplacementFilePeer;
 
   bool newFileMethod() const { return plan.method == Method::replace || plan.method == Method::link; }
-  int gather();
+  int look();
   int settle();
+  int decide();
   int createNewFile();
   int carryOver();
   int carryFlags();
   int writeInPlace();
   int createAndWrite();
-  int writePending();
+  int lookAgain();
   int finishNewFile();
   int replaceFromNamed();
   int replaceFromUnnamed();
@@ -131,8 +98,9 @@ class ReplacementFile {
   OutputFileSystem& fs;
   OutputFacts facts;
   OutputPlan plan{Method::replace, OutputReason::newName};
-  int existing = -1;  // the file the destination leads to
-  unsigned long existingMode = 0;
+  int decisions = 0;      // plans chosen so far
+  int existing = -1;      // the file the destination leads to
+  platform::OutputNode before;  // what it was when looked at
   std::string temporary;  // the new file's temporary name, while it has one
   int registration = -1;  // its registration for removal by an interrupt
   int file = -1;          // the new file of a replacement, or the file written as it is
@@ -142,8 +110,9 @@ class ReplacementFile {
   bool directoryNotFlushed = false;
   bool incomplete = false;
   bool lockTimedOut = false;
-  bool nameTakenMeanwhile = false;  // a name to be made at commit() was there already
-  unsigned long setIdLost = 0;
+  bool nameAppeared = false;  // a name not there at the look was there when it was to be made
+  bool refusedAfterLookAgain = false;
+  unsigned long lost = 0;
 };
 
 #endif

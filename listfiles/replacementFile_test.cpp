@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -544,7 +545,7 @@ struct FakeWrite {
   Reason reason = Reason::newName;
   bool incomplete = false;
   bool lockedElsewhere = false;
-  unsigned long setIdBitsLost = 0;
+  unsigned long privilegesLost = 0;
   bool replacesExistingFile = false;
 };
 
@@ -560,7 +561,7 @@ FakeWrite writeThroughFake(FakeFileSystem& fs, Temporary kind, const std::string
   result.reason = ReplacementFilePeer::plan(file).reason;
   result.incomplete = file.leftIncomplete();
   result.lockedElsewhere = file.lockedElsewhere();
-  result.setIdBitsLost = file.setIdBitsLost();
+  result.privilegesLost = file.privilegesLost();
   result.replacesExistingFile = file.replacesExistingFile();
   return result;
 }
@@ -591,7 +592,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
     bool sameFile;      // out.txt is the file it was
   };
   const auto refuse = [](const char* call, int err) { return [=](FakeFileSystem& fs) { fs.refuse[call] = err; }; };
-  const std::string cutAtTwo = newContents.substr(0, 2) + oldContents.substr(2);
+  // The first bytes that differ: "the n" over "the o".
+  const std::string cutAtSix = newContents.substr(0, 6) + oldContents.substr(6);
   const Case cases[] = {
       {"a file of its own", [](FakeFileSystem&) {}, shorter, 0, Method::replace, Reason::ownFile, shorter, false},
       {"chown refused", refuse("copyOwner", EPERM), shorter, 0, Method::inPlace, Reason::ownerNotCarried, shorter,
@@ -599,7 +601,7 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
       {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
        Reason::attributesNotCarried, shorter, true},
       {"file flags refused",
-       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags = kNoDumpFlag, fs.refuse["setFlags"] = EPERM; }, shorter, 0,
+       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.flags = kNoDumpFlag, fs.refuse["setFlags"] = EPERM; }, shorter, 0,
        Method::inPlace, Reason::flagsNotCarried, shorter, true},
       {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
        Reason::permissionsNotCarried, newContents, true},
@@ -624,12 +626,25 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
        newContents, ENOSPC, Method::inPlace, Reason::hardLinks, oldContents, true},
       {"a disk that fills at byte 10 of a replacement", [](FakeFileSystem& fs) { fs.room = 10; }, newContents, ENOSPC,
        Method::replace, Reason::ownFile, oldContents, true},
-      {"an I/O error at byte 2 in place", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 2; },
-       newContents, EIO, Method::inPlace, Reason::hardLinks, cutAtTwo, true},
+      {"an I/O error at byte 6 in place", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 6; },
+       newContents, EIO, Method::inPlace, Reason::hardLinks, cutAtSix, true},
       {"a lock held elsewhere", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.refuse["lock"] = EAGAIN; }, shorter,
        EAGAIN, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"a file-size limit below the new contents in place: nothing changed",
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.sizeLimit = 10; }, newContents, EFBIG, Method::inPlace,
+       Reason::hardLinks, oldContents, true},
+      {"the same without fallocate", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.sizeLimit = 10, fs.noFallocate = true; },
+       newContents, EFBIG, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"an I/O error at the first byte in place: nothing changed, the room given back",
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 0, fs.noFallocate = true; }, newContents, EIO,
+       Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"a project ID", [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.project = 4242; }, shorter, 0,
+       Method::replace, Reason::ownFile, shorter, false},
+      {"a project ID that cannot be set",
+       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.project = 4242, fs.refuse["setFlags"] = EPERM; }, shorter,
+       0, Method::inPlace, Reason::flagsNotCarried, shorter, true},
       {"a set-ID bit that cannot be set again",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.shape.mode = 02755, fs.refuse["restoreSetIdBits"] = EPERM; },
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.names["out.txt"]->mode = 02755, fs.refuse["restorePrivileges"] = EPERM; },
        shorter, 0, Method::inPlace, Reason::hardLinks, shorter, true},
   };
   for (const Case& c : cases) {
@@ -651,10 +666,11 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
     EXPECT_EQ(c.sameFile, fs.names["out.txt"] == before) << c.what;
     EXPECT_EQ(0U, fs.openFiles()) << c.what;
     // Only a failure after the first changed byte leaves the file incomplete.
-    EXPECT_EQ(c.err == EIO, result.incomplete) << c.what;
+    EXPECT_EQ(c.after != oldContents && c.err != 0, result.incomplete) << c.what;
+    EXPECT_EQ(before->flags.project, fs.names["out.txt"]->flags.project) << c.what;
     EXPECT_EQ(c.err == EAGAIN, result.lockedElsewhere) << c.what;
     EXPECT_EQ(c.method == Method::replace, result.replacesExistingFile) << c.what;
-    EXPECT_EQ(fs.refuse.count("restoreSetIdBits") != 0 ? platform::kSetGroupIdBit : 0, result.setIdBitsLost) << c.what;
+    EXPECT_EQ(fs.refuse.count("restorePrivileges") != 0 ? platform::kSetGroupIdBit : 0, result.privilegesLost) << c.what;
     // Where the facts known at the start decide, no new file is ever made.
     if (c.reason == Reason::mountPoint || c.reason == Reason::appendOnlyDirectory || c.reason == Reason::hardLinks ||
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
@@ -753,10 +769,10 @@ TEST_P(ReplacementFileOfKind, FileFlagsOnAFakeFileSystem) {
       {"data journalling refused among others", kNoDumpFlag | kJournalDataFlag,
        [](FakeFileSystem& fs) { fs.droppedFlags = kJournalDataFlag; }, Method::inPlace, Reason::flagsNotCarried,
        kNoDumpFlag | kJournalDataFlag},
-      {"a flag the directory gave the new file", 0, [](FakeFileSystem& fs) { fs.newFileFlags = kNoDumpFlag; },
+      {"a flag the directory gave the new file", 0, [](FakeFileSystem& fs) { fs.newFileFlags.flags = kNoDumpFlag; },
        Method::replace, Reason::ownFile, 0},
       {"flags the file system sets itself", kExtentsFlag | kInlineDataFlag,
-       [](FakeFileSystem& fs) { fs.newFileFlags = kExtentsFlag, fs.droppedFlags = kInlineDataFlag; }, Method::replace,
+       [](FakeFileSystem& fs) { fs.newFileFlags.flags = kExtentsFlag, fs.droppedFlags = kInlineDataFlag; }, Method::replace,
        Reason::ownFile, kExtentsFlag},
   };
   for (const auto& c : cases) {
@@ -764,7 +780,7 @@ TEST_P(ReplacementFileOfKind, FileFlagsOnAFakeFileSystem) {
     fs.shape.regular = true;
     fs.shape.links = 1;
     const FakeFileSystem::FilePtr before = fs.put("out.txt", oldContents);
-    before->flags = c.oldFlags;
+    before->flags.flags = c.oldFlags;
     c.setup(fs);
     const FakeWrite result = writeThroughFake(fs, GetParam(), "new\n");
     EXPECT_EQ(0, result.err) << c.what;
@@ -773,8 +789,8 @@ TEST_P(ReplacementFileOfKind, FileFlagsOnAFakeFileSystem) {
     ASSERT_EQ(1U, fs.names.size()) << c.what << ": a temporary name is left";
     EXPECT_EQ("new\n", fs.names["out.txt"]->bytes) << c.what;
     EXPECT_EQ(c.method == Method::inPlace, fs.names["out.txt"] == before) << c.what;
-    EXPECT_EQ(c.flagsAfter, fs.names["out.txt"]->flags)
-        << c.what << std::hex << ": flags 0x" << fs.names["out.txt"]->flags;
+    EXPECT_EQ(c.flagsAfter, fs.names["out.txt"]->flags.flags)
+        << c.what << std::hex << ": flags 0x" << fs.names["out.txt"]->flags.flags;
     EXPECT_EQ(0U, fs.openFiles()) << c.what;
   }
 }
@@ -823,3 +839,241 @@ TEST_P(ReplacementFileOfKind, NewNameOnAFakeFileSystem) {
     }
   }
 }
+
+// A name that another run makes between the look and the making of the
+// name (by a link, or created where it stands) is looked at again and
+// written in place, under the lock: no failure, and its file stays.
+TEST_P(ReplacementFileOfKind, NameMadeMeanwhileIsWrittenInPlace) {
+  const std::function<void(FakeFileSystem&)> setups[] = {
+      [](FakeFileSystem& fs) { fs.appendOnly = true; },
+      [](FakeFileSystem& fs) { fs.appendOnly = true, fs.refuse["createUnnamed"] = ENOTSUP; },
+      [](FakeFileSystem& fs) { fs.refuse["rename"] = EPERM; },  // a sticky directory, say
+  };
+  for (const auto& setup : setups) {
+    FakeFileSystem fs;
+    fs.shape.regular = true;
+    fs.shape.links = 1;
+    setup(fs);
+    // The named file is closed for the rename there, and the refusal is the output's failure.
+    if (fs.refuse.count("rename") != 0 && GetParam() == Temporary::named && !platform::renamesOpenFiles()) continue;
+    FakeFileSystem::FilePtr theirs;
+    const auto makeIt = [&](FakeFileSystem& made) {
+      if (theirs == nullptr) theirs = made.put("out.txt", "another run's contents, which are longer\n");
+    };
+    fs.onCall["linkUnnamed"] = makeIt;
+    fs.onCall["rename"] = [](FakeFileSystem&) {};
+    ReplacementFile file("out.txt", GetParam(), fs);
+    ASSERT_EQ(0, file.open());
+    // Only once the name is to be made: not the temporary names.
+    if (fs.refuse.count("createUnnamed") != 0 || GetParam() == Temporary::named) fs.onCall["createFile"] = makeIt;
+    ASSERT_EQ(0, file.write("new\n"));
+    EXPECT_EQ(0, file.commit());
+    EXPECT_EQ(static_cast<int>(Method::inPlace), static_cast<int>(ReplacementFilePeer::plan(file).method));
+    ASSERT_NE(nullptr, theirs);
+    EXPECT_EQ(theirs, fs.names["out.txt"]);
+    EXPECT_EQ("new\n", theirs->bytes);
+    EXPECT_EQ(1U, fs.names.size());
+    EXPECT_EQ(1, std::count(fs.calls.begin(), fs.calls.end(), "lock"));
+  }
+}
+
+namespace {
+
+// One way an output can go, for the walk below.
+struct Plan {
+  const char* what;
+  Temporary kind;
+  bool existing;  // out.txt is there at the look
+  std::function<void(FakeFileSystem&)> setup;
+};
+
+// The names that a plan may leave besides out.txt: the second name of a
+// hard link.
+bool otherOwnName(const std::string& name) { return name == "second.txt"; }
+
+struct Walk {
+  const Plan& plan;
+  FakeFileSystem::File old;  // what out.txt was, where it was there
+  std::string contents;
+};
+
+// What one run through the fake gave, and the checks of the invariant on
+// the names it left (`names`: as the run or its interrupt left them).
+struct Outcome {
+  int err = 0;
+  bool incomplete = false;
+  unsigned long lost = 0;
+  Method method = Method::fail;
+  bool sameFile = false;  // out.txt is the file it was (written in place, or not at all)
+};
+
+Outcome runOnce(FakeFileSystem& fs, const Walk& walk) {
+  Outcome outcome;
+  {
+    ReplacementFile file("out.txt", walk.plan.kind, fs);
+    outcome.err = file.open();
+    const std::string& bytes = walk.contents;
+    if (outcome.err == 0) outcome.err = file.write(bytes.substr(0, bytes.size() / 2));
+    if (outcome.err == 0) outcome.err = file.write(bytes.substr(bytes.size() / 2));
+    if (outcome.err == 0) outcome.err = file.commit();
+    outcome.incomplete = file.leftIncomplete();
+    outcome.lost = file.privilegesLost();
+    outcome.method = ReplacementFilePeer::plan(file).method;
+  }
+  return outcome;
+}
+
+std::map<std::string, FakeFileSystem::File> namesOf(const FakeFileSystem& fs, const FakeFileSystem::FilePtr& old,
+                                                    Outcome& outcome) {
+  std::map<std::string, FakeFileSystem::File> names;
+  for (const auto& [name, file] : fs.names) names[name] = *file;
+  const auto found = fs.names.find("out.txt");
+  outcome.sameFile = old != nullptr && found != fs.names.end() && found->second == old;
+  return names;
+}
+
+// The invariant after one run: out.txt holds exactly its old bytes or
+// exactly the new ones (a device apart, which is written as it is; and a
+// write in place that failed after changing an old byte, which must say
+// so), with the old metadata, save what a warning names as lost; no other
+// name is left, no file of mode 0 exists, and "incomplete" is said exactly
+// when an old byte changed. `interrupted`: the names are those an interrupt
+// left, which must be old or new whatever step it came at.
+void checkInvariant(const std::map<std::string, FakeFileSystem::File>& names, const Walk& walk,
+                    const Outcome& outcome, bool interrupted, const std::string& where) {
+  SCOPED_TRACE(where);
+  for (const auto& [name, file] : names) {
+    EXPECT_TRUE(name == "out.txt" || otherOwnName(name)) << "a name is left: " << name;
+    EXPECT_NE(0UL, file.mode & 07777) << name << " has mode 0";
+  }
+  const auto found = names.find("out.txt");
+  const bool asIs = outcome.method == Method::asIs;
+  if (found == names.end()) {
+    EXPECT_FALSE(walk.plan.existing) << "out.txt is gone";
+    EXPECT_TRUE(interrupted || outcome.err != 0) << "written, but not there";
+    return;
+  }
+  const FakeFileSystem::File& now = found->second;
+  const bool isOld = walk.plan.existing && now.bytes == walk.old.bytes;
+  const bool isNew = now.bytes == walk.contents;
+  if (!interrupted && outcome.err == 0) {
+    EXPECT_TRUE(isNew || asIs) << "written, but not the new bytes";
+  }
+  if (!isOld && !isNew && !asIs) {
+    // Only a failure after an old byte changed, or a new name made where
+    // it stands and never to be removed again (left empty or part-written).
+    EXPECT_FALSE(interrupted) << "an interrupt left neither the old nor the new bytes";
+    EXPECT_NE(0, outcome.err);
+    if (walk.plan.existing) {
+      EXPECT_TRUE(outcome.incomplete) << "part-written, and not said";
+    }
+  }
+  if (!interrupted && walk.plan.existing && !asIs) {
+    EXPECT_EQ(outcome.err != 0 && outcome.sameFile && !isOld, outcome.incomplete)
+        << "\"incomplete\" not exactly when an old byte changed";
+  }
+  if (walk.plan.existing && !asIs) {
+    const unsigned long setIdLost = outcome.lost & FakeFileSystem::kSetId;
+    EXPECT_EQ(walk.old.mode & ~setIdLost, now.mode) << "mode " << std::oct << now.mode;
+    if ((outcome.lost & platform::kCapabilityBit) == 0) {
+      EXPECT_EQ(walk.old.capability, now.capability);
+    }
+    EXPECT_EQ(walk.old.flags.flags, now.flags.flags);
+    EXPECT_EQ(walk.old.flags.project, now.flags.project);
+  }
+}
+
+// Every plan, with a failure at every step and an interrupt at every step.
+TEST(ReplacementFileOrder, EveryPlanEveryFailureEveryInterrupt) {
+  const std::string older = "OLD contents, which are longer than the new ones were going to be\n";
+  const auto existingFile = [](unsigned long mode, const std::string& capability, unsigned long project) {
+    return [=](FakeFileSystem& fs) {
+      fs.names["out.txt"]->mode = mode;
+      fs.names["out.txt"]->capability = capability;
+      fs.names["out.txt"]->flags.project = project;
+    };
+  };
+  const auto both = [](std::function<void(FakeFileSystem&)> a, std::function<void(FakeFileSystem&)> b) {
+    return [=](FakeFileSystem& fs) { a(fs), b(fs); };
+  };
+  const auto hardLink = [](FakeFileSystem& fs) {
+    fs.shape.links = 2;
+    fs.names["second.txt"] = fs.names["out.txt"];
+  };
+  const auto none = [](FakeFileSystem&) {};
+  std::vector<Plan> plans;
+  for (const Temporary kind : {Temporary::unnamedWherePossible, Temporary::named}) {
+    plans.push_back({"replace", kind, true, existingFile(0640, "", 0)});
+    plans.push_back({"replace set-ID, capability and project as root", kind, true,
+                     both(existingFile(06755, "cap", 4242), [](FakeFileSystem& fs) { fs.privileged = true; })});
+    plans.push_back({"replace set-ID as its owner", kind, true, existingFile(04755, "", 0)});
+    plans.push_back({"a capability without the privilege", kind, true, existingFile(0755, "cap", 0)});
+    plans.push_back({"in place", kind, true, both(existingFile(0640, "", 7), hardLink)});
+    plans.push_back({"in place without fallocate", kind, true,
+                     both(both(existingFile(04755, "", 0), hardLink), [](FakeFileSystem& fs) { fs.noFallocate = true; })});
+    plans.push_back({"in place through a link", kind, true,
+                     both(existingFile(0644, "", 0), [](FakeFileSystem& fs) { fs.shape.nameIsLink = true; })});
+    plans.push_back({"as it is", kind, true, [](FakeFileSystem& fs) { fs.shape.regular = false; }});
+    plans.push_back({"a new name", kind, false, none});
+    plans.push_back({"a new name in an append-only directory", kind, false,
+                     [](FakeFileSystem& fs) { fs.appendOnly = true; }});
+    plans.push_back({"an existing name in an append-only directory", kind, true,
+                     both(existingFile(0600, "", 0), [](FakeFileSystem& fs) { fs.appendOnly = true; })});
+  }
+  const int failures[] = {EIO, ENOSPC, EPERM, EEXIST, EFBIG};
+  const std::string newBytes = "NEW contents\n";  // shorter, and unlike the old from the first byte
+  int runs = 0;
+  for (const Plan& plan : plans) {
+    const auto fresh = [&](FakeFileSystem& fs) {
+      fs.shape.regular = true;
+      fs.shape.links = 1;
+      if (plan.existing) fs.put("out.txt", older);
+      plan.setup(fs);
+    };
+    Walk walk{plan, {}, newBytes};
+    std::size_t steps = 0;
+    {
+      FakeFileSystem fs;
+      fresh(fs);
+      if (plan.existing) walk.old = *fs.names["out.txt"];
+      Outcome clean = runOnce(fs, walk);
+      ASSERT_EQ(0, clean.err) << plan.what;
+      const auto names = namesOf(fs, nullptr, clean);
+      checkInvariant(names, walk, clean, false, std::string(plan.what) + ", no fault");
+      EXPECT_TRUE(fs.unflushedNamed.empty()) << plan.what << ": named before it was flushed";
+      steps = fs.calls.size();
+    }
+    // The walk goes a few steps past the clean run's end: a fallback makes
+    // a run longer than the clean one.
+    for (std::size_t step = 0; step < steps + 8; ++step) {
+      for (const int failure : failures) {
+        FakeFileSystem fs;
+        fresh(fs);
+        fs.failAt = step;
+        fs.failWith = failure;
+        const FakeFileSystem::FilePtr old = plan.existing ? fs.names["out.txt"] : nullptr;
+        Outcome outcome = runOnce(fs, walk);
+        ++runs;
+        const std::string where = std::string(plan.what) + ", " + std::strerror(failure) + " at step " +
+                                  std::to_string(step) + (step < fs.calls.size() ? " (" + fs.calls[step] + ")" : "");
+        const auto names = namesOf(fs, old, outcome);
+        checkInvariant(names, walk, outcome, false, where);
+        EXPECT_LT(fs.calls.size(), FakeFileSystem::kCallLimit) << where << ": a loop that does not end";
+        EXPECT_EQ(0U, fs.openFiles()) << where;
+        EXPECT_FALSE(fs.holding()) << where;
+      }
+      FakeFileSystem fs;
+      fresh(fs);
+      fs.interruptAt = step;
+      const Outcome outcome = runOnce(fs, walk);
+      ++runs;
+      if (!fs.interrupted) continue;  // the run ended before that step
+      const std::string where = std::string(plan.what) + ", interrupt at step " + std::to_string(step) + " (" +
+                                fs.calls[std::min(step, fs.calls.size() - 1)] + ")";
+      checkInvariant(fs.afterInterrupt, walk, outcome, true, where);
+    }
+  }
+  EXPECT_GT(runs, 1000);
+}
+
+}  // namespace

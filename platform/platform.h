@@ -43,6 +43,8 @@ struct OutputNode {
   bool mountPoint = false;  // the name is a mount point (a file bind-mounted there)
   unsigned long links = 0;  // how many names the file has
   unsigned long mode = 0;   // its permission bits, set-user-ID and set-group-ID included
+  unsigned long long size = 0;  // its length in bytes
+  std::string capability;       // its file capabilities (security.capability) as stored; empty for none
 };
 
 // Opens what `path` leads to for writing, by the system's own lookup and
@@ -54,8 +56,13 @@ struct OutputNode {
 // through a symbolic link to a name not there yet. A FIFO gets up to
 // kFifoWaitSeconds for a reader; a file under a lease waits, as a plain
 // write does, for the lease to be broken. Where the name leads to nothing,
-// `node.fd` stays -1. Returns 0, or the system's refusal: that output then
-// fails.
+// `node.fd` stays -1. The file kept is the one that was at the name when
+// it was looked at, or what a link there led to: a file that the open
+// itself made because the name went meanwhile is recognised by more than
+// its device and inode number (which a file system hands on at once), is
+// removed again and the name looked at anew; a name that became a link
+// meanwhile is not followed but looked at anew. Returns 0, or the system's
+// refusal: that output then fails.
 int openOutputNode(const std::string& path, OutputNode& node);
 
 // True when `directory` takes new names but lets none go (chattr +a): a
@@ -85,13 +92,18 @@ int linkUnnamedFile(int fd, const std::string& path);
 int lockForWriting(int fd);
 
 // Takes the room on the disk for `size` bytes of `fd` without changing its
-// contents, so that writing them cannot run out of room. ENOSPC or EDQUOT
-// where there is none; 0 where the file system cannot tell in advance.
+// contents, so that writing them cannot run out of room. EFBIG where `size`
+// passes the process's file-size limit (RLIMIT_FSIZE); ENOSPC or EDQUOT
+// where there is no room; 0 where the file system cannot tell in advance.
+// Where blocks cannot be reserved (no fallocate) the file is grown with
+// zeros past its old end, which the write then covers: call it with
+// interrupts held, and cut the file back to its old length where the write
+// that follows fails before its first byte.
 int allocateFile(int fd, unsigned long long size);
 
 // Writes all of `size` bytes at the file's position (a short write is
-// continued).
-int writeFile(int fd, const char* bytes, std::size_t size);
+// continued); `done` gets how many were written, on failure too.
+int writeFile(int fd, const char* bytes, std::size_t size, std::size_t& done);
 
 // Reads up to `size` bytes at `offset` into `bytes`; `got` is 0 at the end.
 int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size, std::size_t& got);
@@ -103,10 +115,15 @@ int truncateFile(int fd, unsigned long long size);
 constexpr unsigned long kSetUserIdBit = 04000;
 constexpr unsigned long kSetGroupIdBit = 02000;
 
+// Not a mode bit: in a `lost` below, the file capabilities.
+constexpr unsigned long kCapabilityBit = 010000;
+
 // Gives `fd`, written in place, back the set-user-ID and set-group-ID bits
-// of `mode` that the system cleared when it was written, where the user may
-// set them; `lost` gets those still missing. EPERM when there are any.
-int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost);
+// of `before.mode` and the file capabilities `before.capability` that the
+// system cleared when it was written, where the user may set them; `lost`
+// gets those still missing (kCapabilityBit for the capabilities). EPERM
+// when there are any.
+int restorePrivileges(int fd, const OutputNode& before, unsigned long& lost);
 
 // The next four do nothing on Windows, where replaceFile() keeps the old
 // file's attributes and security descriptor, and a new file takes the
@@ -135,7 +152,8 @@ int copyPermissions(int fd, int existing);
 int giveNewFilePermissions(int fd, const std::string& directory);
 
 // File flags (chattr; FS_IOC_GETFLAGS and FS_IOC_SETFLAGS, with Linux's
-// values). Those that a user or an administrator may set with chattr:
+// values) and the project ID (chattr -p; FS_IOC_FSGETXATTR and
+// FS_IOC_FSSETXATTR), which quotas count by. Those that a user or an administrator may set with chattr:
 // the ones the system lets a user change (FS_FL_USER_MODIFIABLE: s, u, c,
 // S, i, a, d, A, t, D, T), the data journalling that needs a privilege (j),
 // and no copy-on-write (C), no compression (m), direct access (x) and
@@ -148,13 +166,20 @@ constexpr unsigned long kSettableFileFlags =
 // writing has them, and a new file given them could not be written.
 constexpr unsigned long kImmutableFileFlags = 0x00000010UL | 0x00000020UL;
 
-// The file flags of `fd`; 0 and no error where the file system has none
-// (and on Windows).
-int getFileFlags(int fd, unsigned long& flags);
+struct FileFlags {
+  unsigned long flags = 0;
+  unsigned long project = 0;
+  bool operator==(const FileFlags& other) const { return flags == other.flags && project == other.project; }
+  bool operator!=(const FileFlags& other) const { return !(*this == other); }
+};
 
-// Sets the file flags of `fd` to `flags`. A file system may drop flags it
-// lacks without an error: getFileFlags() tells what it kept.
-int setFileFlags(int fd, unsigned long flags);
+// The file flags and project ID of `fd`; 0 and no error where the file
+// system has none (and on Windows).
+int getFileFlags(int fd, FileFlags& flags);
+
+// Sets the file flags and project ID of `fd` to `flags`. A file system may
+// drop flags it lacks without an error: getFileFlags() tells what it kept.
+int setFileFlags(int fd, const FileFlags& flags);
 
 // Flushes `fd` to stable storage.
 int syncFile(int fd);

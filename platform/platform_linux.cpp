@@ -2,6 +2,7 @@
 #include <linux/fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -66,6 +67,47 @@ int leaseWaits() {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// What a name was when it was looked at, to know the file that an open of
+// it then finds: its lstat, and its birth time where the file system keeps
+// one.
+struct LookedAt {
+  struct stat st {};
+  bool hasBirth = false;
+  long long birthSeconds = 0;
+  unsigned birthNanoseconds = 0;
+};
+
+// The birth time of `path` (not followed), or of `fd` with an empty path.
+bool birthTime(int fd, const char* path, int flags, const struct stat& expect, LookedAt& into) {
+#if defined(STATX_BTIME)
+  struct statx st {};
+  if (::statx(fd, path, flags | AT_NO_AUTOMOUNT, STATX_INO | STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & STATX_BTIME) == 0 || st.stx_ino != expect.st_ino) {
+    return false;
+  }
+  into.birthSeconds = st.stx_btime.tv_sec;
+  into.birthNanoseconds = st.stx_btime.tv_nsec;
+  return true;
+#else
+  (void)fd, (void)path, (void)flags, (void)expect, (void)into;
+  return false;
+#endif
+}
+
+// True when the open file `fd`, whose fstat is `now`, is the file looked
+// at, and not only one with its number: a file system gives a freed inode
+// number to the next new file at once. The birth time tells them apart
+// where there is one; elsewhere a file of mode 0 where the looked-at one
+// had permission bits is a new file.
+bool sameFileAsLooked(int fd, const struct stat& now, const LookedAt& looked) {
+  if (!sameFile(now, looked.st) || (now.st_mode & S_IFMT) != (looked.st.st_mode & S_IFMT)) return false;
+  LookedAt opened;
+  if (looked.hasBirth && birthTime(fd, "", AT_EMPTY_PATH, now, opened)) {
+    return opened.birthSeconds == looked.birthSeconds && opened.birthNanoseconds == looked.birthNanoseconds;
+  }
+  return (now.st_mode & 07777) != 0 || (looked.st.st_mode & 07777) == 0;
+}
+
 void pauseOneStep() {
   const timespec pause{0, kWaitStepNs};
   ::nanosleep(&pause, nullptr);
@@ -96,26 +138,28 @@ class LeaseWait {
 // Opens `path` for writing with O_CREAT and `mode`, never blocking: a FIFO
 // without a reader is tried again for up to kFifoWaitSeconds, a file under
 // a lease until the lease is broken. With `expected`, the name's lstat
-// before the open, a file other than that one is not kept: `fd` stays -1,
-// and `madeByUs` tells that the open created it (the name had gone), in
-// which case it is removed again.
-int openWaiting(const std::string& path, mode_t mode, const struct stat* expected, int& fd, bool& madeByUs) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+// before the open (a name that was no link), the name is not followed
+// should it have become a link (ELOOP), and a file other than the one
+// looked at is not kept: `fd` stays -1, and a file that the open made
+// itself (mode 0, empty, ours, at the name) is removed again.
+int openWaiting(const std::string& path, mode_t mode, const LookedAt* expected, int& fd) {
+  const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (expected != nullptr ? O_NOFOLLOW : 0);
   fd = -1;
-  madeByUs = false;
   LeaseWait lease;
   for (int fifoSteps = 0;;) {
     {
       // Held, so that no interrupt comes between making a file and
       // removing it again.
       InterruptsHeld held;
-      fd = ::open(path.c_str(), kFlags, mode);
+      fd = ::open(path.c_str(), flags, mode);
+      if (fd < 0 && errno == ELOOP && expected != nullptr) return 0;  // a link now: looked at again
       struct stat st {};
-      if (fd >= 0 && expected != nullptr && (::fstat(fd, &st) != 0 || !sameFile(st, *expected))) {
+      if (fd >= 0 && expected != nullptr && (::fstat(fd, &st) != 0 || !sameFileAsLooked(fd, st, *expected))) {
         struct stat now {};
-        madeByUs = S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 07777) == 0 && st.st_uid == ::geteuid() &&
-                   st.st_nlink == 1 && ::lstat(path.c_str(), &now) == 0 && sameFile(now, st);
-        if (madeByUs) ::unlink(path.c_str());
+        const bool madeHere = S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 07777) == 0 &&
+                              st.st_uid == ::geteuid() && st.st_nlink == 1 && ::lstat(path.c_str(), &now) == 0 &&
+                              sameFile(now, st);
+        if (madeHere) ::unlink(path.c_str());
         ::close(fd);
         fd = -1;
         return 0;
@@ -151,6 +195,8 @@ bool isMountPoint(const std::string& path) {
 // default ACL (Linux; elsewhere they are simply never found).
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr const char* kDefaultAcl = "system.posix_acl_default";
+// And a file's capabilities, which a write clears.
+constexpr const char* kCapability = "security.capability";
 
 // Reads what `get(buffer, size)` gives (flistxattr, fgetxattr or getxattr
 // on one file) into `bytes`, asking first for the size; again where it grew
@@ -304,20 +350,20 @@ int openOutputNode(const std::string& path, OutputNode& node) {
   // Each round looks at the name, then opens it; a name that turned into
   // another file between the two is looked at again.
   for (int round = 0; round < kOpenRounds; ++round) {
-    struct stat name {};
+    LookedAt looked;
+    struct stat& name = looked.st;
     if (::lstat(path.c_str(), &name) != 0) return errno == ENOENT ? 0 : errno;
     const bool link = S_ISLNK(name.st_mode);
+    looked.hasBirth = !link && birthTime(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, name, looked);
     // Through a link, the open is a plain write's, and like one it creates
     // the file the link names where there is none yet. Any other name
     // exists, and O_CREAT only brings the checks of an open that may
     // create: mode 0 marks a file that it made all the same, because the
     // name went away meanwhile.
     int fd = -1;
-    bool madeByUs = false;
-    const int err = openWaiting(path, link ? 0666 : 0, link ? nullptr : &name, fd, madeByUs);
+    const int err = openWaiting(path, link ? 0666 : 0, link ? nullptr : &looked, fd);
     if (err != 0) return err;
-    if (madeByUs) continue;  // removed again; look once more
-    if (fd < 0) continue;    // another file took the name
+    if (fd < 0) continue;  // another file, or none, took the name: look once more
     struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
@@ -331,6 +377,11 @@ int openOutputNode(const std::string& path, OutputNode& node) {
     node.mountPoint = !link && isMountPoint(path);
     node.links = static_cast<unsigned long>(st.st_nlink);
     node.mode = static_cast<unsigned long>(st.st_mode & 07777);
+    node.size = static_cast<unsigned long long>(st.st_size);
+    std::vector<char> capability;
+    if (node.regular && attributeValue(fd, kCapability, capability) == 0) {
+      node.capability.assign(capability.begin(), capability.end());
+    }
     return 0;
   }
   return EAGAIN;
@@ -374,6 +425,10 @@ int lockForWriting(int fd) {
 
 int allocateFile(int fd, unsigned long long size) {
   if (size == 0) return 0;
+  // fallocate does not check the file-size limit; the write would, after
+  // changing the old bytes up to it.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
   const int err = errno;
   if (err != EOPNOTSUPP && err != ENOSYS) return err;
@@ -399,6 +454,33 @@ int allocateFile(int fd, unsigned long long size) {
   return 0;
 }
 
+int restorePrivileges(int fd, const OutputNode& before, unsigned long& lost) {
+  constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  static_assert(S_ISUID == kSetUserIdBit && S_ISGID == kSetGroupIdBit, "set-ID bits");
+  static_assert((kCapabilityBit & 07777) == 0, "no mode bit");
+  const unsigned long mode = before.mode;
+  lost = 0;
+  if (!before.capability.empty()) {
+    std::vector<char> now;
+    if (attributeValue(fd, kCapability, now) != 0 || std::string(now.begin(), now.end()) != before.capability) {
+      if (::fsetxattr(fd, kCapability, before.capability.data(), before.capability.size(), 0) != 0) {
+        lost |= kCapabilityBit;
+      }
+    }
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & kSetId) == (mode & kSetId)) return lost == 0 ? 0 : EPERM;
+  // Set again with the other bits as they are now; the system drops what
+  // the user may not set.
+  if (::fchmod(fd, (st.st_mode & 07777 & ~kSetId) | (static_cast<mode_t>(mode) & kSetId)) != 0 ||
+      ::fstat(fd, &st) != 0) {
+    st.st_mode &= ~kSetId;
+  }
+  lost |= mode & kSetId & ~static_cast<unsigned long>(st.st_mode);
+  return lost == 0 ? 0 : EPERM;
+}
+
 int copyAttributes(int fd, int existing) {
   std::vector<std::string> oldNames;
   std::vector<std::string> newNames;
@@ -417,21 +499,29 @@ int copyAttributes(int fd, int existing) {
   return 0;
 }
 
-int getFileFlags(int fd, unsigned long& flags) {
-  flags = 0;
+// A file system without flags, or without project IDs.
+bool noSuchAttributes(int err) { return err == ENOTTY || err == ENOTSUP || err == EINVAL; }
+
+int getFileFlags(int fd, FileFlags& flags) {
+  flags = FileFlags{};
   // The flags are an int to the kernel, whatever the ioctl's name says.
   int got = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &got) != 0) {
-    // A file system without flags: none.
-    return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL ? 0 : errno;
-  }
-  flags = static_cast<unsigned int>(got);
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &got) != 0) return noSuchAttributes(errno) ? 0 : errno;
+  flags.flags = static_cast<unsigned int>(got);
+  struct fsxattr attributes {};
+  if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) != 0) return noSuchAttributes(errno) ? 0 : errno;
+  flags.project = attributes.fsx_projid;
   return 0;
 }
 
-int setFileFlags(int fd, unsigned long flags) {
-  const int set = static_cast<int>(static_cast<unsigned int>(flags));
-  return ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0 ? 0 : errno;
+int setFileFlags(int fd, const FileFlags& flags) {
+  const int set = static_cast<int>(static_cast<unsigned int>(flags.flags));
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &set) != 0) return errno;
+  struct fsxattr attributes {};
+  if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) != 0) return flags.project == 0 ? 0 : errno;
+  if (attributes.fsx_projid == flags.project) return 0;
+  attributes.fsx_projid = static_cast<__u32>(flags.project);
+  return ::ioctl(fd, FS_IOC_FSSETXATTR, &attributes) == 0 ? 0 : errno;
 }
 
 int copyPermissions(int fd, int existing) {

@@ -66,13 +66,13 @@ int createNewFile(const std::string& path, unsigned mode, int& fd) {
   return fd >= 0 ? 0 : errno;
 }
 
-int writeFile(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
+int writeFile(int fd, const char* bytes, std::size_t size, std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(fd, bytes + done, size - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return put < 0 ? errno : EIO;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(put);
   }
   return 0;
 }
@@ -88,23 +88,6 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 }
 
 int truncateFile(int fd, unsigned long long size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
-
-int restoreSetIdBits(int fd, unsigned long mode, unsigned long& lost) {
-  constexpr mode_t kSetId = S_ISUID | S_ISGID;
-  static_assert(S_ISUID == kSetUserIdBit && S_ISGID == kSetGroupIdBit, "set-ID bits");
-  lost = 0;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if ((st.st_mode & kSetId) == (mode & kSetId)) return 0;
-  // Set again with the other bits as they are now; the system drops what
-  // the user may not set.
-  if (::fchmod(fd, (st.st_mode & 07777 & ~kSetId) | (static_cast<mode_t>(mode) & kSetId)) != 0 ||
-      ::fstat(fd, &st) != 0) {
-    st.st_mode &= ~kSetId;
-  }
-  lost = mode & kSetId & ~static_cast<unsigned long>(st.st_mode);
-  return lost == 0 ? 0 : EPERM;
-}
 
 int copyOwner(int fd, int existing) {
   struct stat old {};

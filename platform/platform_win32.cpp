@@ -118,6 +118,8 @@ int openOutputNode(const std::string& path, OutputNode& node) {
     return EIO;
   }
   node.fd = fd;
+  const long long size = ::_filelengthi64(fd);
+  node.size = size > 0 ? static_cast<unsigned long long>(size) : 0;
   return 0;
 }
 
@@ -149,13 +151,13 @@ int allocateFile(int fd, unsigned long long size) {
   return err;
 }
 
-int writeFile(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const unsigned step = static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30));
-    const int put = ::_write(fd, bytes, step);
+int writeFile(int fd, const char* bytes, std::size_t size, std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    const unsigned step = static_cast<unsigned>(std::min<std::size_t>(size - done, 1U << 30));
+    const int put = ::_write(fd, bytes + done, step);
     if (put <= 0) return put < 0 ? errno : EIO;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(put);
   }
   return 0;
 }
@@ -170,8 +172,8 @@ int readFileAt(int fd, unsigned long long offset, char* bytes, std::size_t size,
 
 int truncateFile(int fd, unsigned long long size) { return ::_chsize_s(fd, static_cast<long long>(size)); }
 
-// Windows has no set-user-ID or set-group-ID bits.
-int restoreSetIdBits(int, unsigned long, unsigned long& lost) {
+// Windows has no set-user-ID or set-group-ID bits, nor file capabilities.
+int restorePrivileges(int, const OutputNode&, unsigned long& lost) {
   lost = 0;
   return 0;
 }
@@ -189,12 +191,12 @@ int copyPermissions(int, int) { return 0; }
 int giveNewFilePermissions(int, const std::string&) { return 0; }
 
 // Windows files have no such flags.
-int getFileFlags(int, unsigned long& flags) {
-  flags = 0;
+int getFileFlags(int, FileFlags& flags) {
+  flags = FileFlags{};
   return 0;
 }
 
-int setFileFlags(int, unsigned long) { return ENOTSUP; }
+int setFileFlags(int, const FileFlags&) { return ENOTSUP; }
 
 int syncFile(int fd) { return ::_commit(fd) == 0 ? 0 : errno; }
 

@@ -22,19 +22,25 @@ bool reportRead(std::string_view path, const ReadOutcome& read, const std::vecto
 
 bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& status) {
   const std::string name(path);
-  if (written.setIdBitsLost != 0) {
-    const bool user = (written.setIdBitsLost & platform::kSetUserIdBit) != 0;
-    const bool group = (written.setIdBitsLost & platform::kSetGroupIdBit) != 0;
-    const std::string bits = user && group ? "set-user-ID and set-group-ID bits, which this user may"
-                             : user        ? "set-user-ID bit, which this user may"
-                                           : "set-group-ID bit, which this user may";
-    status.warn(name + " was written in place, and the system cleared its " + bits + " not set again");
+  if (written.privilegesLost != 0) {
+    const bool user = (written.privilegesLost & platform::kSetUserIdBit) != 0;
+    const bool group = (written.privilegesLost & platform::kSetGroupIdBit) != 0;
+    const bool capabilities = (written.privilegesLost & platform::kCapabilityBit) != 0;
+    std::string lost = user && group ? "set-user-ID and set-group-ID bits"
+                       : user        ? "set-user-ID bit"
+                       : group       ? "set-group-ID bit"
+                                     : "";
+    if (capabilities) lost += lost.empty() ? "file capabilities" : " and its file capabilities";
+    status.warn(name + " was written in place, and the system cleared its " + lost +
+                ", which this user may not set again");
   }
   if (written.written()) return true;
   if (written.replacedButDirectoryNotFlushed) {
     status.fail("replaced", name + ", but cannot flush its directory", written.err);
   } else if (written.leftIncomplete) {
     status.fail("cannot write", name, written.err, "it was being written in place and is now incomplete");
+  } else if (written.nameTakenMeanwhile) {
+    status.fail("cannot write", name, written.err, "another process put a file at the name meanwhile");
   } else if (written.lockedElsewhere) {
     status.fail(
         "cannot write",

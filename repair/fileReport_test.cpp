@@ -84,6 +84,12 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
          return written;
        }(),
        "prog: cannot write out.txt (another process has held it locked for 10 seconds): " + reason(EAGAIN) + "\n"},
+      {[&] {
+         WriteOutcome written = outcome(EACCES, false, false);
+         written.nameTakenMeanwhile = true;
+         return written;
+       }(),
+       "prog: cannot write out.txt: " + reason(EACCES) + " (another process put a file at the name meanwhile)\n"},
   };
   for (const Case& c : cases) {
     RunStatus status("prog");
@@ -99,10 +105,12 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
       {platform::kSetUserIdBit, "set-user-ID bit"},
       {platform::kSetGroupIdBit, "set-group-ID bit"},
       {platform::kSetUserIdBit | platform::kSetGroupIdBit, "set-user-ID and set-group-ID bits"},
+      {platform::kCapabilityBit, "file capabilities"},
+      {platform::kSetUserIdBit | platform::kCapabilityBit, "set-user-ID bit and its file capabilities"},
   };
   for (const auto& [bits, named] : lost) {
     WriteOutcome stripped;
-    stripped.setIdBitsLost = bits;
+    stripped.privilegesLost = bits;
     RunStatus status("prog");
     const auto run = captureConsole([&] { return reportWrite("out.txt", stripped, status); });
     EXPECT_TRUE(run.result);

@@ -27,7 +27,9 @@
 #                         one keeps its inode and mode), exit 0
 #   file-size-limit       ulimit -f with SIGXFSZ ignored cuts the echo file
 #                         short: the older echo file stays byte for byte, both
-#                         outputs keep their permission bits, exit 1
+#                         outputs keep their permission bits, exit 1; and the
+#                         same with the echo file a symbolic link (written in
+#                         place: refused before any old byte changes)
 #   out-of-memory         ulimit -v too small for a 64 MB card list: one line
 #                         "<program>: out of memory", exit 1, older outputs
 #                         untouched
@@ -158,6 +160,20 @@ case $what in
     check_mode "$echo_file" 640
     check_mode repairedCards.txt 640
     check_names scrambled.txt reference.txt repairedCards.txt "$echo_file"
+    # The same through a symbolic link, which is written in place: the limit
+    # is seen before any old byte changes, and the file stays whole.
+    mkdir "$work/elsewhere"
+    mv "$run/$echo_file" "$work/elsewhere/echo.txt"
+    ln -s "$work/elsewhere/echo.txt" "$run/$echo_file"
+    (
+      trap '' XFSZ
+      ulimit -f 32 || exit 99
+      run_program
+      exit "$got_status"
+    )
+    got_status=$?
+    check_run 1 "cannot write $echo_file: File too large"
+    check_file "$echo_file (the older one, through the link)" "$want/old-echo" "$work/elsewhere/echo.txt"
     ;;
 
   out-of-memory)
