@@ -1,6 +1,7 @@
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -21,7 +22,7 @@ bool readsCrLfAsLineEnd();
 
 // Opens `path` for binary reading; nullptr with errno set on failure. A FIFO
 // gets up to kFifoWaitSeconds for a writer to open it, as an output FIFO
-// does for a reader; with none it fails with ENXIO. A file under another
+// does for a reader; with none it fails with kNoWriter. A file under another
 // process's write lease waits, as a plain read does, for the lease to be
 // broken.
 std::FILE* openForReading(const std::string& path);
@@ -31,6 +32,10 @@ std::FILE* openForReading(const std::string& path);
 // it to go.
 constexpr int kFifoWaitSeconds = 10;
 constexpr int kLockWaitSeconds = 10;
+
+// The errno value of an input FIFO that no process opened for writing
+// within kFifoWaitSeconds (the report words it itself).
+constexpr int kNoWriter = ETIMEDOUT;
 
 // Files below are open file descriptors (the C runtime's on Windows); -1
 // stands for none. Functions that return an int return 0 or an errno value.

@@ -302,7 +302,7 @@ std::FILE* openForReading(const std::string& path) {
     do {
       ready = ::poll(&waiting, 1, kFifoWaitSeconds * 1000);
     } while (ready < 0 && errno == EINTR);
-    if (ready == 0) err = ENXIO;
+    if (ready == 0) err = kNoWriter;
     if (ready < 0) err = errno;
   }
   const int flags = err == 0 ? ::fcntl(fd, F_GETFL) : -1;

@@ -6,7 +6,15 @@
 
 bool reportRead(std::string_view path, const ReadOutcome& read, RunStatus& status) {
   switch (read.failure) {
-    case ReadOutcome::Failure::open: status.fail("cannot open", path, read.err); return false;
+    case ReadOutcome::Failure::open:
+      if (read.err == platform::kNoWriter) {
+        status.fail("cannot open", path,
+                    "no process opened " + std::string(path) + " for writing within " +
+                        std::to_string(platform::kFifoWaitSeconds) + " seconds");
+      } else {
+        status.fail("cannot open", path, read.err);
+      }
+      return false;
     case ReadOutcome::Failure::read: status.fail("cannot read", path, read.err); return false;
     case ReadOutcome::Failure::none: break;
   }

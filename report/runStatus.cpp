@@ -17,6 +17,15 @@ RunStatus::RunStatus(std::string program) : name(std::move(program)) {}
 void RunStatus::fail(std::string_view what, std::string_view file, int err) { fail(what, file, err, {}); }
 
 void RunStatus::fail(std::string_view what, std::string_view file, int err, std::string_view note) {
+  failBecause(what, file, reasonFor(err), note);
+}
+
+void RunStatus::fail(std::string_view what, std::string_view file, std::string_view reason) {
+  failBecause(what, file, reason, {});
+}
+
+void RunStatus::failBecause(std::string_view what, std::string_view file, std::string_view reason,
+                            std::string_view note) {
   ++failures;
   std::string line = name;
   line += ": ";
@@ -24,7 +33,7 @@ void RunStatus::fail(std::string_view what, std::string_view file, int err, std:
   line += ' ';
   line += file;
   line += ": ";
-  line += reasonFor(err);
+  line += reason;
   if (!note.empty()) {
     line += " (";
     line += note;

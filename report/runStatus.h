@@ -19,6 +19,8 @@ class RunStatus {
   void fail(std::string_view what, std::string_view file, int err);
   // The same, with `note` in brackets after the system's reason.
   void fail(std::string_view what, std::string_view file, int err, std::string_view note);
+  // The same with a reason of its own in place of the system's.
+  void fail(std::string_view what, std::string_view file, std::string_view reason);
 
   // Reports on standard error, as "<program>: warning: <text>", something
   // that the user may not have meant but that is no failure: the exit
@@ -35,6 +37,8 @@ class RunStatus {
   int exitStatus() const { return ok() ? 0 : 1; }
 
  private:
+  void failBecause(std::string_view what, std::string_view file, std::string_view reason, std::string_view note);
+
   std::string name;
   int failures = 0;
   bool consoleBroken = false;

@@ -570,7 +570,7 @@ case $row in
     started=$(date +%s)
     run_program
     took=$(($(date +%s) - started))
-    want_stderr "cannot open scrambled.txt: No such device or address"
+    want_stderr "cannot open scrambled.txt: no process opened scrambled.txt for writing within 10 seconds"
     crlf "$want/stderr"
     check_file "standard error" "$want/stderr" "$work/stderr"
     check_status "$got_status" 1
