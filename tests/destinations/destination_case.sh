@@ -58,6 +58,20 @@
 #                       in place)
 #   file-flags          as root, chattr +dAScus and whichever of x, j, C, m
 #                       and P the file system has (replaced, flags kept)
+#   set-id-modes        as nobody, the user's own file with modes 4755, 2755
+#                       and 6755 (replaced, every set-ID bit kept)
+#   capability          as root, a file with cap_net_raw+ep (replaced, the
+#                       capability kept)
+#   project-id          as root, on XFS in a loop image, a file of project
+#                       4242 (replaced, the project ID kept)
+#   interrupt-no-fallocate
+#                       as root, the echo file a link to a file on ext2 (no
+#                       fallocate): 30 runs ended by SIGINT, SIGTERM or
+#                       SIGHUP at random moments (old or new, never old
+#                       bytes and zeros)
+#   two-runs-append-only
+#                       as root, 20 trials of two runs at once in a chattr +a
+#                       directory without outputs (both whole, exit 0)
 #   read-lease          another process holds a read lease and lets it go
 #                       when told (the run waits for that, as a plain write)
 #   held-lock           another process holds a POSIX record lock on the
@@ -501,6 +515,166 @@ case $row in
     [[ $(lsattr -d "$work/$out" | cut -d' ' -f1) == "$flags" ]] ||
       fail "flags $(lsattr -d "$work/$out" | cut -d' ' -f1), expected $flags"
     names_left repairedCards.txt
+    ;;
+
+  set-id-modes)
+    # The user's own file with set-ID bits, replaced by a user who is not
+    # root (nobody, where the tests run as root): the new file has every
+    # bit, given after its contents, whose first write would clear them.
+    cp "$want/old" "$work/$out"
+    if $root; then
+      chown nobody:nogroup "$work/$out" "$run"
+    fi
+    as_nobody
+    for mode in 4755 2755 6755; do
+      cp "$want/old" "$work/$out"
+      chmod "$mode" "$work/$out"
+      note_inode $out
+      run_program
+      check_run 0
+      check_file "$out ($mode)" "$want/repaired" "$work/$out"
+      new_file $out
+      [[ $(stat -c %a "$work/$out") == "$mode" ]] || fail "$out has mode $(stat -c %a "$work/$out"), expected $mode"
+    done
+    names_left repairedCards.txt
+    ;;
+
+  capability)
+    # File capabilities (security.capability), which a write clears: a
+    # replacement gives them to the new file after its contents.
+    need_root "to set file capabilities"
+    command -v setcap >/dev/null && command -v getcap >/dev/null || skip "no setcap and getcap (package libcap2-bin)"
+    cp "$want/old" "$work/$out"
+    chmod 755 "$work/$out"
+    setcap cap_net_raw+ep "$work/$out" 2>/dev/null || skip "no file capabilities here"
+    caps=$(getcap "$work/$out" | cut -d' ' -f2-)
+    note_inode $out
+    run_program
+    check_run 0
+    check_file "$out" "$want/repaired" "$work/$out"
+    new_file $out
+    [[ $(getcap "$work/$out" | cut -d' ' -f2-) == "$caps" ]] ||
+      fail "capabilities '$(getcap "$work/$out" | cut -d' ' -f2-)', expected '$caps'"
+    expect $out "regular file $me 755 links=1 acl=user::rwx,group::r-x,other::r-x xattr=-"
+    names_left repairedCards.txt
+    ;;
+
+  project-id)
+    # A project ID (chattr -p, which quotas count by) on XFS, in a loop
+    # image mounted in a mount namespace of the run's own: the replacement
+    # carries it.
+    need_root "to mount a file system"
+    command -v mkfs.xfs >/dev/null || skip "no mkfs.xfs (package xfsprogs)"
+    command -v unshare >/dev/null && unshare -m true 2>/dev/null || skip "no mount namespace of its own here"
+    truncate -s 320M "$work/xfs.img"
+    mkfs.xfs -q "$work/xfs.img" 2>/dev/null || skip "mkfs.xfs cannot make a file system here"
+    mkdir "$work/xfs"
+    cp "$want/old" "$work/old-output"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      mount -o loop "$1/xfs.img" "$1/xfs" 2>/dev/null || exit 99
+      cd "$1/xfs" && cp "$2/scrambled.txt" "$2/reference.txt" . && cp "$1/old-output" repairedCards.txt || exit 98
+      chattr -p 4242 repairedCards.txt 2>/dev/null || exit 99
+      before=$(stat -c %i repairedCards.txt)
+      w=$1
+      shift 2
+      "$@" </dev/null >"$w/stdout" 2>"$w/stderr"
+      echo $? >"$w/status"
+      lsattr -p repairedCards.txt | awk "{ print \$1 }" >"$w/project"
+      [[ $(stat -c %i repairedCards.txt) != "$before" ]] && echo replaced >"$w/replaced"
+      cp repairedCards.txt "$w/after"' _ "$work" "$run" "${command[@]}"
+    case $? in
+      99) skip "no XFS with project IDs here" ;;
+      98) fail "could not set the row up" ;;
+    esac
+    got_status=$(cat "$work/status" 2>/dev/null)
+    want_stderr
+    check_file "standard error" "$want/stderr" "$work/stderr"
+    check_status "$got_status" 0
+    check_file "$out (on XFS)" "$want/repaired" "$work/after"
+    [[ -e $work/replaced ]] || fail "$out was written in place, not replaced"
+    [[ $(cat "$work/project") == 4242 ]] || fail "project ID $(cat "$work/project"), expected 4242"
+    ;;
+
+  interrupt-no-fallocate)
+    # On ext2, which has no fallocate, the room for a write in place is
+    # taken by zeros past the old end. SIGINT, SIGTERM and SIGHUP at random
+    # moments of runs that write a 100,000-byte echo file through a
+    # symbolic link leave it old or new, never the old bytes with zeros or
+    # a part of the new ones after them.
+    need_root "to mount a file system"
+    command -v mkfs.ext2 >/dev/null || skip "no mkfs.ext2 (package e2fsprogs)"
+    command -v unshare >/dev/null && unshare -m true 2>/dev/null || skip "no mount namespace of its own here"
+    truncate -s 256M "$work/ext2.img"
+    mkfs.ext2 -q -F "$work/ext2.img" >/dev/null 2>&1 || skip "mkfs.ext2 cannot make a file system here"
+    mkdir "$work/ext2"
+    awk 'BEGIN { for (i = 0; i < 300000; i++) printf "Unlisted Wanderer of the Far Reaches %d|{2}|2|Creature|%d\n", i, i }' \
+      >"$run/scrambled.txt"
+    cp "$run/scrambled.txt" "$work/new-echo"
+    awk 'BEGIN { for (i = 0; i < 5000; i++) printf "an older echo file, line %05d\n", i }' | head -c 100000 >"$work/old-echo"
+    ln -s "$work/ext2/echo.txt" "$run/$echo_file"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      w=$1 r=$2
+      shift 2
+      mount -o loop "$w/ext2.img" "$w/ext2" 2>/dev/null || exit 99
+      cp "$w/old-echo" "$w/ext2/echo.txt"
+      fallocate -l 4096 "$w/ext2/probe" 2>/dev/null && exit 98
+      rm -f "$w/ext2/probe"
+      started=$(date +%s%N)
+      (cd "$r" && "$@" </dev/null >/dev/null 2>&1)
+      took=$((($(date +%s%N) - started) / 1000000 + 1))
+      cmp -s "$w/ext2/echo.txt" "$w/new-echo" || exit 97
+      for signal in INT TERM HUP; do
+        for ((trial = 0; trial < 10; trial++)); do
+          cp "$w/old-echo" "$w/ext2/echo.txt"
+          (cd "$r" && exec "$@" </dev/null >/dev/null 2>&1) &
+          pid=$!
+          delay=$((RANDOM * took / 32768))
+          sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
+          kill -"$signal" $pid 2>/dev/null
+          wait $pid 2>/dev/null
+          if cmp -s "$w/ext2/echo.txt" "$w/old-echo"; then
+            echo "$signal old"
+          elif cmp -s "$w/ext2/echo.txt" "$w/new-echo"; then
+            echo "$signal new"
+          else
+            echo "$signal neither: $(stat -c %s "$w/ext2/echo.txt") bytes, $(tr -d "\\000" <"$w/ext2/echo.txt" | wc -c) not NUL"
+          fi
+        done
+      done >"$w/trials"' _ "$work" "$run" "${command[@]}"
+    case $? in
+      99) skip "cannot mount an ext2 image here" ;;
+      98) skip "this ext2 has fallocate: the row shows nothing" ;;
+      97) fail "an uninterrupted run did not write the new echo file" ;;
+    esac
+    grep -q neither "$work/trials" && fail "$(grep neither "$work/trials" | head -5)"
+    grep -q old "$work/trials" && grep -q new "$work/trials" || echo "note: every trial ended the same way: $(sort "$work/trials" | uniq -c | paste -sd, -)"
+    ;;
+
+  two-runs-append-only)
+    # Two runs at once in a directory that lets no name go (chattr +a) and
+    # holds no outputs yet, 20 trials: the run that finds its name made by
+    # the other meanwhile writes it in place, never fails.
+    need_root "to set chattr +a"
+    cp "$run/scrambled.txt" "$run/reference.txt" "$work/"
+    for ((trial = 0; trial < 20; trial++)); do
+      dir=$work/trial$trial
+      mkdir "$dir"
+      cp "$work/scrambled.txt" "$work/reference.txt" "$dir/"
+      chattr +a "$dir" 2>/dev/null || skip "chattr +a is not supported here"
+      (cd "$dir" && "${command[@]}" </dev/null >/dev/null 2>"$work/stderr-a") &
+      first=$!
+      (cd "$dir" && "${command[@]}" </dev/null >/dev/null 2>"$work/stderr-b")
+      second=$?
+      wait $first
+      statuses="$? $second"
+      chattr -a "$dir"
+      [[ $statuses == "0 0" ]] || fail "trial $trial: exit statuses $statuses: $(cat "$work/stderr-a" "$work/stderr-b")"
+      cmp -s "$dir/repairedCards.txt" "$want/repaired" || fail "trial $trial: repairedCards.txt is not whole"
+      cmp -s "$dir/$echo_file" "$want/echo" || fail "trial $trial: $echo_file is not whole"
+      [[ $(find "$dir" -name '.*.tmp' | wc -l) == 0 ]] || fail "trial $trial: a temporary name is left"
+    done
     ;;
 
   read-lease | input-write-lease)
