@@ -112,6 +112,7 @@ WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   outcome.leftIncomplete = replacement.leftIncomplete();
   outcome.lockedElsewhere = replacement.lockedElsewhere();
   outcome.nameTakenMeanwhile = replacement.nameTakenMeanwhile();
+  outcome.refusedInStickyDirectory = replacement.refusedInStickyDirectory();
   outcome.outOfRoomToReplace = outOfRoom(err) && replacement.replacesExistingFile();
   return outcome;
 }

@@ -52,6 +52,9 @@ struct WriteOutcome {
   // The failure came from a file that another process put at the name
   // while it was being written.
   bool nameTakenMeanwhile = false;
+  // The name is another user's, in a sticky directory that others may
+  // write, and its open was refused.
+  bool refusedInStickyDirectory = false;
   // Written in place, but the system cleared these of its set-user-ID and
   // set-group-ID bits (platform::kSetUserIdBit, kSetGroupIdBit) and its
   // capabilities (kCapabilityBit), and the user may not set them again; 0

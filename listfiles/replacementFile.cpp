@@ -127,7 +127,10 @@ int ReplacementFile::open() {
 // Step 1: the facts known before any new file exists.
 int ReplacementFile::look() {
   platform::OutputNode node;
-  if (const int err = fs.openOutput(destination, node)) return err;
+  if (const int err = fs.openOutput(destination, node)) {
+    refusedInSticky = node.foreignInStickyDirectory;
+    return err;
+  }
   existing = node.fd;
   before = node;
   using Node = OutputFacts::Node;

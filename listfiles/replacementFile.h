@@ -63,6 +63,9 @@ class ReplacementFile {
   // True when commit() failed at a file that another process put at the
   // name after it was looked at.
   bool nameTakenMeanwhile() const { return refusedAfterLookAgain; }
+  // True when the open of the name was refused, and the name is another
+  // user's in a sticky directory that others may write.
+  bool refusedInStickyDirectory() const { return refusedInSticky; }
   // What the system cleared on a file written in place and the user may not
   // give back: its set-user-ID and set-group-ID bits (platform::
   // kSetUserIdBit, kSetGroupIdBit) and its capabilities (kCapabilityBit);
@@ -112,6 +115,7 @@ class ReplacementFile {
   bool lockTimedOut = false;
   bool nameAppeared = false;  // a name not there at the look was there when it was to be made
   bool refusedAfterLookAgain = false;
+  bool refusedInSticky = false;
   unsigned long lost = 0;
 };
 

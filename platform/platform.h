@@ -50,6 +50,9 @@ struct OutputNode {
   unsigned long mode = 0;   // its permission bits, set-user-ID and set-group-ID included
   unsigned long long size = 0;  // its length in bytes
   std::string capability;       // its file capabilities (security.capability) as stored; empty for none
+  // Where the open was refused: the name is another user's, in a sticky
+  // directory that others may write.
+  bool foreignInStickyDirectory = false;
 };
 
 // Opens what `path` leads to for writing, by the system's own lookup and

@@ -345,6 +345,18 @@ int linkUnnamedFile(int fd, const std::string& path) {
   return err;
 }
 
+// True when `name`, the lstat of `path`, is neither the user's nor the
+// directory owner's, in a sticky directory that others may write: no one
+// but its owner may replace it, and the system may refuse a plain write
+// its open (fs.protected_regular, fs.protected_fifos).
+bool foreignInSticky(const std::string& path, const struct stat& name) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat dir {};
+  return ::stat(directory.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
+         (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && name.st_uid != ::geteuid() && name.st_uid != dir.st_uid;
+}
+
 int openOutputNode(const std::string& path, OutputNode& node) {
   node = OutputNode{};
   // Each round looks at the name, then opens it; a name that turned into
@@ -362,7 +374,10 @@ int openOutputNode(const std::string& path, OutputNode& node) {
     // name went away meanwhile.
     int fd = -1;
     const int err = openWaiting(path, link ? 0666 : 0, link ? nullptr : &looked, fd);
-    if (err != 0) return err;
+    if (err != 0) {
+      node.foreignInStickyDirectory = !link && (err == EACCES || err == EPERM) && foreignInSticky(path, name);
+      return err;
+    }
     if (fd < 0) continue;  // another file, or none, took the name: look once more
     struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);

@@ -47,6 +47,9 @@ bool reportWrite(std::string_view path, const WriteOutcome& written, RunStatus& 
     status.fail("replaced", name + ", but cannot flush its directory", written.err);
   } else if (written.leftIncomplete) {
     status.fail("cannot write", name, written.err, "it was being written in place and is now incomplete");
+  } else if (written.refusedInStickyDirectory) {
+    status.fail("cannot write", name, written.err,
+                "it is another user's, in a sticky directory: this user may neither write it nor replace it");
   } else if (written.nameTakenMeanwhile) {
     status.fail("cannot write", name, written.err, "another process put a file at the name meanwhile");
   } else if (written.lockedElsewhere) {

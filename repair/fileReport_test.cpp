@@ -92,6 +92,13 @@ TEST(ReportWrite, EachFailureIsOneLineThatSaysWhatHappened) {
          return written;
        }(),
        "prog: cannot write out.txt: " + reason(EACCES) + " (another process put a file at the name meanwhile)\n"},
+      {[&] {
+         WriteOutcome written = outcome(EACCES, false, false);
+         written.refusedInStickyDirectory = true;
+         return written;
+       }(),
+       "prog: cannot write out.txt: " + reason(EACCES) +
+           " (it is another user's, in a sticky directory: this user may neither write it nor replace it)\n"},
   };
   for (const Case& c : cases) {
     RunStatus status("prog");

@@ -414,7 +414,7 @@ case $row in
     make_sticky_run protected_regular
     note_inode $out
     run_program
-    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_run 1 "cannot write repairedCards.txt: Permission denied (it is another user's, in a sticky directory: this user may neither write it nor replace it)"
     check_file "$out" "$want/old" "$work/$out"
     same_file $out
     expect $out "regular file nobody:nogroup 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
@@ -433,7 +433,7 @@ case $row in
     run_program
     kill $reader 2>/dev/null
     wait $reader 2>/dev/null
-    check_run 1 "cannot write repairedCards.txt: Permission denied"
+    check_run 1 "cannot write repairedCards.txt: Permission denied (it is another user's, in a sticky directory: this user may neither write it nor replace it)"
     [[ -s $work/read ]] && fail "the FIFO's reader got $(wc -c <"$work/read") bytes"
     expect $out "fifo nobody:nogroup 666 links=1 acl=user::rw-,group::rw-,other::rw- xattr=-"
     names_left repairedCards.txt
