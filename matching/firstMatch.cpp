@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "matching/bagBound.h"
+#include "matching/bigramBound.h"
 #include "matching/byteStore.h"
 #include "matching/fullPreparation.h"
 #include "matching/givenPreparation.h"
@@ -155,6 +156,7 @@ class FirstMatchFinder::Search {
     std::size_t bound = 0;
     const GramIndex* index = nullptr;
     LevenshteinPattern pattern;
+    BigramBound bigrams;
     NameClassCounts ownCounts{};
     std::vector<LookedUpPiece> pieces;
     CutWork cutWork;
@@ -242,10 +244,12 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& pl
 std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::size_t k, std::size_t limit) {
   const ReferenceList& list = references.list();
   scratch.pattern.reset(query);
+  scratch.bigrams.reset(query);
   const std::size_t n = query.size();
   for (std::size_t i = 0; i < limit; ++i) {
     const std::size_t m = list[i].size();
     if ((m > n ? m - n : n - m) > k) continue;
+    if (scratch.bigrams.exceeds(list[i], k)) continue;
     if (scratch.pattern.bounded(list[i], k) <= k) return i;
   }
   return limit;
@@ -288,6 +292,7 @@ void FirstMatchFinder::Search::lookUpPieces(std::string_view query, std::size_t 
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
   for (const LookedUpPiece& piece : scratch.pieces) index.prefetchDirectory(piece.gram, shortest, longest);
   scratch.pattern.reset(query);
+  scratch.bigrams.reset(query);
   scratch.ownCounts = nameClassCounts(query, references.classes());  // n <= 255
   for (const LookedUpPiece& piece : scratch.pieces) index.prefetch(piece.gram, shortest, longest);
 }
@@ -339,7 +344,8 @@ std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, 
     speedups::prefetch(references.bytesAt(refs[speedups::lowestSetBit(left)]));
   for (std::uint64_t left = survivors; left != 0; left &= left - 1) {
     const auto c = static_cast<std::size_t>(speedups::lowestSetBit(left));
-    if (scratch.pattern.bounded(references.bytesOf(refs[c]), k) <= k) return c;
+    const std::string_view text = references.bytesOf(refs[c]);
+    if (!scratch.bigrams.exceeds(text, k) && scratch.pattern.bounded(text, k) <= k) return c;
   }
   return count;
 }
