@@ -39,7 +39,7 @@
 //    bytes): every reference within k holds one of the k + 1 pieces of the
 //    name's cut unchanged, inside that piece's window (pieceCut.h says why).
 //    A piece is looked up by one gram of it, at offset `off` in the piece.
-//    a. The cut: from a preparation (step 7), with the piece's gram ids.
+//    a. The cut: from a preparation (step 8), with the piece's gram ids.
 //    b. One stretch per piece: the gram index (gramIndex.h) holds a gram's
 //       entries for all reference lengths n - k..n + k in one stretch, each
 //       entry with its gram position q and its position from the end
@@ -59,7 +59,7 @@
 //       part of the test: entry < limit << 8, the entry being
 //       name index << 8 | q.
 //    c. The cheapest piece alone: its candidates, sorted, are tested in index
-//       order (steps 5 and 6); the first that passes, at j, becomes the
+//       order (steps 5 to 7); the first that passes, at j, becomes the
 //       limit, as in step 2, and every candidate of that piece before j has
 //       been proved above k.
 //    d. The other pieces mark their candidates below j in a bitmap over the
@@ -75,14 +75,22 @@
 //    the batch. A candidate the bound drops is above k, so the first
 //    measured within k is the first of the batch within k, as testing one
 //    at a time would find.
-// 6. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
+// 6. Bigram bound: shared bigrams fewer than max(n, m) - 1 - 2k prove the
+//    distance above k (bigramBound.h: each edit touches at most two bigrams
+//    of either side, every untouched one is found in the other). A
+//    candidate it proves above k is dropped, the others are measured in the
+//    same order as before, so the first measured within k is still the
+//    first within k.
+// 7. Measuring: the bounded bit-parallel distance of levenshtein.cpp with
 //    bound k, which stops as soon as the distance is known to exceed k and
 //    computes only the band of the table that a path of at most k edits can
 //    reach. It returns the exact distance whenever that is at most k.
 // Longer names, lists of fewer than 64 references, and names with no cut go
-// through the references in order with steps 2, 3 and 6.
+// through the references in order with steps 2, 3, 6 and 7: each step
+// drops only references above k, so the first that none drops and that
+// measures within k is the first within k.
 //
-// 7. Preparation. The finder is given the card names to be asked and picks
+// 8. Preparation. The finder is given the card names to be asked and picks
 //    one of two preparations over one laid-out reference list
 //    (preparedReferences.h): for a short card list, what those names need
 //    alone (givenPreparation.h: each cut chosen once, from gram counts in a
@@ -118,7 +126,7 @@ class FirstMatchFinder::Search {
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
   }
 
-  // Steps 1 to 6, the plan taken from `planOf(k, plan)` (step 7).
+  // Steps 1 to 7, the plan taken from `planOf(k, plan)` (step 8).
   template <typename PlanOf>
   std::size_t find(std::string_view query, std::uint64_t hash, PlanOf&& planOf);
   CutWork& cutWork() { return scratch.cutWork; }
@@ -224,7 +232,7 @@ std::size_t FirstMatchFinder::Search::find(std::string_view query, std::uint64_t
   return found;
 }
 
-// Steps 2 to 6 for a name not remembered.
+// Steps 2 to 7 for a name not remembered.
 template <typename PlanOf>
 std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& planOf) {
   const std::int64_t largest = references.largestPassing(query.size());
@@ -239,7 +247,7 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& pl
   return found == size ? none : found;
 }
 
-// Steps 3 and 6 for every reference below `limit`, in order: the first
+// Steps 3, 6 and 7 for every reference below `limit`, in order: the first
 // within k, or `limit`.
 std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::size_t k, std::size_t limit) {
   const ReferenceList& list = references.list();
@@ -325,7 +333,7 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
   return speedups::namesInWindow(stretch.entries, stretch.fromEnd, stretch.count, window, scratch.listed.data());
 }
 
-// Steps 5 and 6 for refs[0, count) (count at most kBatch, in index order,
+// Steps 5 to 7 for refs[0, count) (count at most kBatch, in index order,
 // no repeats): the place in refs of the first within the bound, or count.
 std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, std::size_t count) {
   const std::size_t k = scratch.bound;
@@ -351,7 +359,7 @@ std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, 
 }
 
 // Step 4c (the cheapest piece is pieces[0]): its candidates below `limit`,
-// in index order, through steps 5 and 6; the first that passes, or `limit`.
+// in index order, through steps 5 to 7; the first that passes, or `limit`.
 std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
   std::size_t count = listCandidates(scratch.pieces[0], limit);
   std::uint32_t* const list = scratch.listed.data();
@@ -378,7 +386,7 @@ void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::s
 }
 
 // Step 4e: the marked candidates (all below `upTo`), in index order, through
-// steps 5 and 6, a batch at a time taken from the bitmap (the words with a
+// steps 5 to 7, a batch at a time taken from the bitmap (the words with a
 // mark found through markedWords), whose lengths and class counts are
 // fetched ahead. Returns the first that passes, or upTo, and leaves both
 // bitmaps clear for the next query.
