@@ -46,9 +46,12 @@ void printRow(const char* label, const Tally& tally) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string_view how = argc > 2 ? argv[2] : "automatic";
-  const FirstMatchFinder::Preparation preparation = how == "full"    ? FirstMatchFinder::Preparation::full
-                                                    : how == "given" ? FirstMatchFinder::Preparation::givenNames
-                                                                     : FirstMatchFinder::Preparation::automatic;
+  const auto choicesOf = [&](std::size_t cards, std::size_t references) {
+    FirstMatchFinder::Choices choices = FirstMatchFinder::choicesFor(cards, references);
+    if (how == "full") choices.preparation = FirstMatchFinder::Preparation::full;
+    if (how == "given") choices.preparation = FirstMatchFinder::Preparation::givenNames;
+    return choices;
+  };
   const auto nameOf = [](const CardView& card) { return card.name; };
   RunStatus status("cardbench-finder");
   CardList cards;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder(references, 0.2675F, cards, nameOf, preparation);
+    FirstMatchFinder finder(references, 0.2675F, cards, nameOf, choicesOf(cards.size(), references.size()));
     const Clock::time_point prepared = Clock::now();
     for (const CardView card : cards) checksum += finder.find(card.name);
     const Clock::time_point done = Clock::now();
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
   std::unordered_set<std::string> asked;
   Tally identical, repaired, leftAlone;
   std::map<std::size_t, Tally> byLength;  // by length / 10
-  FirstMatchFinder finder(references, 0.2675F, cards, nameOf, preparation);
+  FirstMatchFinder finder(references, 0.2675F, cards, nameOf, choicesOf(cards.size(), references.size()));
   for (const CardView card : cards) {
     // The name is asked where it lives, in the card list: the finder may
     // still look at the last name it was given when it is asked the next.

@@ -194,9 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReferenceList list = referenceListOf(references);
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
-    speedups::useWindowForm(form);
-    FirstMatchFinder finder = fullFinder(list, precision);
-    FirstMatchFinder prepared = finderFor(list, precision, given, FirstMatchFinder::Preparation::givenNames);
+    FirstMatchFinder finder = fullFinder(list, precision, form);
+    FirstMatchFinder prepared = finderFor(list, precision, given, FirstMatchFinder::Preparation::givenNames, form);
     for (const std::string& name : names) {
       const long long expected = plainmodel::firstMatch(name, references, single);
       const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);

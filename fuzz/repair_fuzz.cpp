@@ -6,9 +6,9 @@
 // file system where there is one), and the two files it writes and its
 // console output must be exactly what the plain model of that program gives
 // (single precision and its console lines for cardrestore, double precision
-// and silence for cardrestore-onepass), with no failure reported. Inputs of
-// odd and even length run the portable and the AVX2 form of the finder's
-// window test (the portable one alone where the processor lacks AVX2).
+// and silence for cardrestore-onepass), with no failure reported. The
+// programs run the fastest form of the finder's window test; the
+// firstMatch target runs each form.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -26,7 +26,6 @@
 #include <string>
 #include <system_error>
 
-#include "matching/speedups.h"
 #include "onepass/onepass.h"
 #include "restore/restoreCards.h"
 #include "tests/model/plainModel.h"
@@ -89,7 +88,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  speedups::useWindowForm(size % 2 == 0 ? speedups::WindowForm::avx2 : speedups::WindowForm::portable);
   FuzzedDataProvider in(data, size);
   const std::string reference = in.ConsumeRandomLengthString(size);
   const std::string scrambled = in.ConsumeRemainingBytesAsString();

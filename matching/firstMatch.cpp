@@ -120,7 +120,7 @@ struct LookedUpPiece {
 // The query side: answers of earlier queries, and the work space of one.
 class FirstMatchFinder::Search {
  public:
-  explicit Search(PreparedReferences& prepared) : references(prepared) {
+  Search(PreparedReferences& prepared, speedups::WindowForm form) : references(prepared), windowForm(form) {
     countsKnown.assign(references.list().size() / 64 + 1, 0);
     scratch.marked.assign(references.list().size() / 64 + 1, 0);
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
@@ -145,6 +145,7 @@ class FirstMatchFinder::Search {
   std::size_t firstPassingOf(const std::uint32_t* refs, std::size_t count);
 
   PreparedReferences& references;
+  const speedups::WindowForm windowForm;
   // Without the full preparation: a bit per reference whose class counts
   // are packed.
   std::vector<std::uint64_t> countsKnown;
@@ -175,8 +176,10 @@ class FirstMatchFinder::Search {
   QueryScratch scratch;
 };
 
-FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared)
-    : references(referenceList), prepared(std::make_unique<PreparedReferences>(referenceList, factor)) {}
+FirstMatchFinder::FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, speedups::WindowForm form)
+    : references(referenceList),
+      prepared(std::make_unique<PreparedReferences>(referenceList, factor)),
+      windowForm(form) {}
 
 FirstMatchFinder::~FirstMatchFinder() = default;
 
@@ -198,12 +201,12 @@ FirstMatchFinder::Preparation FirstMatchFinder::preparationFor(std::size_t cards
 
 void FirstMatchFinder::prepareFull() {
   full = std::make_unique<FullPreparation>(*prepared);
-  search = std::make_unique<Search>(*prepared);
+  search = std::make_unique<Search>(*prepared, windowForm);
 }
 
 void FirstMatchFinder::prepareGiven(const std::vector<std::string_view>& names) {
   given = std::make_unique<GivenPreparation>(*prepared, names);
-  search = std::make_unique<Search>(*prepared);
+  search = std::make_unique<Search>(*prepared, windowForm);
 }
 
 std::size_t FirstMatchFinder::find(std::string_view name) {
@@ -330,7 +333,8 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
                                      static_cast<std::uint32_t>(positionHigh - positionLow),
                                      static_cast<std::uint32_t>(fromEndLow),
                                      static_cast<std::uint32_t>(fromEndHigh - fromEndLow)};
-  return speedups::namesInWindow(stretch.entries, stretch.fromEnd, stretch.count, window, scratch.listed.data());
+  return speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, window,
+                                 scratch.listed.data());
 }
 
 // Steps 5 to 7 for refs[0, count) (count at most kBatch, in index order,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/referenceList.h"
+#include "matching/speedups.h"
 #include "matching/tolerance.h"
 
 class PreparedReferences;
@@ -30,27 +31,34 @@ class FirstMatchFinder {
 
   // How the reference list is prepared.
   enum class Preparation {
-    automatic,  // the finder decides from the counts of cards and references
     full,       // for every name: an index of every gram of every reference
     givenNames  // only what the given card names need; other names get the full one when first asked
   };
-  // The finder's one decision, made once in its constructor: the
-  // preparation for `cards` card names against `references` references
-  // (full or givenNames).
+  // How a finder works, which never changes its answers: the preparation
+  // of the reference list and the form of the window test
+  // (matching/speedups.h).
+  struct Choices {
+    Preparation preparation;
+    speedups::WindowForm windowForm;
+  };
+  // The preparation for `cards` card names against `references` references.
   static Preparation preparationFor(std::size_t cards, std::size_t references);
+  // What the repair chooses: preparationFor and the fastest window form
+  // that this build and processor have.
+  static Choices choicesFor(std::size_t cards, std::size_t references) {
+    return Choices{preparationFor(cards, references), speedups::fastestWindowForm()};
+  }
 
   // Prepared for the names nameOf(card) of `cards` (a range with size()),
-  // the names to be asked: for them alone when they are few against the
-  // references, else for every name (preparationFor); `preparation` other
-  // than automatic forces one, for the tests and the benchmark. Any other
-  // name is answered too. `referenceList` must outlive the finder and stay
-  // unchanged; `factor` is the program's tolerance factor.
+  // the names to be asked, as `choices` say: for them alone (givenNames)
+  // or for every name (full). Any other name is answered too.
+  // `referenceList` must outlive the finder and stay unchanged; `factor` is
+  // the program's tolerance factor.
   template <typename Cards, typename NameOf>
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, const Cards& cards, NameOf nameOf,
-                   Preparation preparation = Preparation::automatic)
-      : FirstMatchFinder(referenceList, factor, Unprepared{}) {
-    if (preparation == Preparation::automatic) preparation = preparationFor(cards.size(), referenceList.size());
-    if (preparation == Preparation::full) {
+                   Choices choices)
+      : FirstMatchFinder(referenceList, factor, choices.windowForm) {
+    if (choices.preparation == Preparation::full) {
       prepareFull();
       return;
     }
@@ -68,9 +76,8 @@ class FirstMatchFinder {
   std::size_t find(std::string_view name);
 
  private:
-  struct Unprepared {};
   class Search;
-  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, Unprepared);
+  FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, speedups::WindowForm form);
   void prepareFull();
   void prepareGiven(const std::vector<std::string_view>& names);
 
@@ -79,10 +86,7 @@ class FirstMatchFinder {
   std::unique_ptr<GivenPreparation> given;  // for the given names, or none
   std::unique_ptr<FullPreparation> full;    // for every name, built on first need when `given` is there
   std::unique_ptr<Search> search;
-
-  // Which preparations are built, for the tests of the decision
-  // (tests/support/firstMatchFinderPeer.h).
-  friend struct FirstMatchFinderPeer;
+  speedups::WindowForm windowForm;
 };
 
 #endif

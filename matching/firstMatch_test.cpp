@@ -11,7 +11,6 @@
 #include "matching/speedups.h"
 #include "tests/model/plainModel.h"
 #include "tests/support/engineShortcuts.h"
-#include "tests/support/firstMatchFinderPeer.h"
 #include "tests/support/lists.h"
 
 namespace {
@@ -71,15 +70,13 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
   using Preparation = FirstMatchFinder::Preparation;
   std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
   if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
-  const speedups::WindowForm chosen = speedups::windowForm();
   const ReferenceList list = referenceListOf(references);
   for (const speedups::WindowForm form : forms) {
-    speedups::useWindowForm(form);
     const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
-    FirstMatchFinder single = fullFinder(list, kSingle);
-    FirstMatchFinder dbl = fullFinder(list, kDouble);
-    FirstMatchFinder givenSingle = finderFor(list, kSingle, given, Preparation::givenNames);
-    FirstMatchFinder givenDouble = finderFor(list, kDouble, given, Preparation::givenNames);
+    FirstMatchFinder single = fullFinder(list, kSingle, form);
+    FirstMatchFinder dbl = fullFinder(list, kDouble, form);
+    FirstMatchFinder givenSingle = finderFor(list, kSingle, given, Preparation::givenNames, form);
+    FirstMatchFinder givenDouble = finderFor(list, kDouble, given, Preparation::givenNames, form);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
       for (const std::string& q : queries) {
         for (const bool singlePrecision : {true, false}) {
@@ -87,8 +84,8 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
           const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
           const char* precision = singlePrecision ? "single" : "double";
           FirstMatchFinder& finder = singlePrecision ? single : dbl;
-          ASSERT_EQ(expected, finder.find(q)) << what << ", name of " << q.size() << " bytes, " << precision << ", "
-                                              << formName;
+          ASSERT_EQ(expected, finder.find(q))
+              << what << ", name of " << q.size() << " bytes, " << precision << ", " << formName;
           FirstMatchFinder& prepared = singlePrecision ? givenSingle : givenDouble;
           ASSERT_EQ(expected, prepared.find(q)) << what << ", name of " << q.size() << " bytes, " << precision
                                                 << ", prepared for given names, " << formName;
@@ -96,7 +93,6 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
       }
     }
   }
-  speedups::useWindowForm(chosen);
 }
 
 }  // namespace
@@ -167,37 +163,6 @@ TEST(FirstMatch, PreparationForTheCountsOfCardsAndReferences) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, FirstMatchFinder::preparationFor(c.cards, c.references))
         << c.cards << " cards, " << c.references << " references";
-  }
-}
-
-// The finder builds the preparation it chose and no other: the given names'
-// for 15 cards against 2,000 references, and the full one for 16, which is
-// fewer than 128 references a card, and for 600 cards. The full one follows
-// the given names' only when a name that was not given is asked.
-TEST(FirstMatch, BuildsOnlyThePreparationItChose) {
-  Names names(23, 26);
-  std::vector<std::string> refs;
-  for (int i = 0; i < 2000; ++i) refs.push_back(names.random(6 + names.below(20)));
-  const ReferenceList list = referenceListOf(refs);
-  std::vector<std::string> cardNames;
-  for (std::size_t i = 0; i < 600; ++i) cardNames.push_back(names.edited(refs[i * 3], 1));
-  struct Case {
-    std::size_t cards;
-    bool givenNames;
-  };
-  for (const Case c : {Case{15, true}, Case{16, false}, Case{600, false}}) {
-    SCOPED_TRACE(std::to_string(c.cards) + " cards");
-    std::vector<std::string_view> given;
-    for (std::size_t i = 0; i < c.cards; ++i) given.emplace_back(cardNames[i]);
-    FirstMatchFinder finder = finderFor(list, kSingle, given);
-    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
-    EXPECT_EQ(!c.givenNames, FirstMatchFinderPeer::builtFull(finder));
-    for (const std::string_view name : given) finder.find(name);
-    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
-    EXPECT_EQ(!c.givenNames, FirstMatchFinderPeer::builtFull(finder));
-    finder.find("a name that was not given");
-    EXPECT_EQ(c.givenNames, FirstMatchFinderPeer::builtGivenNames(finder));
-    EXPECT_TRUE(FirstMatchFinderPeer::builtFull(finder));
   }
 }
 

@@ -29,7 +29,9 @@
 template <typename OnCard, typename OnProgress>
 void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
                  OnCard&& onCard, OnProgress&& onProgress) {
-  FirstMatchFinder finder(references, tolerance, cards, [](const CardView& card) { return card.name; });
+  FirstMatchFinder finder(
+      references, tolerance, cards, [](const CardView& card) { return card.name; },
+      FirstMatchFinder::choicesFor(cards.size(), references.size()));
   // The answers first, as 32-bit indices, so that the repaired cards' room
   // is known and taken at once: growing by doubling would hold the old and
   // the new buffer together. (A list too long for 32-bit indices takes the

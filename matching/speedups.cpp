@@ -149,44 +149,34 @@ std::size_t namesInWindowSimd128(const std::uint32_t* entries, const std::uint8_
 
 namespace {
 
-using WindowTest = std::size_t (*)(const std::uint32_t*, const std::uint8_t*, std::size_t, const EntryWindow&,
-                                   std::uint32_t*);
-
 #ifdef MATCHING_AVX2_FORM
 const bool kHasAvx2 = processorHasAvx2();
-WindowTest chosen = kHasAvx2 ? namesInWindowAvx2 : namesInWindowPortable;
-#elif defined(MATCHING_SIMD128_FORM)
-constexpr bool kHasAvx2 = false;
-WindowTest chosen = namesInWindowSimd128;
 #else
 constexpr bool kHasAvx2 = false;
-WindowTest chosen = namesInWindowPortable;
 #endif
 
 }  // namespace
 
 bool hasAvx2Form() { return kHasAvx2; }
 
-WindowForm windowForm() {
+WindowForm fastestWindowForm() {
 #ifdef MATCHING_SIMD128_FORM
-  if (chosen == namesInWindowSimd128) return WindowForm::simd128;
-#endif
-  return chosen == namesInWindowPortable ? WindowForm::portable : WindowForm::avx2;
-}
-
-void useWindowForm(WindowForm form) {
-#ifdef MATCHING_AVX2_FORM
-  chosen = form == WindowForm::avx2 && kHasAvx2 ? namesInWindowAvx2 : namesInWindowPortable;
-#elif defined(MATCHING_SIMD128_FORM)
-  chosen = form == WindowForm::simd128 ? namesInWindowSimd128 : namesInWindowPortable;
+  return WindowForm::simd128;
 #else
-  (void)form;
+  return kHasAvx2 ? WindowForm::avx2 : WindowForm::portable;
 #endif
 }
 
-std::size_t namesInWindow(const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
+std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
                           const EntryWindow& window, std::uint32_t* out) {
-  return chosen(entries, fromEnd, count, window, out);
+#ifdef MATCHING_AVX2_FORM
+  if (form == WindowForm::avx2 && kHasAvx2) return namesInWindowAvx2(entries, fromEnd, count, window, out);
+#endif
+#ifdef MATCHING_SIMD128_FORM
+  if (form == WindowForm::simd128) return namesInWindowSimd128(entries, fromEnd, count, window, out);
+#endif
+  (void)form;
+  return namesInWindowPortable(entries, fromEnd, count, window, out);
 }
 
 }  // namespace speedups

@@ -138,14 +138,12 @@ enum class WindowForm {
 };
 // True when this build has the AVX2 form and the processor runs it.
 bool hasAvx2Form();
-// The form namesInWindow runs: AVX2 where hasAvx2Form(), simd128 in a
-// WebAssembly build with SIMD, else portable, chosen at start-up.
-// useWindowForm sets it (tests and fuzz targets run both); asking for a
-// form that this build or processor lacks leaves the portable form.
-WindowForm windowForm();
-void useWindowForm(WindowForm form);
-// namesInWindowPortable's result, in the form chosen.
-std::size_t namesInWindow(const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
+// The fastest form here: AVX2 where hasAvx2Form(), simd128 in a
+// WebAssembly build with SIMD, else portable, found once at start-up.
+WindowForm fastestWindowForm();
+// namesInWindowPortable's result, by `form`; a form that this build or
+// processor lacks runs as the portable one.
+std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
                           const EntryWindow& window, std::uint32_t* out);
 
 }  // namespace speedups

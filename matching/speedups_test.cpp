@@ -44,13 +44,10 @@ std::vector<std::uint32_t> plainNamesInWindow(const std::vector<std::uint32_t>& 
   return names;
 }
 
-// The chosen form against the plain test on random stretches: lengths
+// A form against the plain test on random stretches: lengths
 // around the 8-entry steps, limits inside and at the ends, windows at
 // position 0 and at 255, every entry and none passing.
 void expectFormSameAsPlain(speedups::WindowForm form) {
-  const speedups::WindowForm before = speedups::windowForm();
-  speedups::useWindowForm(form);
-  ASSERT_EQ(form, speedups::windowForm());
   std::mt19937 rng(22);
   for (int round = 0; round < 20000; ++round) {
     const std::size_t count = round % 50 == 0 ? 1000 : rng() % 40;
@@ -69,18 +66,15 @@ void expectFormSameAsPlain(speedups::WindowForm form) {
     window.fromEndLow = round % 5 == 1 ? 0 : rng() % 256;
     window.fromEndWidth = round % 17 == 0 ? 255 : rng() % 12;
     std::vector<std::uint32_t> out(count + speedups::kWindowSlack, 0xdeadbeef);
-    const std::size_t passed = speedups::namesInWindow(entries.data(), fromEnd.data(), count, window, out.data());
+    const std::size_t passed = speedups::namesInWindow(form, entries.data(), fromEnd.data(), count, window, out.data());
     out.resize(passed);
     ASSERT_EQ(plainNamesInWindow(entries, fromEnd, window), out) << "round " << round;
   }
-  speedups::useWindowForm(before);
 }
 
 }  // namespace
 
-TEST(Speedups, PortableWindowTestSameAsPlain) {
-  expectFormSameAsPlain(speedups::WindowForm::portable);
-}
+TEST(Speedups, PortableWindowTestSameAsPlain) { expectFormSameAsPlain(speedups::WindowForm::portable); }
 
 TEST(Speedups, Avx2WindowTestSameAsPlain) {
   if (!speedups::hasAvx2Form()) GTEST_SKIP() << "no AVX2 form here (build or processor)";

@@ -17,10 +17,8 @@
 #include <iterator>
 #include <string>
 
-#include "cards/cardList.h"
-#include "cards/lines.h"
 #include "matching/firstMatch.h"
-#include "tests/support/engineShortcuts.h"
+#include "repair/cardRepair.h"
 #include "web/pageRun.h"
 
 namespace {
@@ -46,10 +44,11 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::string cardBytes = wholeFile("scrambled.txt");
   const std::string referenceBytes = wholeFile("reference.txt");
-  CardList cards;
-  cards.appendLines(cardBytes, false);
-  ReferenceList references;
-  forEachLine(referenceBytes, false, [&](std::string_view line) { references.push_back(line); });
+  const RepairRules rules(0.2675F);
+  const CardListRead cards(cardBytes, rules);
+  const ReferenceListRead references(referenceBytes, rules);
+  const auto nameOf = [](const CardView& card) { return card.name; };
+  const FirstMatchFinder::Choices full{FirstMatchFinder::Preparation::full, speedups::fastestWindowForm()};
 
   double prepare = 1e300;
   double answer = 1e300;
@@ -57,9 +56,9 @@ int main(int argc, char** argv) {
   std::size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    FirstMatchFinder finder = fullFinder(references, 0.2675F);
+    FirstMatchFinder finder(references.names, rules.tolerance, cards.cards, nameOf, full);
     const Clock::time_point prepared = Clock::now();
-    for (const CardView card : cards) checksum += finder.find(card.name);
+    for (const CardView card : cards.cards) checksum += finder.find(card.name);
     const Clock::time_point answered = Clock::now();
     const PageOutputs out = runForPage(cardBytes, referenceBytes, "scrambled.txt", "reference.txt", PageRules{});
     const Clock::time_point done = Clock::now();

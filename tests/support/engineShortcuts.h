@@ -38,18 +38,27 @@ inline ByteClasses lowBitClasses() {
   return classes;
 }
 
-// A finder prepared for `names`, as the programs prepare one for the names
-// of their cards; `preparation` may force one of the two preparations.
-inline FirstMatchFinder finderFor(
-    const ReferenceList& references, Tolerance factor, const std::vector<std::string_view>& names,
-    FirstMatchFinder::Preparation preparation = FirstMatchFinder::Preparation::automatic) {
+// A finder prepared for `names` with `preparation` and the window test's
+// `form`.
+inline FirstMatchFinder finderFor(const ReferenceList& references, Tolerance factor,
+                                  const std::vector<std::string_view>& names, FirstMatchFinder::Preparation preparation,
+                                  speedups::WindowForm form = speedups::fastestWindowForm()) {
   return FirstMatchFinder(
-      references, factor, names, [](std::string_view name) { return name; }, preparation);
+      references, factor, names, [](std::string_view name) { return name; },
+      FirstMatchFinder::Choices{preparation, form});
+}
+
+// A finder prepared for `names` as the repair prepares one for the names of
+// its cards (FirstMatchFinder::choicesFor).
+inline FirstMatchFinder finderFor(const ReferenceList& references, Tolerance factor,
+                                  const std::vector<std::string_view>& names) {
+  return finderFor(references, factor, names, FirstMatchFinder::preparationFor(names.size(), references.size()));
 }
 
 // A finder prepared in full, for every name.
-inline FirstMatchFinder fullFinder(const ReferenceList& references, Tolerance factor) {
-  return finderFor(references, factor, {}, FirstMatchFinder::Preparation::full);
+inline FirstMatchFinder fullFinder(const ReferenceList& references, Tolerance factor,
+                                   speedups::WindowForm form = speedups::fastestWindowForm()) {
+  return finderFor(references, factor, {}, FirstMatchFinder::Preparation::full, form);
 }
 
 #endif
