@@ -14,7 +14,12 @@ counts and the downloads of the sample, byte for byte what the console
 program writes (the expected files of the case sample-card-list); that
 another list, other rules or other line ends take the result and its
 links away; that
-every control has a label; dark mode; and that no request left the page.
+every control has a label; names shown as they are (a control byte as a
+visible mark); the count of cards already spelt right, the live region,
+the search by name, the jump to a page, aligned columns, a dropped file
+shown in its input, Cancel not shown as an error, the results brought
+into view on a phone; the CR LF warning in the page's words, with what
+Windows line ends give; dark mode; and that no request left the page.
 It takes the screenshots desktop.png and phone.png of the sample's
 result. A worker that finds no WebAssembly SIMD must run the portable
 engine to the same result, and a page without WebAssembly must say that
@@ -367,10 +372,11 @@ try:
     give(crlf_cards, crlf_references)
     repair()
     warnings = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#warnings li")]
-    check("CR LF warnings", ["Warning: cards-crlf.txt has Windows (CR LF) line ends; each CR is kept as part of its "
-                             "line (README: \"Line ends\")",
-                             "Warning: names-crlf.txt has Windows (CR LF) line ends; each CR is kept as part of its "
-                             "line (README: \"Line ends\")"], warnings)
+    crlf_words = ("has Windows line ends (CR LF), but Linux line ends are chosen, so each of its lines ends in an "
+                  "invisible CR character that counts as part of the name, and fewer names match. Here 29 cards were "
+                  "repaired; with Windows line ends 31 would be. Choose Windows line ends if the file was made on Windows.")
+    check("CR LF warnings, in the page's words", [f"Warning: cards-crlf.txt {crlf_words}",
+                                                  f"Warning: names-crlf.txt {crlf_words}"], warnings)
     check("counts with each CR kept", ["34", "29", "5"], counts())
     by_id("switch-windows").click()
     wait.until(lambda d: by_id("results").is_displayed() and not by_id("switch-box").is_displayed())
@@ -443,7 +449,81 @@ try:
                     [...document.querySelectorAll('.counts dd')].map((d) => d.textContent),
                     document.querySelectorAll('#changes tbody tr').length,
                     [...document.querySelectorAll('a')].filter((a) => a.href.startsWith('blob:')).length];""")
-        check(f"{what}: no result left (hidden, counts, rows, blob links)", [True, ["", "", ""], 0, 0], left)
+        check(f"{what}: no result left (hidden, counts, rows, blob links)", [True, ["", "", "", ""], 0, 0], left)
+
+    # 5c. Names as they are: a quote as a quote, a backslash as itself, a
+    # control byte as its visible mark (Unicode's control pictures); the
+    # download keeps the table's bytes.
+    escapes = os.path.join(cases, "changes-escapes")
+    give(os.path.join(escapes, "input", "scrambled.txt"), os.path.join(escapes, "input", "reference.txt"))
+    repair()
+
+    def shown(field):
+        return re.sub(r"\\(t|r|\\|\"|x[0-9A-F]{2})", lambda m: {"t": "\u2409", "r": "\u240d"}.get(m.group(1)) or (
+            m.group(1) if len(m.group(1)) == 1 else chr(0x2421 if m.group(1) == "x7F" else 0x2400 + int(m.group(1)[1:], 16))),
+            field)
+    tsv = expected(escapes, "stdout")
+    check("names shown as they are", [[shown(f) if i in (2, 3) else f for i, f in enumerate(line.split("\t"))]
+                                      for line in tsv.decode().splitlines()[1:]], table_rows())
+    check("a backslash, a quote, a tab and a bell as shown", True, all(
+        any(mark in cell for row in table_rows() for cell in row) for mark in ("Back\\slash", "\u2409", "\u2407")))
+    check("changes.tsv keeps the escapes", tsv, download("download-changes", "changes.tsv"))
+    quotes = os.path.join(cases, "changes-quotes")
+    give(os.path.join(quotes, "input", "scrambled.txt"), os.path.join(quotes, "input", "reference.txt"))
+    repair()
+    check("a quote shown as a quote", ["1", "repaired", '"Quoted" Lanterm', '"Quoted" Lantern', "1", "4"], table_rows()[0])
+
+    # 5d. The sample again: the cards already spelt right counted, the live
+    # region's summary, a search by name, aligned columns; a dropped file
+    # shown in its file input; Cancel said as no error.
+    give(sample_cards, sample_references)
+    repair()
+    check("cards already spelt right", "2", by_id("count-own").text)
+    check("the live region's summary", ("status", True), (by_id("progress-text").get_attribute("role"),
+                                                          "31 of 34 cards repaired, 3 matched no name" in by_id("progress-text").text))
+    aligned = driver.execute_script("""
+        const cells = (tag) => [...document.querySelectorAll(`#changes ${tag}`)].slice(0, 6).map((c) => getComputedStyle(c).textAlign);
+        return [cells('thead th'), cells('tbody tr:first-child td')];""")
+    check("each header aligned as its column", aligned[1], aligned[0])
+    by_id("search").send_keys("lantern")
+    found = table_rows()
+    check("a search by name", (True, True), (len(found) > 0, all("lantern" in (r[2] + r[3]).lower() for r in found)))
+    driver.execute_script("""
+        const file = new File(['Lantern\\n'], 'dropped names.txt', { type: 'text/plain' });
+        const data = new DataTransfer();
+        data.items.add(file);
+        document.getElementById('reference-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));""")
+    check("a dropped file in its file input and below it", ("dropped names.txt", True), (
+        driver.execute_script("return document.getElementById('reference-file').files[0].name"),
+        by_id("reference-chosen").text.startswith("dropped names.txt")))
+    give(big_cards, big_references)
+    by_id("repair").click()
+    wait.until(lambda d: float(by_id("progress").get_attribute("value")) > 0)
+    by_id("cancel").click()
+    colours = driver.execute_script("""
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--bad)';
+        document.body.append(probe);
+        return [getComputedStyle(document.getElementById('message')).borderLeftColor, getComputedStyle(probe).color];""")
+    check("Cancel not shown as an error", True, colours[0] != colours[1])
+
+    # 5e. On a phone the results come into view, their heading focused;
+    # and any page of a long table can be reached at once.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 700, "deviceScaleFactor": 2,
+                                                                   "mobile": True})
+    give(os.path.join(work, "cards-1400.txt"), os.path.join(work, "names-1200.txt"))
+    repair()
+    seen = driver.execute_script("""
+        const top = document.getElementById('results').getBoundingClientRect().top;
+        return [top >= 0 && top < window.innerHeight, document.activeElement.id];""")
+    check("results in view on a phone, heading focused", [True, "results-heading"], seen)
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    page_number = by_id("page-number")
+    page_number.clear()
+    page_number.send_keys("3\n")
+    driver.execute_script("document.getElementById('page-number').dispatchEvent(new Event('change'))")
+    check("a jump to page 3", ("(rows 1,001 to 1,300 of 1,300 rows; changes.tsv has them all)", "of 3"),
+          (by_id("table-note").text, by_id("page-count").text))
 
     # 6. A browser without WebAssembly SIMD, as the worker sees it: the
     # portable engine, the same result. Then one without WebAssembly.

@@ -13,9 +13,14 @@
   let tableLines = [];
   let filteredLines = [];  // the lines of tableLines that the filter shows
   let tableStart = 0;  // the index in filteredLines of the first row shown
+  let nameColumns = [];  // the columns of the table that hold names
 
   const number = (n) => n.toLocaleString("en-US");
-  const message = (text) => { $("message").textContent = text; };
+  // A message under the form: a failure, or (kind "info") a plain notice.
+  const message = (text, kind = "error") => {
+    $("message").textContent = text;
+    $("message").className = text ? kind : "";
+  };
   const describe = (file) => `${file.name} (${number(file.size)} bytes)`;
   // The engine is WebAssembly run in a worker; a browser without either is
   // told so on opening the page and on each Repair.
@@ -81,6 +86,7 @@
     }
     tableLines = [];
     filteredLines = [];
+    $("search").value = "";
     for (const count of document.querySelectorAll(".counts dd")) count.textContent = "";
     $("results").hidden = true;
     $("changes").tBodies[0].replaceChildren();
@@ -165,6 +171,38 @@
                          doublePrecision, windowsLineEnds }, [cardList, references]);
   }
 
+  // A warning of the engine (the console's words, which point to the
+  // README) in the words of this page, with what the other choice gives.
+  function pageWarning(text, data) {
+    const crLf = text.match(/^(.*) has Windows \(CR LF\) line ends; each CR is kept as part of its line \(README: "Line ends"\)$/s);
+    if (crLf) {
+      const figures = data.windowsRepaired === undefined ? ""
+        : ` Here ${number(data.counts.repaired)} cards were repaired; with Windows line ends ${number(data.windowsRepaired)} would be.`;
+      return `${crLf[1]} has Windows line ends (CR LF), but Linux line ends are chosen, so each of its lines ends in ` +
+        `an invisible CR character that counts as part of the name, and fewer names match.${figures} ` +
+        "Choose Windows line ends if the file was made on Windows.";
+    }
+    const bom = text.match(/^(.*) starts with a UTF-8 byte-order mark; its three bytes are kept as the start of the first name \(README: "Byte-order mark"\)$/s);
+    if (bom) {
+      return `${bom[1]} starts with a byte-order mark, three invisible bytes that some Windows editors put first: ` +
+        "they count as part of the first name, which then matches less often. To drop them, save the file again " +
+        "as \"UTF-8\" rather than \"UTF-8 with BOM\" and choose it again.";
+    }
+    return text;
+  }
+
+  // A name of the table as it is: the table writes a tab, a CR and other
+  // control bytes as \t, \r and \xHH (shown here as the visible marks of
+  // Unicode's control pictures, ␉, ␍, ␇) and a backslash and a quote as \\
+  // and \" (shown as themselves). The downloads keep the bytes.
+  const showName = (field) => field.replace(/\\(t|r|\\|"|x[0-9A-F]{2})/g, (_, code) => {
+    if (code === "t") return "\u2409";
+    if (code === "r") return "\u240D";
+    if (code.length === 1) return code;
+    const byte = parseInt(code.slice(1), 16);
+    return String.fromCharCode(byte === 0x7F ? 0x2421 : 0x2400 + byte);
+  });
+
   function offer(id, bytes, name) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     downloadUrls.push(url);
@@ -177,14 +215,17 @@
   function showResult(data, doublePrecision, windowsLineEnds) {
     $("progress-text").dataset.milliseconds = data.milliseconds.toFixed(1);
     $("progress-text").dataset.engine = data.engine;
-    $("progress-text").textContent = data.milliseconds < 1000 ? `Done in ${Math.max(1, Math.round(data.milliseconds))} ms.`
-      : `Done in ${(data.milliseconds / 1000).toFixed(1)} s.`;
+    const took = data.milliseconds < 1000 ? `${Math.max(1, Math.round(data.milliseconds))} ms`
+      : `${(data.milliseconds / 1000).toFixed(1)} s`;
+    // The live region says what the counts below say.
+    $("progress-text").textContent = `Done in ${took}: ${number(data.counts.repaired)} of ` +
+      `${number(data.counts.scrambled)} cards repaired, ${number(data.counts.unmatched)} matched no name.`;
     $("count-scrambled").textContent = number(data.counts.scrambled);
     $("count-repaired").textContent = number(data.counts.repaired);
     $("count-unmatched").textContent = number(data.counts.unmatched);
     $("warnings").replaceChildren(...data.warnings.map((text) => {
       const item = document.createElement("li");
-      item.textContent = `Warning: ${text}`;
+      item.textContent = `Warning: ${pageWarning(text, data)}`;
       return item;
     }));
     $("switch-box").hidden = !(data.crLfKept && !windowsLineEnds);
@@ -195,16 +236,30 @@
     offer("download-changes", data.changes, "changes.tsv");
     // The table's names are shown as UTF-8 text; bytes that are not are
     // shown as U+FFFD (the download keeps them).
-    tableLines = new TextDecoder().decode(data.changes).split("\n").slice(1)
-      .map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line)).filter((line) => line !== "");
+    const lines = new TextDecoder().decode(data.changes).split("\n")
+      .map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
+    nameColumns = lines[0].split("\t").flatMap((title, i) => (title.includes("name") ? [i] : []));
+    tableLines = lines.slice(1).filter((line) => line !== "");
+    const listed = tableLines.filter((line) => line.split("\t", 2)[1] === "repaired").length;
+    $("count-own").textContent = number(data.counts.repaired - listed);
     $("results").hidden = false;
+    // On a small screen the results start below the form: they come into
+    // view, and the focus goes to their heading, as they are ready.
+    const top = $("results").getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight * 0.6) $("results").scrollIntoView({ block: "start" });
+    $("results-heading").focus({ preventScroll: true });
     showTable();
   }
 
   // The rows that the filter chooses, shown from the first.
   function showTable() {
     const filter = $("filter").value;
-    filteredLines = filter === "all" ? tableLines : tableLines.filter((line) => line.split("\t", 2)[1] === filter);
+    const search = $("search").value.trim().toLowerCase();
+    filteredLines = tableLines.filter((line) => {
+      const fields = line.split("\t");
+      return (filter === "all" || fields[1] === filter) &&
+        (!search || nameColumns.some((i) => showName(fields[i] || "").toLowerCase().includes(search)));
+    });
     showTablePage(0);
   }
 
@@ -220,19 +275,23 @@
       row.className = fields[1];
       fields.forEach((field, i) => {
         const cell = row.insertCell();
-        cell.textContent = field;
+        cell.textContent = nameColumns.includes(i) ? showName(field) : field;
         cell.dataset.label = COLUMNS[i];
       });
     }
     $("changes").tBodies[0].replaceWith(body);
     const filter = $("filter").value;
     const total = filteredLines.length;
-    const kind = filter === "all" ? "rows" : `${filter} rows`;
+    const kind = ($("search").value.trim() ? "matching " : "") + (filter === "all" ? "rows" : `${filter} rows`);
     const paged = total > TABLE_PAGE_ROWS;
     $("table-note").textContent = paged
       ? `(rows ${number(start + 1)} to ${number(end)} of ${number(total)} ${kind}; changes.tsv has them all)`
       : `(${number(total)} ${total === 1 ? kind.replace("rows", "row") : kind})`;
     $("table-pages").hidden = !paged;
+    const pages = Math.max(1, Math.ceil(total / TABLE_PAGE_ROWS));
+    $("page-number").max = pages;
+    $("page-number").value = Math.floor(start / TABLE_PAGE_ROWS) + 1;
+    $("page-count").textContent = `of ${number(pages)}`;
     // Every page but the last has TABLE_PAGE_ROWS rows.
     $("page-previous").disabled = start === 0;
     $("page-previous").textContent = `Previous ${number(TABLE_PAGE_ROWS)} rows`;
@@ -258,7 +317,7 @@
     stopWorker();
     busy(false);
     showProgress(0, 0);
-    message("Cancelled: nothing was repaired. Change the files or the rules and start again.");
+    message("Cancelled: nothing was repaired. Change the files or the rules and start again.", "info");
   });
   $("switch-windows").addEventListener("click", () => {
     $("lineends-windows").checked = true;
@@ -273,6 +332,12 @@
     start();
   });
   $("filter").addEventListener("change", showTable);
+  $("search").addEventListener("input", showTable);
+  $("page-number").addEventListener("change", () => {
+    const pages = Math.max(1, Math.ceil(filteredLines.length / TABLE_PAGE_ROWS));
+    const page = Math.min(pages, Math.max(1, Math.round(Number($("page-number").value)) || 1));
+    showTablePage((page - 1) * TABLE_PAGE_ROWS);
+  });
   $("page-previous").addEventListener("click", () => turnPage(-1));
   $("page-next").addEventListener("click", () => turnPage(1));
   if (!canRun()) message(TOO_OLD);

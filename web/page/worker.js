@@ -13,7 +13,9 @@
 // referenceName: string; doublePrecision, windowsLineEnds: boolean }.
 // Messages out: { type: "progress", done, total }, then
 // { type: "done", repairedCards, echo, changes: ArrayBuffer, warnings: [],
-// crLfKept, swappedLists: string ("": the lists look right), counts:
+// crLfKept, windowsRepaired (where crLfKept under Linux line ends: the
+// cards that Windows line ends repair), swappedLists: string ("": the
+// lists look right), counts:
 // { scrambled, repaired, unmatched }, milliseconds,
 // engine: "simd" or "portable" } or
 // { type: "failed", outOfMemory: boolean, message }.
@@ -59,7 +61,7 @@ function compiledModule(kind) {
   return compiledEngines[kind];
 }
 
-function newEngine(kind) {
+function newEngine(kind, quiet = false) {
   return new Promise((resolve, reject) => {
     createCardrestoreEngine({
       instantiateWasm: (imports, receiveInstance) => {
@@ -67,7 +69,7 @@ function newEngine(kind) {
           .then((instance) => receiveInstance(instance), reject);
         return {};
       },
-      onProgress: (done, total) => postMessage({ type: "progress", done, total }),
+      onProgress: (done, total) => { if (!quiet) postMessage({ type: "progress", done, total }); },
       print: () => {},
       printErr: () => {},
     }).then(resolve, reject);
@@ -75,15 +77,21 @@ function newEngine(kind) {
 }
 
 // `kind` is left to the browser's abilities but in the tests under Node.
-async function repair(job, kind = engineKind()) {
-  const engine = await newEngine(kind);
-  const started = performance.now();
+// The engine's result of `job` with the line ends `windowsLineEnds`.
+async function run(job, kind, windowsLineEnds, quiet) {
+  const engine = await newEngine(kind, quiet);
   const cards = copyIn(engine, job.cardList);
   const references = copyIn(engine, job.references);
   const cardListName = cString(engine, job.cardListName);
   const referenceName = cString(engine, job.referenceName);
   const result = engine._cardrestore_run(cards, references, cardListName, referenceName,
-                                         job.doublePrecision ? 1 : 0, job.windowsLineEnds ? 1 : 0);
+                                         job.doublePrecision ? 1 : 0, windowsLineEnds ? 1 : 0);
+  return { engine, result };
+}
+
+async function repair(job, kind = engineKind()) {
+  const started = performance.now();
+  const { engine, result } = await run(job, kind, job.windowsLineEnds, false);
   const milliseconds = performance.now() - started;
   const done = {
     type: "done",
@@ -102,6 +110,17 @@ async function repair(job, kind = engineKind()) {
     engine: kind,
   };
   engine._cardrestore_free(result);
+  // Kept CRs cost repairs: the warning says how many cards the Windows
+  // line ends would repair, from a second run that shows no progress.
+  if (done.crLfKept && !job.windowsLineEnds) {
+    try {
+      const other = await run(job, kind, true, true);
+      done.windowsRepaired = other.engine._cardrestore_count(other.result, 1);
+      other.engine._cardrestore_free(other.result);
+    } catch (error) {
+      // Without the room for a second run the warning goes without the figure.
+    }
+  }
   return done;
 }
 
