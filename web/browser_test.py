@@ -563,7 +563,11 @@ try:
     requested = set()
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
+        # The browser's own pages (a new tab page that Chromium may open
+        # in the background, chrome://...) load their parts there too; they
+        # are none of the page's.
+        if message["method"] == "Network.requestWillBeSent" and not message["params"].get(
+                "documentURL", "").startswith(("chrome://", "chrome-untrusted://")):
             requested.add(message["params"]["request"]["url"])
     check("the page's own request in the log", True, url in requested)
     foreign = sorted(u for u in requested if not u.startswith(("file://", "blob:", "data:")))
