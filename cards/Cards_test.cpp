@@ -1,72 +1,49 @@
 #include "cards/Cards.h"
-#include "tests/support/lists.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cards/cardLine.h"
+#include "tests/support/lists.h"
+
 namespace {
 
-struct Fields {
-  std::string name, mana, cmc, type, count;
-};
-
-Fields fieldsOf(const Cards& card) {
-  return {card.getName(), card.getMana(), card.getCmc(), card.getType(), card.getCount()};
-}
-
-void expectFields(const Fields& expected, const Cards& card) {
-  const Fields actual = fieldsOf(card);
-  EXPECT_EQ(expected.name, actual.name);
-  EXPECT_EQ(expected.mana, actual.mana);
-  EXPECT_EQ(expected.cmc, actual.cmc);
-  EXPECT_EQ(expected.type, actual.type);
-  EXPECT_EQ(expected.count, actual.count);
+std::string written(const Cards& card) {
+  std::string out;
+  appendCardLine(out, card.view(), "\n");
+  return out;
 }
 
 }  // namespace
 
-TEST(Cards, DefaultRecordIsEmpty) { expectFields({"", "", "", "", ""}, Cards()); }
+// A record carries the five fields of a card into its written form in line
+// order, each byte as given (a "|", a NUL, a CR or a byte from 0x80 stays
+// in its field), whatever order the fields were set in; the getters give
+// back the same bytes. A record of a card read from a line writes that
+// line's written form, and stays as it was when the card it came from
+// changes.
+TEST(Cards, CarriesItsFiveFieldsIntoTheWrittenFormInLineOrder) {
+  EXPECT_EQ("||||\n", written(Cards()));
 
-TEST(Cards, EachSetterKeepsExactBytesAndTouchesOnlyItsField) {
-  const std::string values[] = {"Emberclaw Drake",      "a|b",         "text\r", "", "  07 ",
-                                std::string("x\0y", 3), "\xc3\xa9\xff"};
-  for (const std::string& v : values) {
-    Cards card;
-    card.setName("N");
-    card.setMana("M");
-    card.setCmc("C");
-    card.setType("T");
-    card.setCount("K");
-
-    Cards name = card;
-    name.setName(v);
-    expectFields({v, "M", "C", "T", "K"}, name);
-    Cards mana = card;
-    mana.setMana(v);
-    expectFields({"N", v, "C", "T", "K"}, mana);
-    Cards cmc = card;
-    cmc.setCmc(v);
-    expectFields({"N", "M", v, "T", "K"}, cmc);
-    Cards type = card;
-    type.setType(v);
-    expectFields({"N", "M", "C", v, "K"}, type);
-    Cards count = card;
-    count.setCount(v);
-    expectFields({"N", "M", "C", "T", v}, count);
-  }
-}
-
-// A view of a record holds its fields as they are now; a record made from a
-// view holds copies (see also CardList, whose records are made on demand).
-TEST(Cards, ViewAndRecordFromIt) {
   Cards card;
-  card.setName("Sotne Bridge");
-  card.setCount("2");
-  const CardView view = card.view();
-  EXPECT_EQ("Sotne Bridge", view.name);
-  EXPECT_EQ("2", view.count);
-  Cards copy = recordOf(view);
-  card.setName("Stone Bridge");
-  expectFields({"Sotne Bridge", "", "", "", "2"}, copy);
+  card.setCount("4");
+  card.setType(std::string("Land\0x", 6));
+  card.setCmc("0\r");
+  card.setMana("{W}|{U}");
+  card.setName("Caf\xC3\xA9 \xFF");
+  EXPECT_EQ(std::string("Caf\xC3\xA9 \xFF|{W}|{U}|0\r|Land\0x|4\n", 28), written(card));
+  EXPECT_EQ(written(card), written(recordOf(card.view())));
+  EXPECT_EQ("Caf\xC3\xA9 \xFF", card.getName());
+  EXPECT_EQ("{W}|{U}", card.getMana());
+  EXPECT_EQ("0\r", card.getCmc());
+  EXPECT_EQ(std::string("Land\0x", 6), card.getType());
+  EXPECT_EQ("4", card.getCount());
+
+  Cards read = recordOf(splitCardLine("|Sotne Bridge||{W}|1|Land|2|"));
+  EXPECT_EQ("Sotne Bridge|{W}|1|Land|2\n", written(read));
+  const Cards copy = recordOf(read.view());
+  read.setName("Stone Bridge");
+  EXPECT_EQ("Sotne Bridge|{W}|1|Land|2\n", written(copy));
+  EXPECT_EQ("Stone Bridge|{W}|1|Land|2\n", written(read));
 }

@@ -73,6 +73,37 @@ TEST(Tolerance, ProductsNextToAWholeNumber) {
   }
 }
 
+// Where 0.2675 * n is a whole number (n a multiple of 400), the rounding of
+// each product decides. The single product lies above the whole number or
+// on it; the double product on it, except where the whole number lies
+// just below a power of two: there the factor's own error (about 1.6e-17)
+// outweighs half a step, and the double product lies just above it (at
+// 7,600 bytes: 2033.0000000000002), so that its whole number passes. A
+// double product rounded through single precision, or a factor taken as
+// a float, moves these rows. The values were checked with exact rational
+// arithmetic.
+TEST(Tolerance, ProductsOnAWholeNumberFarBeyondShortNames) {
+  const Threshold cases[] = {
+      {6000, 1605, 1604},            // single above 1605, double on it
+      {7600, 2033, 2033},            // both above 2033 (2033 just below 2^11)
+      {8000, 2139, 2139},            // both on 2140
+      {14800, 3959, 3959},           // both above (3959 just below 2^12)
+      {30000, 8025, 8025},           // both above (8025 just below 2^13)
+      {200000, 53500, 53499},        // single above, double on
+      {1000000, 267499, 267499},     // both on
+      {3744800, 1001734, 1001733},   // single above, double on
+      {3800000, 1016500, 1016500},   // both above (just below 2^20)
+      {4000000, 1069999, 1069999},   // both on
+      {33554400, 8975801, 8975801},  // past 2^24: both on
+  };
+  for (const Threshold& c : cases) {
+    EXPECT_EQ(c.single, largestPassingDistance(c.n, kSingle)) << "n=" << c.n;
+    EXPECT_EQ(c.dbl, largestPassingDistance(c.n, kDouble)) << "n=" << c.n;
+    EXPECT_TRUE(passesTolerance(c.dbl, c.n, kDouble)) << "n=" << c.n;
+    EXPECT_FALSE(passesTolerance(c.dbl + 1, c.n, kDouble)) << "n=" << c.n;
+  }
+}
+
 TEST(Tolerance, FourHundredBytesAtDistance107) {
   EXPECT_TRUE(passesTolerance(107, 400, kSingle));
   EXPECT_FALSE(passesTolerance(107, 400, kDouble));
@@ -91,6 +122,15 @@ TEST(Tolerance, LargestPassingDistanceIsTheBoundaryOfTheLiteralTest) {
       const std::int64_t largest = largestPassingDistance(n, p);
       ASSERT_TRUE(passesTolerance(largest, n, p)) << "n=" << n;
       ASSERT_FALSE(passesTolerance(largest + 1, n, p)) << "n=" << n;
+    }
+    // Every whole-number product up to 4,000,000 bytes, and the lengths
+    // either side.
+    for (std::size_t n = 5200; n <= 4000000; n += 400) {
+      for (const std::size_t length : {n - 1, n, n + 1}) {
+        const std::int64_t largest = largestPassingDistance(length, p);
+        ASSERT_TRUE(passesTolerance(largest, length, p)) << "n=" << length;
+        ASSERT_FALSE(passesTolerance(largest + 1, length, p)) << "n=" << length;
+      }
     }
   }
 }

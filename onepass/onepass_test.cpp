@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/model/plainModel.h"
 #include "tests/support/consoleRun.h"
 #include "tests/support/outputsWait.h"
 #include "tests/support/scratchDir.h"
@@ -29,25 +31,25 @@ ConsoleRun<int> runInCurrentDirectory() {
 
 }  // namespace
 
-TEST(GetLDistance, IsTheByteLevenshteinDistanceInEitherOrder) {
-  struct Case {
-    std::string a;
-    std::string b;
-    int distance;
-  };
-  const Case cases[] = {
-      {"", "", 0},
-      {"", "abc", 3},
-      {"Saturday", "Sunday", 3},
-      {"ab", "ba", 2},
-      {"a", "A", 1},
-      {"Caf\xC3\xA9", "Cafe", 2},
-      {"Lantern", "Lantern\r", 1},
-      {"\x80\xFF", "\x80\xFF", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.distance, get_l_distance(c.a, c.b)) << c.a << " / " << c.b;
-    EXPECT_EQ(c.distance, get_l_distance(c.b, c.a)) << c.b << " / " << c.a;
+// get_l_distance is the byte Levenshtein distance of the plain model, in
+// either order, on random byte strings of up to 300 bytes (bytes from 0x80
+// and empty strings included) from a fixed seed, and on strings that share
+// a long middle.
+TEST(GetLDistance, IsThePlainModelsDistanceInEitherOrder) {
+  std::mt19937 rng(26);
+  for (int round = 0; round < 400; ++round) {
+    const auto randomBytes = [&](std::size_t length, unsigned alphabet) {
+      std::string s(length, '\0');
+      for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(0x7E + rng() % alphabet));
+      return s;
+    };
+    const unsigned alphabet = round % 4 == 0 ? 256 : 2 + round % 5;
+    const std::string middle = round % 3 == 0 ? randomBytes(rng() % 200, alphabet) : "";
+    const std::string a = randomBytes(rng() % 100, alphabet) + middle + randomBytes(rng() % 100, alphabet);
+    const std::string b = randomBytes(rng() % 100, alphabet) + middle + randomBytes(rng() % 100, alphabet);
+    const int expected = plainmodel::fullTableDistance(a, b);
+    ASSERT_EQ(expected, get_l_distance(a, b)) << "round " << round;
+    ASSERT_EQ(expected, get_l_distance(b, a)) << "round " << round;
   }
 }
 
@@ -109,6 +111,29 @@ TEST(OnePass, RejectsDistance107ForA400ByteName) {
   writeFile("reference.txt", at107 + "\n" + at106 + "\n");
   EXPECT_EQ(0, runInCurrentDirectory().result);
   EXPECT_EQ(asWritten(at106 + "|1|||\n" + at106 + "|2|||\n"), readFile("repairedCards.txt"));
+}
+
+// Far beyond 400 bytes the double product decides too: at 7,600 bytes it
+// is 2033.0000000000002, so distance 2,033 passes (a product rounded
+// through single precision would be 2033 and let it fail); at 6,000 bytes
+// it is 1605 exactly, so distance 1,605 fails (single precision, 1605.0001,
+// would let it pass).
+TEST(OnePass, DoublePrecisionDecidesFarBeyondFourHundredBytes) {
+  ScratchDir dir;
+  struct Case {
+    std::size_t length, distance;
+    bool repaired;
+  };
+  for (const Case c :
+       {Case{7600, 2033, true}, Case{7600, 2034, false}, Case{6000, 1605, false}, Case{6000, 1604, true}}) {
+    const std::string name(c.length, 'a');
+    const std::string reference = std::string(c.distance, 'b') + std::string(c.length - c.distance, 'a');
+    writeFile("scrambled.txt", name + "|1\n");
+    writeFile("reference.txt", reference + "\n");
+    EXPECT_EQ(0, runInCurrentDirectory().result);
+    EXPECT_EQ(c.repaired ? asWritten(reference + "|1|||\n") : "", readFile("repairedCards.txt"))
+        << c.length << " bytes at " << c.distance;
+  }
 }
 
 #ifndef _WIN32

@@ -68,3 +68,28 @@ TEST(RepairCardLists, WarnsPerListAndAppends) {
   EXPECT_EQ("Imp|b|||\n", writtenForm(first.repaired));
   EXPECT_EQ("Imp|b|||\nImp|b|||\n", writtenForm(second.repaired));
 }
+
+// The precision of the rules decides at names far longer than 400 bytes
+// where 0.2675 * n is a whole number (matching/tolerance_test.cpp has the
+// products): a name at distance d from the one reference is repaired or
+// unmatched as the single and the double product say.
+TEST(RepairCardLists, ThePrecisionOfTheRulesDecidesAtLongNames) {
+  struct Case {
+    std::size_t length, distance;
+    bool single, dbl;
+  };
+  const Case cases[] = {
+      {6000, 1604, true, true},   {6000, 1605, true, false},  {7600, 2033, true, true},
+      {7600, 2034, false, false}, {8000, 2140, false, false}, {30000, 8025, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.length, 'a');
+    for (const bool single : {true, false}) {
+      const RepairRules rules = single ? RepairRules(0.2675F) : RepairRules(0.2675);
+      const CardListRead cards(name, rules);
+      const ReferenceListRead references(std::string(c.distance, 'b') + std::string(c.length - c.distance, 'a'), rules);
+      EXPECT_EQ(single ? c.single : c.dbl, repairCardLists(cards, references, rules).counts.repaired == 1)
+          << c.length << " bytes at " << c.distance << (single ? ", single" : ", double");
+    }
+  }
+}
