@@ -35,8 +35,8 @@
 //    of 1 to 3 bytes) that first identical reference is the answer.
 // 3. Length filter: the distance is never below the difference of the
 //    lengths, so a reference whose length differs by more than k is skipped.
-// 4. Pigeonhole filter (names with n + k <= 255, references of up to 255
-//    bytes): every reference within k holds one of the k + 1 pieces of the
+// 4. Pigeonhole filter (names of up to 255 bytes, references of up to 255
+//    bytes, the ones a gram index holds): every reference within k holds one of the k + 1 pieces of the
 //    name's cut unchanged, inside that piece's window (pieceCut.h says why).
 //    A piece is looked up by one gram of it, at offset `off` in the piece.
 //    a. The cut: from a preparation (step 8), with the piece's gram ids.
@@ -68,6 +68,11 @@
 //       passes is the answer, else j. So every reference before the answer
 //       is either no candidate (above k by the pigeonhole argument) or
 //       tested.
+//    f. Where n + k > 255, a reference of 256 to n + k bytes can lie within
+//       k, and the index does not hold it: those references (the list's
+//       long ones, in order) are first taken in order through steps 3, 6
+//       and 7, and the first within k, at j, becomes the limit as in step
+//       2. The index then answers for all others below j.
 // 5. Bag bound: max(n, m) - (bytes shared by class) > k proves the distance
 //    above k (bagBound.h). It is taken over a batch of up to 64 candidates
 //    in index order at once, giving a mask of those it leaves; only those
@@ -136,6 +141,7 @@ class FirstMatchFinder::Search {
   std::size_t answer(std::string_view query, PlanOf&& planOf);
   std::size_t scanInOrder(std::string_view query, std::size_t k, std::size_t limit);
   std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit, const NamePlan& plan);
+  std::size_t firstLongPassing(std::string_view query, std::size_t k, std::size_t limit);
   void lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan);
   std::size_t listCandidates(const LookedUpPiece& looked, std::size_t upTo);
   std::size_t firstOfCheapestPiece(std::size_t limit);
@@ -266,10 +272,32 @@ std::size_t FirstMatchFinder::Search::scanInOrder(std::string_view query, std::s
   return limit;
 }
 
-// Step 4, for a name with n + k <= 255 and k >= 1 and its cut: the first
-// reference below `limit` within k, or `limit`.
+// Step 4f: the first of the references the index leaves out (those of more
+// than 255 bytes) below `limit` within k, through steps 3, 6 and 7, or
+// `limit`.
+std::size_t FirstMatchFinder::Search::firstLongPassing(std::string_view query, std::size_t k, std::size_t limit) {
+  const ReferenceList& list = references.list();
+  scratch.pattern.reset(query);
+  scratch.bigrams.reset(query);
+  const std::size_t n = query.size();
+  for (const std::uint32_t i : references.longReferences()) {
+    if (i >= limit) break;
+    const std::string_view text = list[i];
+    if (text.size() - n > k) continue;  // text.size() > 255 >= n
+    if (scratch.bigrams.exceeds(text, k)) continue;
+    if (scratch.pattern.bounded(text, k) <= k) return i;
+  }
+  return limit;
+}
+
+// Step 4, for a name of at most 255 bytes with k >= 1 and its cut: the
+// first reference below `limit` within k, or `limit`.
 std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::size_t k, std::size_t limit,
                                                   const NamePlan& plan) {
+  if (query.size() + k > GramIndex::kLongest && !references.longReferences().empty()) {
+    limit = firstLongPassing(query, k, limit);  // 4f
+    if (limit == 0) return limit;
+  }
   lookUpPieces(query, k, plan);                           // 4a
   if (scratch.pieces.empty()) return limit;               // no reference holds any piece: none within k
   const std::size_t first = firstOfCheapestPiece(limit);  // 4c

@@ -71,6 +71,15 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
   std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
   if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
   const ReferenceList list = referenceListOf(references);
+  // The plain model's answers, once for every form and pass.
+  std::vector<std::size_t> expectedSingle, expectedDouble;
+  for (const std::string& q : queries) {
+    for (const bool singlePrecision : {true, false}) {
+      const long long first = plainmodel::firstMatch(q, references, singlePrecision);
+      (singlePrecision ? expectedSingle : expectedDouble)
+          .push_back(first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first));
+    }
+  }
   for (const speedups::WindowForm form : forms) {
     const char* formName = form == speedups::WindowForm::avx2 ? "AVX2" : "portable";
     FirstMatchFinder single = fullFinder(list, kSingle, form);
@@ -78,10 +87,10 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
     FirstMatchFinder givenSingle = finderFor(list, kSingle, given, Preparation::givenNames, form);
     FirstMatchFinder givenDouble = finderFor(list, kDouble, given, Preparation::givenNames, form);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
-      for (const std::string& q : queries) {
+      for (std::size_t at = 0; at < queries.size(); ++at) {
+        const std::string& q = queries[at];
         for (const bool singlePrecision : {true, false}) {
-          const long long first = plainmodel::firstMatch(q, references, singlePrecision);
-          const std::size_t expected = first < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(first);
+          const std::size_t expected = (singlePrecision ? expectedSingle : expectedDouble)[at];
           const char* precision = singlePrecision ? "single" : "double";
           FirstMatchFinder& finder = singlePrecision ? single : dbl;
           ASSERT_EQ(expected, finder.find(q))
@@ -279,4 +288,60 @@ TEST(FirstMatch, SameAsTheFullTableWithManyBytesOfOneClass) {
   }
   ASSERT_GE(refs.size(), 64u);
   expectSameAsFullTable(refs, queries, "many bytes of one class");
+}
+
+TEST(FirstMatch, SameAsTheFullTableOnLongNames) {
+  // Names of words joined to 150 to 2,000 bytes, most of them past 255
+  // (where a gram index holds no reference), in lists long enough for the
+  // index: cards edited by about their bound (k - 1 to k + 1 edits), names
+  // of 200 to 255 bytes whose near references are 256 bytes or longer
+  // (n + k past 255: the long references come first, in order, then the
+  // index), each also with a nearer reference later in the list, and
+  // unrelated long names. Word-like names and names over 4 letters.
+  for (const int alphabet : {26, 4}) {
+    Names names(alphabet == 26 ? 5150 : 5151, alphabet);
+    std::vector<std::string> words;
+    for (int w = 0; w < 40; ++w) {
+      std::string word(1, static_cast<char>('A' + names.below(26)));
+      for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
+      words.push_back(word);
+    }
+    auto name = [&](std::size_t length) {
+      if (alphabet != 26) return names.random(length);
+      std::string s;
+      while (s.size() < length) s += (s.empty() ? "" : " ") + words[names.below(words.size())];
+      s.resize(length);
+      return s;
+    };
+    auto bound = [](std::size_t n) {
+      return static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(n, kSingle)));
+    };
+    std::vector<std::string> refs;
+    std::vector<std::string> queries;
+    for (int i = 0; i < 90; ++i) {
+      const std::size_t r = names.below(10);
+      const std::size_t length = r < 2 ? 150 + names.below(110) : r < 9 ? 256 + names.below(300) : 600 + names.below(1401);
+      if (i > 10 && names.below(6) == 0)
+        refs.push_back(names.edited(refs.at(names.below(refs.size())), 1 + names.below(20)));
+      else
+        refs.push_back(name(length));
+    }
+    for (int i = 0; i < 24; ++i) {
+      const std::string& base = refs[names.below(refs.size())];
+      const std::size_t k = bound(base.size());
+      queries.push_back(names.edited(base, k + names.below(3) - 1));
+    }
+    for (int i = 0; i < 6; ++i) {
+      // A name of 200 to 255 bytes near a reference of 256 or more (cut from
+      // its end), and a nearer one of its own length later in the list.
+      std::string base = name(260 + names.below(40));
+      refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(names.below(refs.size())), base);
+      const std::string q = base.substr(0, 200 + names.below(56));
+      queries.push_back(q);
+      refs.push_back(names.edited(q, 2));
+      queries.push_back(names.edited(q, names.below(bound(q.size()) + 1)));
+    }
+    for (int i = 0; i < 4; ++i) queries.push_back(name(200 + names.below(1801)));
+    expectSameAsFullTable(refs, queries, "long names over " + std::to_string(alphabet) + " letters");
+  }
 }

@@ -14,7 +14,7 @@ NamePlan FullPreparation::plan(std::string_view query, std::uint64_t hash, std::
   NamePlan plan;
   plan.firstIdentical = firstExact.find(query, hash);
   const std::size_t n = query.size();
-  if (!indexed || n + k > GramIndex::kLongest) return plan;
+  if (!indexed || n > GramIndex::kLongest) return plan;
   const std::size_t g = cutGramLength(n, k, GramIndex::kShortLength);
   if (g == 0) return plan;
   for (std::size_t p = 0; p + g <= n; ++p) {

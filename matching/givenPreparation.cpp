@@ -69,7 +69,7 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
     GivenCut& cutOf = givenCuts[*at];
     const std::int64_t largest = references.largestPassing(cardName.size());
     if (cutOf.gramLength != 0 || largest < 1 ||
-        cardName.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest)
+        cardName.size() > GramIndex::kLongest)
       continue;
     cutOf.gramLength = cutGramLength(cardName.size(), static_cast<std::size_t>(largest), GramIndex::kShortLength);
     for (std::size_t p = 0; cutOf.gramLength != 0 && p + cutOf.gramLength <= cardName.size(); ++p)

@@ -11,12 +11,16 @@ PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Toler
   lengths.assign(references.size(), 0);
   for (std::size_t i = 0; i < references.size(); ++i) {
     const std::size_t m = references[i].size();
-    if (m > GramIndex::kLongest) continue;
+    if (m > GramIndex::kLongest) {
+      longOnes.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
     lengths[i] = static_cast<std::uint8_t>(m);
     arenaSize += m;
   }
   if (arenaSize > std::numeric_limits<std::uint32_t>::max() / 2) {
     lengths.clear();
+    longOnes.clear();
     return;
   }
   arenaStart.resize(references.size());

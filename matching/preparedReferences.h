@@ -44,6 +44,9 @@ class PreparedReferences {
     return IndexedNames{arena.get(),  arenaStart.data(), lengths.data(),      references.size(),
                         order.data(), order.size(),      lengthStarts.data()};
   }
+  // The references longer than GramIndex::kLongest bytes, which the arena
+  // and a gram index leave out, in list order (indexable() only).
+  const std::vector<std::uint32_t>& longReferences() const { return longOnes; }
   // Each reference's length as a byte, 0 past GramIndex::kLongest (indexable() only).
   const std::uint8_t* lengthData() const { return lengths.data(); }
   std::string_view bytesOf(std::size_t ref) const {
@@ -69,6 +72,7 @@ class PreparedReferences {
   std::vector<std::uint32_t> arenaStart;
   std::vector<std::uint32_t> order;
   std::vector<std::uint32_t> lengthStarts;  // IndexedNames::lengthStarts
+  std::vector<std::uint32_t> longOnes;
   std::unique_ptr<char[]> arena;
   std::unique_ptr<PackedClassCounts[]> classCounts;
   bool allPacked = false;
@@ -84,7 +88,7 @@ struct CutWork {
 
 // What a preparation tells the search about one card name of n bytes with
 // bound k >= 1: the first reference identical to it, and, where the index
-// can answer it (n + k <= GramIndex::kLongest), the cut to look up in
+// can answer it (n <= GramIndex::kLongest), the cut to look up in
 // `index` and the length of the cut's grams (else gramLength 0: the
 // references before firstIdentical are scanned in order).
 struct NamePlan {
