@@ -48,9 +48,9 @@
 //    leaves it part-written, and only then does leftIncomplete() say so.
 // 6. A new name in a directory that lets no name go and has no files
 //    without a name is created at commit() and written as in step 5, with
-//    interrupts held from the creation. A name that appears between the look
-//    and its making is looked at again, once, and written as that look
-//    finds it: in place, under the lock.
+//    interrupts held from the creation; then its directory is flushed. A
+//    name that appears between the look and its making is looked at again,
+//    once, and written as that look finds it: in place, under the lock.
 //
 // Every fallback learns a fact not known before (OutputFacts::learnt()), so
 // that a plan is chosen at most kLearnable + 1 times after each look; a
@@ -348,6 +348,10 @@ int ReplacementFile::createAndWrite() {
     lockTimedOut = err == EAGAIN;
   }
   if (err == 0) err = writeInPlace();
+  if (err != 0) return err;
+  // The new name survives a power cut only once its directory is flushed.
+  err = fs.syncDirectory(directoryOf(destination));
+  directoryNotFlushed = err != 0;
   return err;
 }
 

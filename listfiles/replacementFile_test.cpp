@@ -1041,6 +1041,7 @@ TEST(ReplacementFileOrder, EveryPlanEveryFailureEveryInterrupt) {
       const auto names = namesOf(fs, nullptr, clean);
       checkInvariant(names, walk, clean, false, std::string(plan.what) + ", no fault");
       EXPECT_TRUE(fs.unflushedNamed.empty()) << plan.what << ": named before it was flushed";
+      EXPECT_FALSE(fs.directoryUnflushed) << plan.what << ": named, and the directory not flushed after";
       steps = fs.calls.size();
     }
     // The walk goes a few steps past the clean run's end: a fallback makes

@@ -64,8 +64,10 @@ class FakeFileSystem final : public OutputFileSystem {
   unsigned long long ioErrorAfter = ULLONG_MAX;
   std::vector<std::string> calls;  // the calls made, by name, in order
   // Steps a power cut would punish: a file given a name while changes to
-  // it were not flushed yet.
+  // it were not flushed yet; a name given and its directory not flushed
+  // after it.
   std::vector<std::string> unflushedNamed;
+  bool directoryUnflushed = false;
   platform::FileFlags newFileFlags;  // what a new file gets from its directory and the file system
   unsigned long droppedFlags = 0;    // flags that setFlags() drops without an error
   // Runs when the call of this name is made, before it does its work.
@@ -106,6 +108,7 @@ class FakeFileSystem final : public OutputFileSystem {
     names[path] = newFile();
     names[path]->mode = mode == 0600 ? 0600 : 0644;
     names[path]->placeholder = mode != 0600;
+    directoryUnflushed = directoryUnflushed || mode != 0600;
     fd = openFile(names[path]);
     return 0;
   }
@@ -119,10 +122,19 @@ class FakeFileSystem final : public OutputFileSystem {
     if (names.count(path) != 0) return EEXIST;
     names[path] = open.at(fd).file;
     if (names[path]->dirty) unflushedNamed.push_back(path);
+    directoryUnflushed = true;
     return 0;
   }
   int lock(int) override { return call("lock"); }
-  int copyOwner(int, int) override { return call("copyOwner"); }
+  // A change of owner clears the set-ID bits and the capabilities, as the
+  // system's does.
+  int copyOwner(int fd, int) override {
+    if (const int err = call("copyOwner")) return err;
+    File& file = *open.at(fd).file;
+    file.mode &= ~kSetId;
+    file.capability.clear();
+    return 0;
+  }
   // Setting capabilities takes a privilege.
   int copyAttributes(int fd, int existing) override {
     if (const int err = call("copyAttributes")) return err;
@@ -250,6 +262,7 @@ class FakeFileSystem final : public OutputFileSystem {
     if (const int err = call("rename")) return err;
     if (appendOnly) return EPERM;
     if (names.at(from)->dirty) unflushedNamed.push_back(to);
+    directoryUnflushed = true;
     names[to] = names.at(from);
     names.erase(from);
     return 0;
@@ -258,7 +271,11 @@ class FakeFileSystem final : public OutputFileSystem {
     call("remove");
     if (!appendOnly) names.erase(path);
   }
-  int syncDirectory(const std::string&) override { return call("syncDirectory"); }
+  int syncDirectory(const std::string&) override {
+    if (const int err = call("syncDirectory")) return err;
+    directoryUnflushed = false;
+    return 0;
+  }
 
   void holdInterrupts() override {
     call("holdInterrupts");
