@@ -17,21 +17,20 @@
 //    or socket), or a new name made where it stands.
 // 2. Open. A replacement creates its new file: without a name where the
 //    file system allows it (O_TMPFILE, gone with the process however it
-//    ends), else under temporaryName(), created and registered for removal
-//    by an interrupt in one held step. It gives it the old file's owner,
-//    extended attributes, file flags and project ID and (a file without a
-//    name only: a named one stays its owner's alone until complete) mode
-//    and ACL. Whatever cannot be given is learnt before any byte is
-//    written, and the plan is chosen again. A file to be written in place
-//    is locked against other runs (an open-file-description lock, which
-//    waits up to platform::kLockWaitSeconds for POSIX and open-file-
-//    description locks held elsewhere; flock(2) locks are not seen).
+//    ends), else under temporaryName(), readable by its owner alone, created
+//    and registered for removal by an interrupt in one held step. It gives
+//    it the old file's owner and group, and its file flags and project ID
+//    (no copy-on-write and no compression take only on an empty file); what
+//    cannot be given rules the replacement out before any byte is written.
+//    A file to be written in place is locked against other runs (an
+//    open-file-description lock, which waits up to kLockWaitSeconds for
+//    POSIX and open-file-description locks; flock(2) locks are not seen).
 // 3. Write. A replacement's bytes go into its new file, which no one else
 //    sees; a write in place, or a name yet to be made, keeps them in memory,
 //    so that the old file stays untouched until all of them are there.
-// 4. Commit a replacement: the extended attributes, mode and ACL once more,
-//    after the contents, because the first write clears the set-ID bits and
-//    the capabilities (security.capability), as install and cp -p order it;
+// 4. Commit a replacement: the extended attributes, mode and ACL come after
+//    the contents, as install and cp -p order them, because the first write
+//    clears the set-ID bits and the capabilities (security.capability);
 //    then the flush, the name (held from the link to the rename, so that no
 //    interrupt leaves a temporary name; a new name in a directory that lets
 //    no name go is linked), and the flush of the directory. A refusal met
@@ -59,19 +58,16 @@
 
 namespace {
 
-// The directory that holds `path`, as the platform names it.
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// The longest file name (one path component) that Linux and Windows file
-// systems take, in bytes.
+// The longest file name that Linux and Windows file systems take, in bytes.
 constexpr std::size_t kNameMax = 255;
 
-// Candidate temporary names for `destination`; a name that is taken (by
-// another run in the same directory, say) is passed over for the next.
+// Candidate temporary names for `destination`; a taken one is passed over.
 class TemporaryNames {
  public:
   explicit TemporaryNames(const std::string& file) : destination(file), draw(std::random_device()()) {}
@@ -83,8 +79,7 @@ class TemporaryNames {
   std::minstd_rand draw;
 };
 
-// Creating a file in the directory was refused: the directory may not be
-// written by this user, or not at all.
+// The directory takes no new file from this user.
 bool refusedByDirectory(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 // A rename onto the name that no retry mends: the directory lets no name go
@@ -92,9 +87,8 @@ bool refusedByDirectory(int err) { return err == EACCES || err == EPERM || err =
 // mount point (EBUSY), or on another file system (EXDEV).
 bool renameCannotReplace(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
 
-// Returned inside ReplacementFile, never an errno value: a new fact was
-// learnt and the plan is to be chosen again; or a name was there when it
-// was to be made, and is to be looked at again.
+// Never errno values: the plan is to be chosen again; the name is to be
+// looked at again.
 constexpr int kDecideAgain = -1;
 constexpr int kNameAppeared = -2;
 
@@ -146,8 +140,7 @@ int ReplacementFile::look() {
   return 0;
 }
 
-// Chooses the plan from the facts; a choice after the first of a look must
-// follow a fact learnt since the one before.
+// A choice after a look's first must follow a fact learnt since.
 int ReplacementFile::decide() {
   const int learnt = facts.learnt();
   if (decisions > 0 && learnt < decisions) {
@@ -159,8 +152,7 @@ int ReplacementFile::decide() {
   return 0;
 }
 
-// Step 2: carries out the plan as far as open() goes, learning facts on
-// the way and choosing again with each.
+// Step 2, choosing again with each fact learnt.
 int ReplacementFile::settle() {
   for (;;) {
     if (const int err = decide()) return err;
@@ -194,8 +186,6 @@ int ReplacementFile::createNewFile() {
   }
   if (err == 0) return 0;
   if (plan.method == Method::link) {
-    // Only a file without a name can be linked at the name; without one,
-    // the file is made at its name.
     if (refusedByDirectory(err)) {
       refusal = err;
       facts.newFileRefused = true;
@@ -204,14 +194,10 @@ int ReplacementFile::createNewFile() {
     }
     return kDecideAgain;
   }
-  // Where no unnamed file can be made, for whatever reason, a named one
-  // can still be, or else says why not.
   TemporaryNames names(destination);
   err = EEXIST;
   for (int attempt = 0; err == EEXIST && attempt < TemporaryNames::kAttempts; ++attempt) {
     const std::string name = names.next();
-    // Created and registered in one held step: an interrupt removes it as
-    // soon as it exists, and never a file of that name that another run made.
     InterruptsHeldBy held(fs);
     err = fs.createFile(name, 0600, file);
     if (err == 0) {
@@ -227,19 +213,11 @@ int ReplacementFile::createNewFile() {
   return err;
 }
 
-// Gives the new file what the existing one has besides its contents; the
-// permission bits and the ACL of a named temporary file wait for
-// finishNewFile(), so that no one else can open it meanwhile. Where one of
-// them cannot be given, the new file goes and the plan is chosen again.
 int ReplacementFile::carryOver() {
   if (fs.copyOwner(file, existing) != 0) {
     facts.ownerNotCarried = true;
-  } else if (fs.copyAttributes(file, existing) != 0) {
-    facts.attributesNotCarried = true;
   } else if (carryFlags() != 0) {
     facts.flagsNotCarried = true;
-  } else if (temporary.empty() && fs.copyPermissions(file, existing) != 0) {
-    facts.permissionsNotCarried = true;
   } else {
     return 0;
   }
@@ -247,12 +225,9 @@ int ReplacementFile::carryOver() {
   return kDecideAgain;
 }
 
-// Gives the new file the project ID and the flags of the existing one that
-// chattr can set (platform::kSettableFileFlags), and drops those of them
-// that it got from its directory and the existing file lacks; flags that
-// the file system sets itself stay what it made them. They are read back,
-// as a file system may drop one it lacks without an error: an errno value
-// unless the new file ends up with exactly the old one's.
+// The project ID and the flags that chattr sets (kSettableFileFlags), read
+// back, as a file system may drop one without an error; flags that the file
+// system sets itself stay what it made them.
 int ReplacementFile::carryFlags() {
   constexpr unsigned long kCarried = platform::kSettableFileFlags & ~platform::kImmutableFileFlags;
   platform::FileFlags old;
@@ -283,8 +258,8 @@ int ReplacementFile::write(std::string_view bytes) {
   return error;
 }
 
-// Steps 4 to 6, and the fallbacks met there: the contents, read back or
-// still in memory, go the new way.
+// Steps 4 to 6; after a fallback the contents, read back or still in
+// memory, go the new way.
 int ReplacementFile::commit() {
   if (error != 0) return error;
   int err = 0;
@@ -312,8 +287,6 @@ int ReplacementFile::commit() {
     } else {
       break;
     }
-    // Where the new plan writes to a file of its own (a new file, or one
-    // written as it is), the contents waiting in `pending` go into it.
     if (err == 0 && (newFileMethod() || plan.method == Method::asIs)) {
       std::size_t done = 0;
       err = fs.write(file, pending, done);
@@ -325,8 +298,6 @@ int ReplacementFile::commit() {
   return error = err;
 }
 
-// A name was there when it was to be made: it is looked at again, once, as
-// open() would have found it.
 int ReplacementFile::lookAgain() {
   if (nameAppeared) return EEXIST;
   nameAppeared = true;
@@ -334,11 +305,8 @@ int ReplacementFile::lookAgain() {
   return err != 0 ? err : settle();
 }
 
-// Step 6: makes the output's name only now that all its contents are here,
-// so that a run that fails or is interrupted before commit() leaves no
-// empty file at it. A name once made cannot be removed again in a
-// directory that lets no name go, which is where a name is made so: a full
-// disk or the file-size limit when the room is taken leaves the name empty.
+// Step 6. A name once made there cannot go again: a full disk or the
+// file-size limit when the room is taken leaves it empty.
 int ReplacementFile::createAndWrite() {
   InterruptsHeldBy held(fs);
   int err = fs.createFile(destination, 0666, existing);
@@ -349,7 +317,6 @@ int ReplacementFile::createAndWrite() {
   }
   if (err == 0) err = writeInPlace();
   if (err != 0) return err;
-  // The new name survives a power cut only once its directory is flushed.
   err = fs.syncDirectory(directoryOf(destination));
   directoryNotFlushed = err != 0;
   return err;
@@ -376,8 +343,7 @@ int ReplacementFile::writeInPlace() {
         incomplete = fs.truncate(existing, before.size) != 0;
       }
     }
-    // What the first written byte cleared, given back even to a file left
-    // incomplete.
+    // Given back even to a file left incomplete.
     if (done > 0) fs.restorePrivileges(existing, before, lost);
   }
   pending = std::string();
@@ -394,8 +360,7 @@ int ReplacementFile::writeInPlace() {
   return err;
 }
 
-// Step 4: what the write cleared, then the flush and the name; then the
-// flush of the directory.
+// Step 4.
 int ReplacementFile::finishNewFile() {
   int err = 0;
   if (existing >= 0) {
@@ -463,9 +428,8 @@ int ReplacementFile::replaceFromNamed() {
 }
 
 int ReplacementFile::replaceFromUnnamed() {
-  // Held from the link to the rename, so that no interrupt leaves the
-  // linked name behind; the file is closed only after the rename, which
-  // keeps the time that SIGKILL could leave the name to the two calls.
+  // Closed only after the rename: SIGKILL can leave the name only between
+  // the two calls.
   InterruptsHeldBy held(fs);
   TemporaryNames names(destination);
   std::string name;
@@ -485,8 +449,7 @@ int ReplacementFile::replaceFromUnnamed() {
   return 0;
 }
 
-// Reads the new file's contents back into `pending`, for a write in place
-// instead, and lets the new file go. kDecideAgain, or an errno value.
+// The new file's contents back into `pending`, and the new file gone.
 int ReplacementFile::readBack() {
   pending.clear();
   char chunk[1 << 16];

@@ -601,8 +601,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
       {"an attribute refused", refuse("copyAttributes", EPERM), shorter, 0, Method::inPlace,
        Reason::attributesNotCarried, shorter, true},
       {"file flags refused",
-       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.flags = kNoDumpFlag, fs.refuse["setFlags"] = EPERM; }, shorter, 0,
-       Method::inPlace, Reason::flagsNotCarried, shorter, true},
+       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.flags = kNoDumpFlag, fs.refuse["setFlags"] = EPERM; },
+       shorter, 0, Method::inPlace, Reason::flagsNotCarried, shorter, true},
       {"the mode not carried", refuse("copyPermissions", EPERM), newContents, 0, Method::inPlace,
        Reason::permissionsNotCarried, newContents, true},
       {"no new file in the directory",
@@ -633,18 +633,21 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
       {"a file-size limit below the new contents in place: nothing changed",
        [](FakeFileSystem& fs) { fs.shape.links = 2, fs.sizeLimit = 10; }, newContents, EFBIG, Method::inPlace,
        Reason::hardLinks, oldContents, true},
-      {"the same without fallocate", [](FakeFileSystem& fs) { fs.shape.links = 2, fs.sizeLimit = 10, fs.noFallocate = true; },
-       newContents, EFBIG, Method::inPlace, Reason::hardLinks, oldContents, true},
+      {"the same without fallocate",
+       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.sizeLimit = 10, fs.noFallocate = true; }, newContents, EFBIG,
+       Method::inPlace, Reason::hardLinks, oldContents, true},
       {"an I/O error at the first byte in place: nothing changed, the room given back",
        [](FakeFileSystem& fs) { fs.shape.links = 2, fs.ioErrorAfter = 0, fs.noFallocate = true; }, newContents, EIO,
        Method::inPlace, Reason::hardLinks, oldContents, true},
       {"a project ID", [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.project = 4242; }, shorter, 0,
        Method::replace, Reason::ownFile, shorter, false},
       {"a project ID that cannot be set",
-       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.project = 4242, fs.refuse["setFlags"] = EPERM; }, shorter,
-       0, Method::inPlace, Reason::flagsNotCarried, shorter, true},
+       [](FakeFileSystem& fs) { fs.names["out.txt"]->flags.project = 4242, fs.refuse["setFlags"] = EPERM; }, shorter, 0,
+       Method::inPlace, Reason::flagsNotCarried, shorter, true},
       {"a set-ID bit that cannot be set again",
-       [](FakeFileSystem& fs) { fs.shape.links = 2, fs.names["out.txt"]->mode = 02755, fs.refuse["restorePrivileges"] = EPERM; },
+       [](FakeFileSystem& fs) {
+         fs.shape.links = 2, fs.names["out.txt"]->mode = 02755, fs.refuse["restorePrivileges"] = EPERM;
+       },
        shorter, 0, Method::inPlace, Reason::hardLinks, shorter, true},
   };
   for (const Case& c : cases) {
@@ -670,7 +673,8 @@ TEST_P(ReplacementFileOfKind, EachPathOnAFakeFileSystem) {
     EXPECT_EQ(before->flags.project, fs.names["out.txt"]->flags.project) << c.what;
     EXPECT_EQ(c.err == EAGAIN, result.lockedElsewhere) << c.what;
     EXPECT_EQ(c.method == Method::replace, result.replacesExistingFile) << c.what;
-    EXPECT_EQ(fs.refuse.count("restorePrivileges") != 0 ? platform::kSetGroupIdBit : 0, result.privilegesLost) << c.what;
+    EXPECT_EQ(fs.refuse.count("restorePrivileges") != 0 ? platform::kSetGroupIdBit : 0, result.privilegesLost)
+        << c.what;
     // Where the facts known at the start decide, no new file is ever made.
     if (c.reason == Reason::mountPoint || c.reason == Reason::appendOnlyDirectory || c.reason == Reason::hardLinks ||
         c.reason == Reason::symbolicLink || c.reason == Reason::notRegular) {
@@ -772,8 +776,8 @@ TEST_P(ReplacementFileOfKind, FileFlagsOnAFakeFileSystem) {
       {"a flag the directory gave the new file", 0, [](FakeFileSystem& fs) { fs.newFileFlags.flags = kNoDumpFlag; },
        Method::replace, Reason::ownFile, 0},
       {"flags the file system sets itself", kExtentsFlag | kInlineDataFlag,
-       [](FakeFileSystem& fs) { fs.newFileFlags.flags = kExtentsFlag, fs.droppedFlags = kInlineDataFlag; }, Method::replace,
-       Reason::ownFile, kExtentsFlag},
+       [](FakeFileSystem& fs) { fs.newFileFlags.flags = kExtentsFlag, fs.droppedFlags = kInlineDataFlag; },
+       Method::replace, Reason::ownFile, kExtentsFlag},
   };
   for (const auto& c : cases) {
     FakeFileSystem fs;
@@ -939,8 +943,8 @@ std::map<std::string, FakeFileSystem::File> namesOf(const FakeFileSystem& fs, co
 // name is left, no file of mode 0 exists, and "incomplete" is said exactly
 // when an old byte changed. `interrupted`: the names are those an interrupt
 // left, which must be old or new whatever step it came at.
-void checkInvariant(const std::map<std::string, FakeFileSystem::File>& names, const Walk& walk,
-                    const Outcome& outcome, bool interrupted, const std::string& where) {
+void checkInvariant(const std::map<std::string, FakeFileSystem::File>& names, const Walk& walk, const Outcome& outcome,
+                    bool interrupted, const std::string& where) {
   SCOPED_TRACE(where);
   for (const auto& [name, file] : names) {
     EXPECT_TRUE(name == "out.txt" || otherOwnName(name)) << "a name is left: " << name;
@@ -1009,14 +1013,15 @@ TEST(ReplacementFileOrder, EveryPlanEveryFailureEveryInterrupt) {
     plans.push_back({"replace set-ID as its owner", kind, true, existingFile(04755, "", 0)});
     plans.push_back({"a capability without the privilege", kind, true, existingFile(0755, "cap", 0)});
     plans.push_back({"in place", kind, true, both(existingFile(0640, "", 7), hardLink)});
-    plans.push_back({"in place without fallocate", kind, true,
-                     both(both(existingFile(04755, "", 0), hardLink), [](FakeFileSystem& fs) { fs.noFallocate = true; })});
+    plans.push_back(
+        {"in place without fallocate", kind, true,
+         both(both(existingFile(04755, "", 0), hardLink), [](FakeFileSystem& fs) { fs.noFallocate = true; })});
     plans.push_back({"in place through a link", kind, true,
                      both(existingFile(0644, "", 0), [](FakeFileSystem& fs) { fs.shape.nameIsLink = true; })});
     plans.push_back({"as it is", kind, true, [](FakeFileSystem& fs) { fs.shape.regular = false; }});
     plans.push_back({"a new name", kind, false, none});
-    plans.push_back({"a new name in an append-only directory", kind, false,
-                     [](FakeFileSystem& fs) { fs.appendOnly = true; }});
+    plans.push_back(
+        {"a new name in an append-only directory", kind, false, [](FakeFileSystem& fs) { fs.appendOnly = true; }});
     plans.push_back({"an existing name in an append-only directory", kind, true,
                      both(existingFile(0600, "", 0), [](FakeFileSystem& fs) { fs.appendOnly = true; })});
   }

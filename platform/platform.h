@@ -42,12 +42,12 @@ constexpr int kNoWriter = ETIMEDOUT;
 
 // What an output name leads to, as opening it for writing finds it.
 struct OutputNode {
-  int fd = -1;              // open for writing, unchanged; -1 where the name leads to nothing
-  bool regular = false;     // a regular file, not a device, FIFO or socket
-  bool nameIsLink = false;  // the name is a symbolic link (or, on Windows, a reparse point)
-  bool mountPoint = false;  // the name is a mount point (a file bind-mounted there)
-  unsigned long links = 0;  // how many names the file has
-  unsigned long mode = 0;   // its permission bits, set-user-ID and set-group-ID included
+  int fd = -1;                  // open for writing, unchanged; -1 where the name leads to nothing
+  bool regular = false;         // a regular file, not a device, FIFO or socket
+  bool nameIsLink = false;      // the name is a symbolic link (or, on Windows, a reparse point)
+  bool mountPoint = false;      // the name is a mount point (a file bind-mounted there)
+  unsigned long links = 0;      // how many names the file has
+  unsigned long mode = 0;       // its permission bits, set-user-ID and set-group-ID included
   unsigned long long size = 0;  // its length in bytes
   std::string capability;       // its file capabilities (security.capability) as stored; empty for none
   // Where the open was refused: the name is another user's, in a sticky

@@ -40,9 +40,9 @@ class FakeFileSystem final : public OutputFileSystem {
   Names names;
   platform::OutputNode shape;  // `fd` unused
   bool appendOnly = false;
-  bool privileged = false;               // writes keep set-ID bits; capabilities may be set
-  bool noFallocate = false;              // room is taken by writing zeros past the end
-  unsigned long long room = ULLONG_MAX;  // free bytes on the disk
+  bool privileged = false;                    // writes keep set-ID bits; capabilities may be set
+  bool noFallocate = false;                   // room is taken by writing zeros past the end
+  unsigned long long room = ULLONG_MAX;       // free bytes on the disk
   unsigned long long sizeLimit = ULLONG_MAX;  // the file-size limit
   // The errno value that each call returns instead of doing its work; 0 for
   // none.
