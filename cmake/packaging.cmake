@@ -97,6 +97,9 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/run/")
 
 if(WIN32)
+  # The programs were stripped by the linker (CMakeLists.txt), which keeps
+  # their header free of a time stamp; strip would put one in.
+  set(CPACK_STRIP_FILES OFF)
   # The .zip holds only its own component: the programs at the top of the
   # folder, beside three texts with Windows line ends, a short one for the
   # Windows user (doc/windows-readme.txt, its version filled in), the full

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the .zip of the Windows cross tree TREE and checks it: one folder
-# with the three programs, stripped, README.txt (the short text for the
+# with the three programs, stripped and with no time stamp in their
+# headers, README.txt (the short text for the
 # Windows user, doc/windows-readme.txt with its version filled in),
 # README.md and LICENSE.txt with CR LF line ends, and the sample lists in
 # examples/;
@@ -40,6 +41,10 @@ dir=$scratch/root/$top
 for p in cardrestore cardrestore-plain cardrestore-onepass; do
   [[ -f $dir/$p.exe ]] || continue
   x86_64-w64-mingw32-objdump -t "$dir/$p.exe" | grep -qx 'no symbols' || fail "$p.exe is not stripped"
+  # The COFF header's TimeDateStamp, 8 bytes after the PE offset at 0x3C.
+  header=$(od -An -tu4 -j 60 -N4 "$dir/$p.exe" | tr -d ' ')
+  stamp=$(od -An -tu4 -j $((header + 8)) -N4 "$dir/$p.exe" | tr -d ' ')
+  [[ $stamp == 0 ]] || fail "$p.exe carries a time stamp in its header: $(date -u -d "@$stamp")"
 done
 [[ -z $page ]] || cmp -s "$page" "$dir/cardrestore.html" || fail "cardrestore.html is not the page the tree was given"
 for pair in doc/windows-readme.txt=README.txt README.md=README.md LICENSE=LICENSE.txt; do
