@@ -31,11 +31,18 @@ if(NOT own_compile MATCHES "_FORTIFY_SOURCE")
   # Some compilers define it at every optimisation level (Ubuntu's GCC).
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -O2)
+  # CMake's own line would end in "- Failed" for the usual answer, which
+  # reads as an error: the check is quiet and the answer said in words.
+  set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE\n#error none\n#endif\nint main() { return 0; }"
                             CARDRESTORE_COMPILER_FORTIFIES)
+  unset(CMAKE_REQUIRED_QUIET)
   unset(CMAKE_REQUIRED_FLAGS)
   if(NOT CARDRESTORE_COMPILER_FORTIFIES)
+    message(STATUS "The compiler does not set _FORTIFY_SOURCE itself: the build adds -D_FORTIFY_SOURCE=2")
     add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  else()
+    message(STATUS "The compiler sets _FORTIFY_SOURCE itself: the build keeps its level")
   endif()
 endif()
 if(NOT own_compile MATCHES "-f(no-)?stack-protector")
