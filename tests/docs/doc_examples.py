@@ -41,7 +41,9 @@ block takes it:
   by TEST                the block is what the CTest test TEST runs, which
                          a CMakeLists.txt must name
 
-Commands run with bash in the scratch directory, BIN_DIR first on PATH (so
+It also checks that every option of the build that a message of the
+build names is in the README. Commands run with bash in the scratch
+directory, BIN_DIR first on PATH (so
 "cardrestore" is the built program), HOME in the scratch directory and
 SOURCE the source directory.
 @PROJECT_VERSION@ in a man page is VERSION. A block of a session that uses
@@ -123,9 +125,13 @@ def man_blocks(path):
     return blocks
 
 
+sessions = []
+
+
 class Session:
     def __init__(self, kind):
         self.dir = tempfile.mkdtemp(prefix="cardrestore-doc-")
+        sessions.append(self)
         self.tree = kind == "tree"
         if kind == "sample":
             for name in ("scrambled.txt", "reference.txt"):
@@ -272,5 +278,40 @@ for name in ["README.md"] + sorted(f"man/{f}" for f in os.listdir(os.path.join(s
             continue
         session = run_block(where, note, text, session)
 
+
+
+def cmake_messages(text):
+    """The arguments of each message() call of a CMake file."""
+    for found in re.finditer(r"\bmessage\(", text):
+        i, depth, quoted = found.end(), 1, False
+        while depth and i < len(text):
+            c = text[i]
+            if c == "\\":
+                i += 2
+                continue
+            if c == '"':
+                quoted = not quoted
+            elif not quoted and c in "()":
+                depth += 1 if c == "(" else -1
+            i += 1
+        yield text[found.end():i - 1]
+
+
+# Every option of the build that a message of the build names (a value,
+# ${CARDRESTORE_X}, is no name) is one that the README explains.
+readme = open(os.path.join(source, "README.md"), encoding="utf-8").read()
+for root, dirs, names in os.walk(source):
+    dirs[:] = [d for d in dirs if d not in ("build", ".git")]
+    for name in names:
+        if name == "CMakeLists.txt" or name.endswith(".cmake"):
+            path = os.path.join(root, name)
+            for text in cmake_messages(open(path, encoding="utf-8").read()):
+                if text.split()[0] in ("STATUS", "VERBOSE", "DEBUG", "TRACE"):
+                    continue
+                for option in re.findall(r"(?<!\$\{)\bCARDRESTORE_[A-Z0-9_]+", text):
+                    check(os.path.relpath(path, source), f"README.md names the option {option}", True, option in readme)
+
+for session in sessions:
+    shutil.rmtree(session.dir, ignore_errors=True)
 print("passed" if not failures else f"{len(failures)} failed: {', '.join(failures)}")
 sys.exit(1 if failures else 0)
