@@ -15,7 +15,8 @@
 // name is valid (k + 1 pieces end to end, each looked up by its rarest gram)
 // and every reference within k of the name (full table) holds one of its
 // pieces inside that piece's window; the bag bound's shared count is the
-// plain one and the bound never exceeds the full-table distance.
+// plain one and the bound never exceeds the full-table distance; so for
+// the bigram bound. Names of 200 to 2,000 bytes come up too.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "matching/bagBound.h"
+#include "matching/bigramBound.h"
 #include "matching/firstMatch.h"
 #include "matching/gramIndex.h"
 #include "matching/pieceCut.h"
@@ -70,6 +72,15 @@ std::string filler(unsigned seed) {
   return name;
 }
 
+// A long name: fillers from `seed` on, joined by spaces and cut to
+// `length` bytes (past 255 where a gram index holds no reference).
+std::string longName(unsigned seed, std::size_t length) {
+  std::string name;
+  for (unsigned i = 0; name.size() < length; ++i) name += filler(seed + i) + " ";
+  name.resize(length);
+  return name;
+}
+
 // The occurrences of `gram` in every indexed reference below `limit` of m
 // bytes, read from the index, against a plain search of each reference.
 void checkGram(const GramIndex& index, const std::vector<std::string>& references, const std::string& gram,
@@ -98,7 +109,7 @@ void checkGram(const GramIndex& index, const std::vector<std::string>& reference
 void checkCut(const GramIndex& index, const std::vector<std::string>& references, const std::string& name,
               Tolerance tolerance) {
   const std::int64_t largest = tolerance.largestPassing(name.size());
-  if (largest < 1 || name.size() + static_cast<std::size_t>(largest) > GramIndex::kLongest) return;
+  if (largest < 1 || name.size() > GramIndex::kLongest) return;
   const auto k = static_cast<std::size_t>(largest);
   const std::size_t n = name.size();
   const std::size_t g = cutGramLength(n, k, GramIndex::kShortLength);
@@ -150,6 +161,30 @@ void checkBagBound(const std::string& name, const std::string& ref, const ByteCl
         static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)));
 }
 
+// The bigram bound of one pair against the plain multiset count and the
+// distance.
+void checkBigramBound(const std::string& name, const std::string& ref, std::size_t bound) {
+  if (name.size() > 300 || ref.size() > 300) return;  // full tables of long pairs are slow
+  std::vector<int> own(65536, 0);
+  for (std::size_t i = 0; i + 1 < name.size(); ++i)
+    ++own[static_cast<unsigned char>(name[i]) << 8 | static_cast<unsigned char>(name[i + 1])];
+  std::size_t shared = 0;
+  for (std::size_t i = 0; i + 1 < ref.size(); ++i) {
+    int& left = own[static_cast<unsigned char>(ref[i]) << 8 | static_cast<unsigned char>(ref[i + 1])];
+    if (left > 0) {
+      --left;
+      ++shared;
+    }
+  }
+  const std::size_t longer = std::max(name.size(), ref.size());
+  const bool plain = longer >= 1 + 2 * bound + 1 && shared < longer - 1 - 2 * bound;
+  BigramBound bigrams;
+  bigrams.reset(name);
+  const bool proved = bigrams.exceeds(ref, bound);
+  check(proved == plain);
+  check(!proved || static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)) > bound);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -161,10 +196,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int nameCount = in.ConsumeIntegralInRange(1, 8);
   names.reserve(static_cast<std::size_t>(nameCount) + 1);
   for (int i = 0; i < nameCount; ++i) {
-    if (in.ConsumeBool()) {
-      names.push_back(in.ConsumeRandomLengthString(300));
-    } else {  // the default once the input runs out
-      names.push_back(edited(in, filler(in.ConsumeIntegralInRange(0U, 200U))));
+    switch (in.ConsumeIntegralInRange(0, 2)) {
+      case 0:  // the default once the input runs out
+        names.push_back(edited(in, filler(in.ConsumeIntegralInRange(0U, 200U))));
+        break;
+      case 1: names.push_back(in.ConsumeRandomLengthString(300)); break;
+      default:
+        // 200 to 2,000 bytes, for the first two names only: the plain
+        // model's full tables of long pairs are slow.
+        if (i < 2) {
+          const unsigned seed = in.ConsumeIntegralInRange(0U, 200U);
+          names.push_back(edited(in, longName(seed, 200 + in.ConsumeIntegralInRange<std::size_t>(0, 1800))));
+        } else {
+          names.push_back(in.ConsumeRandomLengthString(300));
+        }
+        break;
     }
   }
 
@@ -192,15 +238,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : names)
     if (in.ConsumeBool()) given.emplace_back(name);
   const ReferenceList list = referenceListOf(references);
+  std::vector<std::size_t> wanted;
+  for (const std::string& name : names) {
+    const long long expected = plainmodel::firstMatch(name, references, single);
+    wanted.push_back(expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected));
+  }
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     FirstMatchFinder finder = fullFinder(list, precision, form);
     FirstMatchFinder prepared = finderFor(list, precision, given, FirstMatchFinder::Preparation::givenNames, form);
-    for (const std::string& name : names) {
-      const long long expected = plainmodel::firstMatch(name, references, single);
-      const std::size_t want = expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected);
-      check(finder.find(name) == want);
-      check(prepared.find(name) == want);
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      check(finder.find(names[at]) == wanted[at]);
+      check(prepared.find(names[at]) == wanted[at]);
     }
   }
 
@@ -216,7 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Classes shared out by the list, as the finder makes them.
   const ByteClasses classes = balancedClasses(arena.bytes);
-  for (std::size_t i = 0; i < references.size() && i < 16; ++i)
-    checkBagBound(names[i % names.size()], references[i], classes);
+  for (std::size_t i = 0; i < references.size() && i < 16; ++i) {
+    const std::string& name = names[i % names.size()];
+    checkBagBound(name, references[i], classes);
+    const std::int64_t largest = precision.largestPassing(name.size());
+    checkBigramBound(name, references[i], static_cast<std::size_t>(std::max<std::int64_t>(largest, 0)) + i % 3);
+  }
   return 0;
 }
