@@ -51,6 +51,10 @@
 #                                 outputs present: both are replaced, and each
 #                                 is reported as replaced with its directory
 #                                 not flushed
+#   name-gone-at-open             the older repairedCards.txt is removed just
+#                                 before the program's open of it (LIB with
+#                                 REMOVE_AT_OPEN): the file that the open makes
+#                                 is not kept, the output is made anew, 0644
 #
 # Exits 0 when the case passed, 1 when it failed, 77 when it cannot run here.
 set -u
@@ -368,6 +372,48 @@ case $fault in
     check_file "$echo_file" "$work/want/echo" "$run/$echo_file"
     check_names scrambled.txt reference.txt "${outputs[@]}"
     check_inputs_unchanged
+    ;;
+
+  name-gone-at-open)
+    # The older repairedCards.txt goes between the look at the name and its
+    # open (LIB, with REMOVE_AT_OPEN): the open makes a file of mode 0 in
+    # its place, which on ext2 (in a loop image, in a mount namespace of
+    # the run's own) always gets the freed inode number. That file is the
+    # open's own, never kept: it goes again, and the output is made as a
+    # new name, with the mode a plain open gives.
+    [[ -n $preload ]] || { echo "name-gone-at-open needs --preload LIB"; exit 2; }
+    [[ $(id -u) == 0 ]] || skip "needs root to mount a file system"
+    command -v mkfs.ext2 >/dev/null || skip "no mkfs.ext2 (package e2fsprogs)"
+    unshare -m true 2>/dev/null || skip "no mount namespace of its own here"
+    small_fixture
+    older_outputs
+    truncate -s 64M "$work/ext2.img"
+    mkfs.ext2 -q -F "$work/ext2.img" >/dev/null 2>&1 || skip "mkfs.ext2 cannot make a file system here"
+    mkdir "$work/ext2"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    unshare -m bash -c '
+      w=$1 r=$2 lib=$3
+      shift 3
+      mount -o loop "$w/ext2.img" "$w/ext2" 2>/dev/null || exit 99
+      cd "$w/ext2" || exit 98
+      for trial in 0 1 2 3 4; do
+        cp "$r"/* .
+        (umask 022 && REMOVE_AT_OPEN=repairedCards.txt LD_PRELOAD=$lib \
+          ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "$@" </dev/null >"$w/stdout" 2>"$w/stderr")
+        echo "$? $(stat -c %a repairedCards.txt) $(cmp -s repairedCards.txt "$w/want/repaired" && echo whole) $(ls -A | grep -cvx lost+found)"
+        rm -f ./*.txt
+      done >"$w/trials"' _ "$work" "$run" "$preload" "${command[@]}"
+    case $? in
+      99) skip "cannot mount an ext2 image here" ;;
+      98) fail "could not set the case up" ;;
+    esac
+    # Each trial: exit 0, mode 644, the new contents, and the four names
+    # of the inputs and outputs only.
+    while read -r status mode whole names; do
+      [[ "$status $mode $whole $names" == "0 644 whole 4" ]] ||
+        fail "a trial gave exit $status, mode $mode, ${whole:-not whole}, $names names: $(cat "$work/stderr")"
+    done <"$work/trials"
+    [[ $(wc -l <"$work/trials") == 5 ]] || fail "$(wc -l <"$work/trials") trials ran, not 5"
     ;;
 
   *)
