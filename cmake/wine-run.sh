@@ -40,4 +40,14 @@ if [[ ! -f $prefix/system.reg ]]; then
   ) 9>"$prefix.lock"
 fi
 
+# A wineserver that ends as its last client goes can refuse a client that
+# starts just then ("recvmsg: Connection reset by peer"), which many short
+# runs in parallel hit now and then. One that stays a while after its last
+# client serves them all; a second start finds it running and does nothing.
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver 2>/dev/null) || wineserver=
+if [[ -n $wineserver ]]; then
+  "$wineserver" -p30 >/dev/null 2>&1 </dev/null
+fi
+
 exec "$wine" "$@"
