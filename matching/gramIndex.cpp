@@ -1,6 +1,7 @@
 #include "matching/gramIndex.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -193,12 +194,25 @@ void GramKeySet::add(std::uint32_t key, std::size_t m, std::size_t low, std::siz
 
 std::uint32_t GramIndex::keyOf(const char* bytes, std::size_t g) { return gramKey(bytes, g); }
 
+void GramIndex::Free::operator()(std::uint32_t* table) const {
+  std::free(table);  // NOLINT(cppcoreguidelines-no-malloc): from calloc, whose pages stay untouched until written
+}
+
 std::uint32_t GramIndex::idOfKey(std::uint32_t key) const {
+  if (directIds) return directIds[key] - 1;  // 0 - 1 is kNoGram
   const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
   return slot == nullptr ? kNoGram : slot->id;
 }
 
 std::uint32_t GramIndex::addKey(std::uint32_t key) {
+  if (directIds) {
+    std::uint32_t& slot = directIds[key];
+    if (slot == 0) {
+      grams.push_back(GramInfo{0, 0, 0, 0});
+      slot = static_cast<std::uint32_t>(grams.size());
+    }
+    return slot - 1;
+  }
   const auto added = ids.insert(
       hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; },
       [&] {
@@ -257,7 +271,7 @@ void GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
 
 void GramIndex::count(const IndexedNames& names, const GramKeySet& only) { countGrams(names, &only); }
 
-bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
+bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids idsBy) {
   std::size_t entryCount = 0;
   for (std::size_t i = 0; i < names.count; ++i) {
     const std::size_t m = names.length[i];
@@ -265,6 +279,11 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only) {
     if (m >= 2 && m <= kShortLength) entryCount += m - 1;
   }
   if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
+  if (idsBy == Ids::automatic) idsBy = only == nullptr && entryCount >= kDirectFrom ? Ids::direct : Ids::hashed;
+  if (idsBy == Ids::direct) {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): calloc leaves the pages untouched
+    directIds.reset(static_cast<std::uint32_t*>(std::calloc(kKeys, sizeof(std::uint32_t))));
+  }
   // With `only`, few grams are kept: one pass keeps their ids and entries
   // in visiting order, where a second pass would test every gram again.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;

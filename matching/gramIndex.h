@@ -166,11 +166,20 @@ class GramIndex {
   static constexpr std::size_t kShortLength = 10;
   static constexpr std::size_t kMaxNames = std::size_t{1} << 24;  // name indices fit 24 bits
 
+  // How a gram's key finds its id: through a hash table (memory by the
+  // grams held), or a direct table of every key (2^25 of them, allocated
+  // untouched: only the pages of keys held become memory, a few MiB for
+  // text), which takes no hash, no probe and no comparison. `automatic`
+  // takes the direct table for a full index of at least kDirectFrom
+  // entries, where it pays (bench/README.md has the figures).
+  enum class Ids { automatic, hashed, direct };
+  static constexpr std::size_t kDirectFrom = std::size_t{1} << 20;
+
   // Builds the index over `names` (fewer than kMaxNames, none longer than
   // kLongest bytes), of every gram or, with `only`, of the grams it holds
   // (any other gram then reads as held by no name). Returns false, leaving
   // the index empty, when the entries would not fit 32-bit offsets.
-  bool build(const IndexedNames& names, const GramKeySet* only = nullptr);
+  bool build(const IndexedNames& names, const GramKeySet* only = nullptr, Ids ids = Ids::automatic);
   // Only counts the grams of `only` in `names`: total() and idOf() answer,
   // there are no entries to read.
   void count(const IndexedNames& names, const GramKeySet& only);
@@ -231,11 +240,17 @@ class GramIndex {
     static std::uint64_t hashOf(const Slot& slot) { return hashOfKey(slot.key); }
   };
   static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
+  static constexpr std::size_t kKeys = std::size_t{1} << 25;  // 3-byte keys and 2-byte ones (bit 24)
+  struct Free {
+    void operator()(std::uint32_t* table) const;
+  };
   std::uint32_t idOfKey(std::uint32_t key) const;
   std::uint32_t addKey(std::uint32_t key);
   void countGrams(const IndexedNames& names, const GramKeySet* only);
 
   ProbeTable<GramKeys> ids;
+  // The direct table, where it is chosen: id + 1 by key, 0 for none.
+  std::unique_ptr<std::uint32_t[], Free> directIds;
   std::vector<GramInfo> grams;
   // All three are written in full by build(), so they are allocated
   // without being cleared first (each page is touched once).

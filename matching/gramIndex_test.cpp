@@ -45,9 +45,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& 
   return read;
 }
 
-void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, std::mt19937& rng) {
+void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, GramIndex::Ids ids,
+                         std::mt19937& rng) {
   GramIndex index;
-  ASSERT_TRUE(index.build(arena.view()));
+  ASSERT_TRUE(index.build(arena.view(), nullptr, ids));
   const Occurrences plain = plainIndex(names);
   std::map<std::string, std::uint32_t> totals;
   for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
@@ -86,11 +87,15 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
 }
 
 // Both layouts of the names: in list order, and by length as the finder
-// has them (read length by length).
+// has them (read length by length); ids through the hash table and
+// through the direct table.
 void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
   for (const bool byLength : {false, true}) {
-    SCOPED_TRACE(byLength ? "by length" : "in list order");
-    expectSameAsPlainIn(names, NameArena(names, byLength), rng);
+    for (const GramIndex::Ids ids : {GramIndex::Ids::hashed, GramIndex::Ids::direct}) {
+      SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
+                   (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids"));
+      expectSameAsPlainIn(names, NameArena(names, byLength), ids, rng);
+    }
   }
 }
 
