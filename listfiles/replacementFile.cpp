@@ -23,8 +23,8 @@
 //    (no copy-on-write and no compression take only on an empty file); what
 //    cannot be given rules the replacement out before any byte is written.
 //    A file to be written in place is locked against other runs (an
-//    open-file-description lock, which waits up to kLockWaitSeconds for
-//    POSIX and open-file-description locks; flock(2) locks are not seen).
+//    open-file-description lock and flock(2), which wait up to
+//    kLockWaitSeconds for POSIX, open-file-description and flock locks).
 // 3. Write. A replacement's bytes go into its new file, which no one else
 //    sees; a write in place, or a name yet to be made, keeps them in memory,
 //    so that the old file stays untouched until all of them are there.

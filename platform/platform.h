@@ -94,8 +94,9 @@ int createUnnamedFile(const std::string& directory, int& fd);
 int linkUnnamedFile(int fd, const std::string& path);
 
 // Holds `fd` against other writers that lock it (an open-file-description
-// lock on the whole file; on Windows a lock of the whole file), waiting up
-// to kLockWaitSeconds for a lock held elsewhere to go: EAGAIN after that.
+// lock on the whole file and flock(2); on Windows a lock of the whole file),
+// waiting up to kLockWaitSeconds for a lock held elsewhere to go: EAGAIN
+// after that.
 // The lock goes with the file's close.
 int lockForWriting(int fd);
 

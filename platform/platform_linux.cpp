@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -423,16 +424,24 @@ int lockForWriting(int fd) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
+  // The record lock first, then flock(2), which Linux keeps apart from
+  // record locks; both within the one wait, and in that order in every run.
+  bool recordLocked = false;
   for (int wait = 0;; ++wait) {
+    if (!recordLocked) {
 #ifdef F_OFD_SETLK
-    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+      recordLocked = ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 #else
-    if (::fcntl(fd, F_SETLK, &whole) == 0) return 0;
+      recordLocked = ::fcntl(fd, F_SETLK, &whole) == 0;
 #endif
-    const int err = errno;
-    // A file system without locks leaves the file as a plain write does.
-    if (err == ENOLCK || err == EINVAL || err == ENOTSUP) return 0;
-    if (err != EAGAIN && err != EACCES) return err;
+      const int err = recordLocked ? 0 : errno;
+      // A file system without locks leaves the file as a plain write does.
+      if (err == ENOLCK || err == EINVAL || err == ENOTSUP) recordLocked = true;
+      if (err != 0 && !recordLocked && err != EAGAIN && err != EACCES) return err;
+    }
+    if (recordLocked) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return 0;
+    }
     if (wait >= kLockWaits) return EAGAIN;
     pauseOneStep();
   }

@@ -78,6 +78,7 @@
 #                       file behind a symbolic link for 1.5 s from the run's
 #                       start (the write in place waits for it to go, then
 #                       writes the whole new contents)
+#   held-flock          the same with a flock(2) lock (waited for too)
 #   input-write-lease   another process holds a write lease on scrambled.txt
 #                       and lets it go half a second after the run's open
 #                       began to break it (the run waits for that, as a
@@ -705,17 +706,20 @@ case $row in
     names_left repairedCards.txt
     ;;
 
-  held-lock)
+  held-lock | held-flock)
     # Another process holds the file behind the link locked (lockf: a lock
     # of its process, which conflicts with the program's open-file-
-    # description lock) for 1.5 s. The write in place waits for it: the
-    # file is as it was when the holder lets go, the run ends after that,
-    # and the file then holds the whole new contents.
+    # description lock; or flock(2), which the program takes too) for 1.5
+    # s. The write in place waits for it: the file is as it was when the
+    # holder lets go, the run ends after that, and the file then holds the
+    # whole new contents.
     command -v python3 >/dev/null || skip "no python3 to hold a lock"
     cp "$want/old" "$work/elsewhere/target.txt"
     ln -s ../elsewhere/target.txt "$work/$out"
     note_inode elsewhere/target.txt
-    start_holder "$work/lock" lock hold_lock.py "$work/elsewhere/target.txt" 1.5 "$work/seen"
+    kind=
+    [[ $row == held-flock ]] && kind=flock
+    start_holder "$work/lock" lock hold_lock.py "$work/elsewhere/target.txt" 1.5 "$work/seen" $kind
     started=$(date +%s%N)
     run_program
     ended=$(date +%s%N)
