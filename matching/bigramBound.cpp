@@ -15,7 +15,6 @@ void BigramBound::reset(std::string_view next) {
     ++counts[key];
     present[key >> 6] |= std::uint64_t{1} << (key & 63);
   }
-  if (taken.size() < name.size()) taken.resize(name.size());
 }
 
 bool BigramBound::exceeds(std::string_view text, std::size_t bound) {
@@ -25,26 +24,32 @@ bool BigramBound::exceeds(std::string_view text, std::size_t bound) {
   if (longer < 2 || longer - 1 <= 2 * bound) return false;
   const std::size_t needed = longer - 1 - 2 * bound;
   if (text.size() < 2 || name.size() < 2) return true;  // nothing shared, and needed >= 1
+  // The text's bigrams that the name holds, kept in `taken` (each written
+  // where it is, then the count moves on only past one held).
+  if (taken.size() < text.size()) taken.resize(text.size());
+  std::uint16_t* const kept = taken.data();
   std::size_t inName = 0;  // at least the shared count
   const std::uint64_t* const bits = present.data();
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     const std::uint16_t key = keyAt(text.data() + i);
+    kept[inName] = key;
     inName += static_cast<std::size_t>(bits[key >> 6] >> (key & 63) & 1);
   }
   if (inName < needed) return true;
+  // Those taken from the name's counts, as multisets; each one shared
+  // moves to the front of `kept` (never past where it is read), so that
+  // the counts are given back after. The walk stops once even the rest
+  // all shared would not reach `needed`.
   std::size_t shared = 0;
   std::uint16_t* const at = counts.data();
-  std::uint16_t* const took = taken.data();
-  // Each bigram shared is taken once from the name's counts; at most
-  // name.size() - 1 can be, the room of `taken`.
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    const std::uint16_t key = keyAt(text.data() + i);
+  for (std::size_t s = 0; s < inName && shared + (inName - s) >= needed; ++s) {
+    const std::uint16_t key = kept[s];
     const std::uint16_t left = at[key];
     const std::size_t hit = left != 0 ? 1 : 0;
     at[key] = static_cast<std::uint16_t>(left - hit);
-    took[shared] = key;
+    kept[shared] = key;
     shared += hit;
   }
-  for (std::size_t s = 0; s < shared; ++s) ++at[took[s]];
+  for (std::size_t s = 0; s < shared; ++s) ++at[kept[s]];
   return shared < needed;
 }

@@ -50,7 +50,7 @@ class BigramBound {
 
   std::vector<std::uint16_t> counts;   // by bigram, the name's
   std::vector<std::uint64_t> present;  // a bit by bigram, set where counts is not 0
-  std::vector<std::uint16_t> taken;    // the bigrams one test took from counts
+  std::vector<std::uint16_t> taken;    // work space of one test: the text's bigrams the name holds
   std::string name;
   bool held = false;
 };
