@@ -29,6 +29,6 @@ echo "clang-tidy: clean"
 
 cppcheck --std=c++17 --language=c++ --enable=warning,performance,portability --inline-suppr --error-exitcode=1 -q \
   -j "$jobs" -I . --library=googletest --suppressions-list=.cppcheck-suppressions \
-  apps cards listfiles report runner matching onepass platform/platform_posix.cpp platform/platform_linux.cpp platform/console_posix.cpp restore restore-plain fuzz web tests/model tests/large \
+  apps cards listfiles report repair runner matching onepass platform/platform_posix.cpp platform/platform_linux.cpp platform/console_posix.cpp restore restore-plain fuzz web tests/model tests/large \
   tests/support
 echo "cppcheck: clean"

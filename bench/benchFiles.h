@@ -17,8 +17,8 @@
 
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
-#include "repair/fileReport.h"
 #include "report/runStatus.h"
+#include "runner/fileReport.h"
 #include "runner/runProgram.h"
 
 struct PrefixRun {

@@ -20,8 +20,8 @@
 
 #include "listfiles/listFiles.h"
 #include "matching/firstMatch.h"
-#include "repair/fileReport.h"
 #include "report/runStatus.h"
+#include "runner/fileReport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "cards/cardLine.h"
 #include "cards/lines.h"
 #include "listfiles/listFiles.h"
-#include "repair/fileReport.h"
+#include "runner/fileReport.h"
 #include "tests/support/lists.h"
 
 namespace {

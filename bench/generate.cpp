@@ -31,8 +31,8 @@
 #include "cards/Cards.h"
 #include "listfiles/listFiles.h"
 #include "listfiles/replacementFile.h"
-#include "repair/fileReport.h"
 #include "report/runStatus.h"
+#include "runner/fileReport.h"
 #include "tests/support/lists.h"
 
 namespace {

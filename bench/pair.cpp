@@ -12,7 +12,7 @@
 #include "listfiles/listFiles.h"
 #include "matching/levenshtein.h"
 #include "matching/tolerance.h"
-#include "repair/fileReport.h"
+#include "runner/fileReport.h"
 #include "tests/support/engineShortcuts.h"
 
 int main() {

@@ -6,10 +6,10 @@
 #include "matching/levenshtein.h"
 #include "platform/platform.h"
 #include "repair/cardRepair.h"
-#include "repair/fileReport.h"
-#include "repair/outputRule.h"
-#include "report/changeTable.h"
+#include "repair/changeTable.h"
 #include "report/runStatus.h"
+#include "runner/fileReport.h"
+#include "runner/outputRule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "cards/swappedLists.h"
-#include "listfiles/windowsMarks.h"
+#include "cards/windowsMarks.h"
 #include "matching/levenshtein.h"
 #include "matching/repairPass.h"
 

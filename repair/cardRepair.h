@@ -23,7 +23,7 @@
 enum class RepairReport {
   nothing,      // only the repaired cards
   repairLines,  // a line per repaired card, its own name included (RepairResults::repairLines)
-  changeTable   // the table of --changes (RepairResults::changes, report/changeTable.h)
+  changeTable   // the table of --changes (RepairResults::changes, repair/changeTable.h)
 };
 
 // The rules of one run.

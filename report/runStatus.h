@@ -9,7 +9,7 @@
 // line on standard error, "<program>: <what> <file>: <reason>", and makes
 // the run's exit status 1; the run itself goes on. It keeps no record of
 // the files: which outputs a run may write, the driver decides from what
-// its readings returned (repair/outputRule.h).
+// its readings returned (runner/outputRule.h).
 class RunStatus {
  public:
   explicit RunStatus(std::string program);

@@ -107,3 +107,19 @@ TEST(PlainRestoreCards, GoesOnAfterAnOutputFileCannotBeWritten) {
   EXPECT_EQ(asWritten("Lantern|1|||\n"), run.files["scrambledList.txt"]);
   EXPECT_TRUE(std::filesystem::is_directory("repairedCards.txt"));
 }
+
+// Single precision decides in the product too: at 2,000 bytes the single
+// product is 535 exactly, so distance 535 fails and 534 passes (the same
+// factor multiplied in double precision would let 535 pass).
+TEST(PlainRestoreCards, TheSingleProductDecidesAtTwoThousandBytes) {
+  ScratchDir dir;
+  const std::string name(2000, 'a');
+  for (const std::size_t distance : {535, 534}) {
+    const std::string near = std::string(distance, 'b') + std::string(2000 - distance, 'a');
+    writeFile("cards.txt", name + "|1\n");
+    writeFile("names.txt", near + "\n");
+    const Outcome run = restoreWith("cards.txt", "names.txt");
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(distance == 534 ? asWritten(near + "|1|||\n") : "", run.files.at("repairedCards.txt")) << distance;
+  }
+}

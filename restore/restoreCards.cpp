@@ -10,9 +10,9 @@
 #include "cards/helpMethods.h"
 #include "matching/levenshtein.h"
 #include "platform/platform.h"
-#include "repair/fileReport.h"
-#include "repair/outputRule.h"
-#include "report/changeTable.h"
+#include "repair/changeTable.h"
+#include "runner/fileReport.h"
+#include "runner/outputRule.h"
 
 restoreCards::restoreCards(std::string cardListName, std::string referenceName)
     : L_TOLERANCE(0.2675F),

@@ -139,6 +139,24 @@ TEST(RestoreCards, ASecondRestoreReadsAgainAndKeepsCounting) {
             readFile("scrambledList.txt"));
 }
 
+// Single precision decides in the product too, not only in the factor: at
+// 2,000 bytes float(2000) * L_TOLERANCE rounds to 535 exactly, so distance
+// 535 fails, where the same factor multiplied in double precision
+// (535.0000262) would let it pass; 534 passes.
+TEST(RestoreCards, TheSingleProductDecidesAtTwoThousandBytes) {
+  ScratchDir dir;
+  const std::string name(2000, 'a');
+  for (const std::size_t distance : {535, 534}) {
+    const std::string near = std::string(distance, 'b') + std::string(2000 - distance, 'a');
+    writeFile("scrambled.txt", name + "|1\n");
+    writeFile("reference.txt", near + "\n");
+    restoreCards r("scrambled.txt", "reference.txt");
+    const auto run = restoreIn(r);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(distance == 534 ? asWritten(near + "|1|||\n") : "", readFile("repairedCards.txt")) << distance;
+  }
+}
+
 TEST(RestoreCardsDeathTest, CardListNameMustEndInTxt) {
   ScratchDir dir;
   writeFile("scrambled.TXT", "Lantern|{1}|1|Artifact|3\n");

@@ -6,7 +6,7 @@
 #include "cards/cardLine.h"
 #include "cards/cardList.h"
 #include "repair/cardRepair.h"
-#include "report/changeTable.h"
+#include "repair/changeTable.h"
 
 namespace {
 

@@ -53,8 +53,8 @@ for pair in doc/windows-readme.txt=README.txt README.md=README.md LICENSE=LICENS
 done
 # Every section that a warning of the programs names, (README: "..."), is
 # in the README.md that README.txt points to.
-sections=$(grep -rhoE '\(README: \\"[^\\]+\\"\)' "$src/listfiles" | sed -E 's/^\(README: \\"(.*)\\"\)$/\1/' | sort -u)
-[[ -n $sections ]] || fail "no warning in listfiles/ names a section of the README"
+sections=$(grep -rhoE '\(README: \\"[^\\]+\\"\)' "$src/cards" "$src/listfiles" "$src/runner" | sed -E 's/^\(README: \\"(.*)\\"\)$/\1/' | sort -u)
+[[ -n $sections ]] || fail "no warning in cards/, listfiles/ or runner/ names a section of the README"
 while IFS= read -r section; do
   [[ -z $section ]] || grep -qF -- "**$section.**" "$dir/README.md" ||
     fail "README.md has no section \"$section\", which a warning names"

@@ -1,4 +1,4 @@
-#include "listfiles/windowsMarks.h"
+#include "cards/windowsMarks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "repair/outputRule.h"
+#include "runner/outputRule.h"
 
 bool mayReplace(Output output, const InputsRead& read) {
   switch (output) {

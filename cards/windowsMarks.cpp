@@ -1,4 +1,4 @@
-#include "listfiles/windowsMarks.h"
+#include "cards/windowsMarks.h"
 
 WindowsMarks findWindowsMarks(std::string_view bytes, bool crLfIsLineEnd) {
   WindowsMarks marks;

@@ -1,5 +1,5 @@
-#ifndef REPAIR_FILEREPORT_H
-#define REPAIR_FILEREPORT_H
+#ifndef RUNNER_FILEREPORT_H
+#define RUNNER_FILEREPORT_H
 
 #include <string>
 #include <string_view>

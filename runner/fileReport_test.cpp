@@ -1,4 +1,4 @@
-#include "repair/fileReport.h"
+#include "runner/fileReport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,9 @@ TEST(ReportRead, AFailureFailsTheRunAndAWarningOnlyWarns) {
       {outcome(ReadOutcome::Failure::open, ENOENT), warnings, false,
        "prog: cannot open in.txt: " + reason(ENOENT) + "\n"},
       {outcome(ReadOutcome::Failure::open, 0), {}, false, "prog: cannot open in.txt: unknown error\n"},
-      {outcome(ReadOutcome::Failure::open, platform::kNoWriter), {}, false,
+      {outcome(ReadOutcome::Failure::open, platform::kNoWriter),
+       {},
+       false,
        "prog: cannot open in.txt: no process opened in.txt for writing within 10 seconds\n"},
       {outcome(ReadOutcome::Failure::read, EIO), warnings, false, "prog: cannot read in.txt: " + reason(EIO) + "\n"},
   };

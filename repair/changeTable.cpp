@@ -1,4 +1,4 @@
-#include "report/changeTable.h"
+#include "repair/changeTable.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
-#ifndef LISTFILES_WINDOWSMARKS_H
-#define LISTFILES_WINDOWSMARKS_H
+#ifndef CARDS_WINDOWSMARKS_H
+#define CARDS_WINDOWSMARKS_H
 
 #include <string>
 #include <string_view>

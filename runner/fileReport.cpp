@@ -1,4 +1,4 @@
-#include "repair/fileReport.h"
+#include "runner/fileReport.h"
 
 #include <string>
 

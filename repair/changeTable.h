@@ -1,5 +1,5 @@
-#ifndef REPORT_CHANGETABLE_H
-#define REPORT_CHANGETABLE_H
+#ifndef REPAIR_CHANGETABLE_H
+#define REPAIR_CHANGETABLE_H
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef REPAIR_OUTPUTRULE_H
-#define REPAIR_OUTPUTRULE_H
+#ifndef RUNNER_OUTPUTRULE_H
+#define RUNNER_OUTPUTRULE_H
 
 // The outputs of a run and the inputs each is made from: the repaired cards
 // from the card list and the reference names, the echo file (the card list

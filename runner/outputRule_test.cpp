@@ -1,4 +1,4 @@
-#include "repair/outputRule.h"
+#include "runner/outputRule.h"
 
 #include <gtest/gtest.h>
 

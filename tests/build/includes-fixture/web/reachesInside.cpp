@@ -1,0 +1,2 @@
+// The page reaching inside the engine past its face.
+#include "matching/gramIndex.h"
