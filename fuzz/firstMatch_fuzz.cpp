@@ -16,7 +16,10 @@
 // and every reference within k of the name (full table) holds one of its
 // pieces inside that piece's window; the bag bound's shared count is the
 // plain one and the bound never exceeds the full-table distance; so for
-// the bigram bound. Names of 200 to 2,000 bytes come up too.
+// the bigram bound. Names of 200 to 2,000 bytes come up too. The
+// nearest-name search of both finders gives what the plain full scan gives,
+// for the bounds the change table asks (twice the tolerance; one less than
+// the repair's distance, after its reference), in both window forms.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -243,6 +246,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long long expected = plainmodel::firstMatch(name, references, single);
     wanted.push_back(expected < 0 ? FirstMatchFinder::none : static_cast<std::size_t>(expected));
   }
+  // The nearest names the change table would ask for, by the plain scan; a
+  // name over 64 bytes only when it is the first and at most 300 bytes long
+  // (full tables are slow).
+  struct NearestQuery {
+    const std::string* name;
+    std::int64_t bound;
+    std::size_t from;
+    plainmodel::Nearest want;
+  };
+  std::vector<NearestQuery> nearestQueries;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.size() > 64 && (i != 0 || name.size() > 300)) continue;
+    const std::int64_t twice = suggestionBound(precision, name.size());
+    nearestQueries.push_back({&name, twice, 0, plainmodel::nearest(name, references, twice)});
+    if (wanted[i] == FirstMatchFinder::none) continue;
+    const std::size_t j = wanted[i];
+    const std::int64_t nearer = plainmodel::fullTableDistance(name, references[j]) - 1;
+    nearestQueries.push_back({&name, nearer, j + 1, plainmodel::nearest(name, references, nearer, j + 1)});
+  }
   // Both forms of the window test (the AVX2 one where the processor has it).
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     FirstMatchFinder finder = fullFinder(list, precision, form);
@@ -250,6 +273,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < names.size(); ++at) {
       check(finder.find(names[at]) == wanted[at]);
       check(prepared.find(names[at]) == wanted[at]);
+    }
+    for (const NearestQuery& q : nearestQueries) {
+      const std::size_t want = q.want.reference < 0 ? NearestName::none : static_cast<std::size_t>(q.want.reference);
+      for (FirstMatchFinder* f : {&finder, &prepared}) {
+        const NearestName got = f->nearest(*q.name, q.bound, q.from);
+        check(got.reference == want);
+        check(want == NearestName::none || static_cast<long long>(got.distance) == q.want.distance);
+      }
     }
   }
 

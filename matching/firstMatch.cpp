@@ -230,6 +230,13 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
   });
 }
 
+NearestName FirstMatchFinder::nearest(std::string_view name, std::int64_t bound, std::size_t from) {
+  if (references.empty()) return NearestName{};
+  if (full == nullptr) full = std::make_unique<FullPreparation>(*prepared);
+  if (nearestSearch == nullptr) nearestSearch = std::make_unique<NearestNameSearch>(*prepared, *full, windowForm);
+  return nearestSearch->find(name, NameTable::hashOf(name), bound, from);
+}
+
 // Step 1, then the rest.
 template <typename PlanOf>
 std::size_t FirstMatchFinder::Search::find(std::string_view query, std::uint64_t hash, PlanOf&& planOf) {

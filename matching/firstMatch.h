@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/referenceList.h"
+#include "matching/nearestName.h"
 #include "matching/speedups.h"
 #include "matching/tolerance.h"
 
@@ -75,6 +76,12 @@ class FirstMatchFinder {
   // `none`. Not const: answers are remembered for names asked again.
   std::size_t find(std::string_view name);
 
+  // The nearest reference to `name` within `bound` at index `from` or
+  // later, all before `from` being known to lie further
+  // (NearestNameSearch::find, nearestName.h). Builds the full preparation
+  // on its first use where the finder has only the given names'.
+  NearestName nearest(std::string_view name, std::int64_t bound, std::size_t from);
+
  private:
   class Search;
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, speedups::WindowForm form);
@@ -87,6 +94,7 @@ class FirstMatchFinder {
   std::unique_ptr<FullPreparation> full;    // for every name, built on first need when `given` is there
   std::unique_ptr<Search> search;
   speedups::WindowForm windowForm;
+  std::unique_ptr<NearestNameSearch> nearestSearch;  // built on the first nearest()
 };
 
 #endif

@@ -109,6 +109,23 @@ bool passes(long long distance, std::size_t nameLength, bool singlePrecision) {
   return d < product;
 }
 
+bool suggested(long long distance, std::size_t nameLength, bool singlePrecision) {
+  if (singlePrecision) {
+    const volatile float factor = 0.2675F;
+    const volatile float length = static_cast<float>(nameLength);
+    const volatile float product = length * factor;
+    const volatile float twice = 2 * product;
+    const volatile float d = static_cast<float>(distance);
+    return d < twice;
+  }
+  const volatile double factor = 0.2675;
+  const volatile double length = static_cast<double>(nameLength);
+  const volatile double product = length * factor;
+  const volatile double twice = 2 * product;
+  const volatile double d = static_cast<double>(distance);
+  return d < twice;
+}
+
 Program programNamed(std::string_view name) {
   if (name == "cardrestore") return {"cardrestore", "scrambledList.txt", "Repaired card: ", true, true};
   if (name == "cardrestore-plain")

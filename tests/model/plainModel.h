@@ -41,6 +41,27 @@ int fullTableDistance(std::string_view zeile, std::string_view spalte);
 // and the product rounded to that precision.
 bool passes(long long distance, std::size_t nameLength, bool singlePrecision);
 
+// d < 2 * (n * 0.2675), the product rounded to the precision, then doubled
+// in it: the bound of the nearest name suggested for a card.
+bool suggested(long long distance, std::size_t nameLength, bool singlePrecision);
+
+// The reference nearest to `name` among references[from..] whose distance
+// is at most `bound`: the smallest distance, the first in list order among
+// equals; {-1, -1} when there is none.
+struct Nearest {
+  long long reference = -1;
+  long long distance = -1;
+};
+template <typename List>
+Nearest nearest(std::string_view name, const List& references, long long bound, std::size_t from = 0) {
+  Nearest best;
+  for (std::size_t i = from; i < references.size(); ++i) {
+    const long long d = fullTableDistance(name, references[i]);
+    if (d <= bound && (best.reference < 0 || d < best.distance)) best = Nearest{static_cast<long long>(i), d};
+  }
+  return best;
+}
+
 // Index of the first reference that passes for `name`, or -1; `references`
 // is a vector of strings or a ReferenceList.
 template <typename List>
