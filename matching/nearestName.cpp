@@ -24,26 +24,35 @@
 //    at least 3(B + 1) bytes with n + B <= 255, firstMatch.cpp step 4):
 //    every reference within B holds a piece of the cut inside its window.
 //    The candidates of all pieces are marked in a bitmap over the
-//    references and then taken in list order, 64 at a time: the bag bound
-//    (bagBound.h) with the bound so far drops those it proves further, and
-//    the others are measured by the bounded bit-parallel distance
-//    (levenshtein.h) with the bound so far. The first at a new smallest
-//    distance becomes the answer and the bound becomes one less than it.
+//    references and then taken in list order, 64 at a time, through the
+//    bag bound (bagBound.h) with the bound so far; those it leaves go on to
+//    step 5.
 // 3. Length order, where there is no cut (as for most names once B is
-//    about twice the tolerance, when the pieces would be shorter than a
-//    gram): the distance is never below the difference of the lengths, so
+//    about twice the tolerance: pieces of B + 1 would be shorter than a
+//    gram). The distance is never below the difference of the lengths, so
 //    the references are taken by length, the name's own first, then one
 //    byte shorter and longer, and so on while that difference is within
 //    the bound so far. The references of one length lie together in the
-//    prepared order, in list order; they go through the bag bound and the
-//    bounded distance 64 at a time. Here an answer can be found before an
-//    earlier reference at the same distance, so the bound for a reference
-//    before the answer is its distance, for one after it one less.
+//    prepared order, in list order, with their class counts laid out in
+//    that order; 64 at a time go through the bag bound, without a branch
+//    per reference, and those it leaves go on to step 5.
+// 5. Measuring, in the order the references come, kLanes at a time:
+//    first the LCS bound, then the bounded bit-parallel distance
+//    (levenshtein.h). Every byte of the name that an alignment of d edits
+//    keeps is in a common subsequence, so d >= max(n, m) - LCS; for names
+//    of at most 64 bytes the LCS of kLanes references is found side by side
+//    in a few word operations a byte, and at twice the tolerance it drops
+//    most of what the bag bound leaves (those share bytes, but not in
+//    order). Each is measured with the bound it needs when its turn comes:
+//    B while nothing is found; then the best distance for a reference
+//    before the answer in the list (where a tie wins: in length order an
+//    answer can come before an earlier one at the same distance), one less
+//    for one after it.
 // 4. Lists that are not prepared for the index (fewer than 64 references),
 //    names with n + B > 255 (a reference of more than 255 bytes may then be
 //    within B) and bounds of n or more (an empty reference is within them)
 //    go through the references in list order with the length filter and
-//    the bounded distance, the bound shrinking as in step 2.
+//    the bounded distance, the bound one less than the best found.
 
 namespace {
 
@@ -51,37 +60,32 @@ constexpr std::size_t kBatch = 64;  // candidates per bag-bound batch
 
 std::size_t lengthGap(std::size_t n, std::size_t m) { return n > m ? n - m : m - n; }
 
-// The distances from a pattern of 1 to 64 bytes (masks[c]: bit i set where
-// byte i of the pattern is c; `high` the bit of its last byte, its length
-// n) to four texts at once, each exact when at most bound[l], else above
-// it. The one-word bit-parallel column step of levenshtein.cpp (Myers,
-// Hyyro), run for the four texts side by side so that their steps overlap in
-// the processor; a text that has ended keeps its column.
-void fourDistances(const std::uint64_t* masks, std::size_t n, const std::string_view* texts, std::size_t* distances) {
-  const std::uint64_t high = std::uint64_t{1} << ((n - 1) % 64);  // n is 1 to 64
-  std::uint64_t pv[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
-  std::uint64_t mv[4] = {0, 0, 0, 0};
-  std::size_t score[4] = {n, n, n, n};
+// The lengths of the longest common subsequences of a pattern of 1 to 64
+// bytes (masks[c]: bit i set where byte i of the pattern is c; n its
+// length) and kLanes texts at once, by the bit-parallel algorithm of Allison
+// and Dix ("A bit-string longest-common-subsequence algorithm", Information
+// Processing Letters 23, 1986) in Hyyro's form: V holds a 0 for each row
+// where the LCS grows, so the LCS is the number of 0s in n bits. Each text
+// byte costs four word operations; the kLanes texts are stepped side by
+// side so that their steps overlap in the processor, and a text that has
+// ended keeps its V (its U is 0).
+constexpr std::size_t kLanes = NearestNameSearch::kLanes;
+
+void laneCommonLengths(const std::uint64_t* masks, std::size_t n, const std::string_view* texts, std::size_t* lengths) {
+  const std::uint64_t rows = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  std::uint64_t v[kLanes];
+  std::fill(v, v + kLanes, rows);
   std::size_t longest = 0;
-  for (int l = 0; l < 4; ++l) longest = std::max(longest, texts[l].size());
+  for (std::size_t l = 0; l < kLanes; ++l) longest = std::max(longest, texts[l].size());
   for (std::size_t j = 0; j < longest; ++j) {
-    for (int l = 0; l < 4; ++l) {
-      const std::uint64_t active = j < texts[l].size() ? ~std::uint64_t{0} : 0;
-      const std::uint64_t eq = masks[static_cast<unsigned char>(texts[l].data()[j < texts[l].size() ? j : 0])];
-      const std::uint64_t xv = eq | mv[l];
-      const std::uint64_t xh = (((eq & pv[l]) + pv[l]) ^ pv[l]) | eq;
-      std::uint64_t ph = mv[l] | ~(xh | pv[l]);
-      std::uint64_t mh = pv[l] & xh;
-      const std::uint64_t up = (ph & high) != 0 ? 1 : 0;
-      const std::uint64_t down = (mh & high) != 0 ? 1 : 0;
-      score[l] += static_cast<std::size_t>((up - down) & active);  // up - down of -1 wraps to a decrement
-      ph = ph << 1 | 1;
-      mh <<= 1;
-      pv[l] = (active & (mh | ~(xv | ph))) | (~active & pv[l]);
-      mv[l] = (active & (ph & xv)) | (~active & mv[l]);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const bool active = j < texts[l].size();
+      const std::uint64_t eq = active ? masks[static_cast<unsigned char>(texts[l][j])] : 0;
+      const std::uint64_t u = v[l] & eq;
+      v[l] = ((v[l] + u) | (v[l] - u)) & rows;
     }
   }
-  for (int l = 0; l < 4; ++l) distances[l] = score[l];
+  for (std::size_t l = 0; l < kLanes; ++l) lengths[l] = n - static_cast<std::size_t>(speedups::popcount64(v[l]));
 }
 
 }  // namespace
@@ -176,26 +180,52 @@ void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, st
   }
 }
 
-// Steps 2 and 3 for one batch of candidates, in list order within the
-// batch: measures those the bag bound leaves, each with the bound it needs
-// (while nothing is found B; then the best distance for a reference before
-// the answer, one less for one after it), and keeps the nearest in `best`.
+// The bound a reference is measured with while `best` is the answer so
+// far: `bound` while there is none; then the best distance for a reference
+// before it in the list (a tie wins there), one less for one after it; -1
+// when nothing can be nearer.
+std::int64_t NearestNameSearch::allowedFor(std::uint32_t ref, std::size_t bound, const NearestName& best) {
+  if (best.reference == NearestName::none) return static_cast<std::int64_t>(bound);
+  return static_cast<std::int64_t>(best.distance) - (ref < best.reference ? 0 : 1);
+}
+
+// Steps 2 and 3 for the references waiting, in their order: the LCS bound
+// (names of up to 64 bytes), then the bounded distance, each with the bound
+// allowedFor() gives when its turn comes; the nearest goes into `best`.
+void NearestNameSearch::measureWaiting(std::size_t bound, NearestName& best) {
+  const std::size_t n = name.size();
+  std::size_t common[kLanes] = {};
+  const bool bounded = waitingCount == kLanes && n <= 64;
+  if (bounded) laneCommonLengths(masks.data(), n, waitingTexts, common);
+  for (std::size_t l = 0; l < waitingCount; ++l) {
+    const std::int64_t allowed = allowedFor(waiting[l], bound, best);
+    if (allowed < 0) break;
+    const std::size_t m = waitingTexts[l].size();
+    if (bounded && static_cast<std::int64_t>((n > m ? n : m) - common[l]) > allowed) continue;
+    const std::size_t d = pattern.bounded(waitingTexts[l], static_cast<std::size_t>(allowed));
+    if (d <= static_cast<std::size_t>(allowed)) best = NearestName{waiting[l], d};
+  }
+  waitingCount = 0;
+}
+
+// Queues `ref` for measuring; measures when kLanes are waiting.
+void NearestNameSearch::consider(std::uint32_t ref, std::size_t bound, NearestName& best) {
+  waiting[waitingCount] = ref;
+  waitingTexts[waitingCount] = references.bytesOf(ref);
+  if (++waitingCount == kLanes) measureWaiting(bound, best);
+}
+
+// Step 2 for one batch of candidates in list order: those the bag bound
+// leaves, queued.
 void NearestNameSearch::measureBatch(const std::uint32_t* refs, std::size_t count, std::size_t bound,
                                      NearestName& best) {
-  const bool found = best.reference != NearestName::none;
-  const std::size_t widest = found ? best.distance : bound;
-  const std::uint64_t survivors =
-      bagBoundSurvivors(refs, count, references.lengthData(), references.counts(), name.size(), ownCounts, widest);
-  for (std::uint64_t left = survivors; left != 0; left &= left - 1) {
-    const std::uint32_t ref = refs[speedups::lowestSetBit(left)];
-    const bool hasFound = best.reference != NearestName::none;
-    // Before the answer a tie wins, after it only a nearer one.
-    if (hasFound && best.distance == 0) return;
-    const std::size_t allowed = !hasFound ? bound : ref < best.reference ? best.distance : best.distance - 1;
-    const std::size_t d = pattern.bounded(references.bytesOf(ref), allowed);
-    if (d > allowed) continue;
-    best = NearestName{ref, d};
-  }
+  const std::int64_t widest =
+      best.reference == NearestName::none ? static_cast<std::int64_t>(bound) : static_cast<std::int64_t>(best.distance);
+  if (widest < 0) return;
+  const std::uint64_t survivors = bagBoundSurvivors(refs, count, references.lengthData(), references.counts(),
+                                                    name.size(), ownCounts, static_cast<std::size_t>(widest));
+  for (std::uint64_t left = survivors; left != 0; left &= left - 1)
+    consider(refs[speedups::lowestSetBit(left)], bound, best);
 }
 
 // Step 2.
@@ -220,6 +250,7 @@ NearestName NearestNameSearch::searchIndex(std::size_t bound, std::size_t from, 
     marked[w] = 0;
   }
   if (size != 0) measureBatch(batch, size, bound, best);
+  measureWaiting(bound, best);
   markedWords.clear();
   return best;
 }
@@ -229,45 +260,27 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
   const IndexedNames laidOut = references.names();
   const std::size_t n = name.size();
   NearestName best;
-  // The bound a reference is measured with, or nothing to measure (-1).
-  const auto allowedFor = [&](std::uint32_t ref) -> std::int64_t {
-    if (best.reference == NearestName::none) return static_cast<std::int64_t>(bound);
-    return static_cast<std::int64_t>(best.distance) - (ref < best.reference ? 0 : 1);
-  };
-  const auto take = [&](std::uint32_t ref, std::size_t d) {
-    const std::int64_t allowed = allowedFor(ref);
-    if (allowed >= 0 && d <= static_cast<std::size_t>(allowed)) best = NearestName{ref, d};
-  };
-  std::uint32_t waiting[4];
-  std::string_view texts[4];
-  std::size_t waitingCount = 0;
-  const auto measureWaiting = [&]() {
-    if (waitingCount == 4) {
-      std::size_t d[4];
-      fourDistances(masks.data(), n, texts, d);
-      for (std::size_t l = 0; l < 4; ++l) take(waiting[l], d[l]);
-    } else {
-      for (std::size_t l = 0; l < waitingCount; ++l) {
-        const std::int64_t allowed = allowedFor(waiting[l]);
-        if (allowed >= 0) take(waiting[l], pattern.bounded(texts[l], static_cast<std::size_t>(allowed)));
-      }
-    }
-    waitingCount = 0;
-  };
+  // The references of m bytes, 64 at a time: a mask of those the bag bound
+  // leaves (without a branch per reference), then those queued in order.
   const auto scanLength = [&](std::size_t m) {
     const std::size_t longer = n > m ? n : m;
-    for (std::uint32_t at = laidOut.lengthStarts[m]; at < laidOut.lengthStarts[m + 1]; ++at) {
+    const std::uint32_t end = laidOut.lengthStarts[m + 1];
+    for (std::uint32_t at = laidOut.lengthStarts[m]; at < end; at += 64) {
       const std::int64_t widest = best.reference == NearestName::none ? static_cast<std::int64_t>(bound)
                                                                       : static_cast<std::int64_t>(best.distance);
       if (widest < 0) break;
-      if (static_cast<std::int64_t>(longer - sharedBytes(ownCounts, orderedCounts[at])) > widest) continue;
-      const std::uint32_t ref = laidOut.order[at];
-      if (ref < from) continue;
-      waiting[waitingCount] = ref;
-      texts[waitingCount] = references.bytesOf(ref);
-      if (++waitingCount == 4 || n > 64) measureWaiting();
+      // At least this many bytes shared, or the bag bound proves it further.
+      const std::size_t least = longer - static_cast<std::size_t>(widest);
+      const std::size_t count = std::min<std::size_t>(64, end - at);
+      std::uint64_t left = 0;
+      for (std::size_t c = 0; c < count; ++c)
+        left |= static_cast<std::uint64_t>(sharedBytes(ownCounts, orderedCounts[at + c]) >= least) << c;
+      for (; left != 0; left &= left - 1) {
+        const std::uint32_t ref = laidOut.order[at + static_cast<std::size_t>(speedups::lowestSetBit(left))];
+        if (ref >= from) consider(ref, bound, best);
+      }
     }
-    measureWaiting();
+    measureWaiting(bound, best);
   };
   for (std::size_t gap = 0;; ++gap) {
     const std::size_t within = best.reference == NearestName::none ? bound : best.distance;

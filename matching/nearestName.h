@@ -36,6 +36,9 @@ struct NearestName {
 // finder's form of the window test.
 class NearestNameSearch {
  public:
+  // References measured side by side (nearestName.cpp).
+  static constexpr std::size_t kLanes = 8;
+
   NearestNameSearch(const PreparedReferences& prepared, const FullPreparation& fullPreparation,
                     speedups::WindowForm form);
 
@@ -53,6 +56,9 @@ class NearestNameSearch {
   void layOutCounts();
   void markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound, std::size_t from);
   void measureBatch(const std::uint32_t* refs, std::size_t count, std::size_t bound, NearestName& best);
+  void consider(std::uint32_t ref, std::size_t bound, NearestName& best);
+  void measureWaiting(std::size_t bound, NearestName& best);
+  static std::int64_t allowedFor(std::uint32_t ref, std::size_t bound, const NearestName& best);
 
   const PreparedReferences& references;
   const FullPreparation& full;
@@ -71,6 +77,10 @@ class NearestNameSearch {
   std::vector<std::uint64_t> marked;
   std::vector<std::uint32_t> markedWords;
   std::vector<std::uint32_t> listed;
+  // Up to kLanes references waiting to be measured, with their bytes.
+  std::uint32_t waiting[kLanes] = {};
+  std::string_view waitingTexts[kLanes];
+  std::size_t waitingCount = 0;
   // The class counts of the references in the prepared order (by length,
   // then index), laid out on the first search by length.
   std::vector<PackedClassCounts> orderedCounts;
