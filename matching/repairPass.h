@@ -25,13 +25,12 @@
 // for a repaired card it runs before the copy is appended. `cards` and
 // `references` are not changed. `onProgress(done)` runs with the number of
 // cards looked up so far, after every 4,096 cards and once at the end of the
-// lookups (the web page's progress bar).
+// lookups (the web page's progress bar). `finder` answers for `references`
+// with the tolerance, prepared for the names of `cards` (the form below
+// makes it); onCard may ask it more, such as the nearest names.
 template <typename OnCard, typename OnProgress>
-void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
+void repairCards(FirstMatchFinder& finder, const CardList& cards, const ReferenceList& references, CardList& repaired,
                  OnCard&& onCard, OnProgress&& onProgress) {
-  FirstMatchFinder finder(
-      references, tolerance, cards, [](const CardView& card) { return card.name; },
-      FirstMatchFinder::choicesFor(cards.size(), references.size()));
   // The answers first, as 32-bit indices, so that the repaired cards' room
   // is known and taken at once: growing by doubling would hold the old and
   // the new buffer together. (A list too long for 32-bit indices takes the
@@ -63,6 +62,15 @@ void repairCards(const CardList& cards, const ReferenceList& references, Toleran
   for (std::size_t c = 0; c < matches.size(); ++c) {
     report(c, cards[c], matches[c] == FirstMatchFinder::none32 ? FirstMatchFinder::none : matches[c]);
   }
+}
+
+template <typename OnCard, typename OnProgress>
+void repairCards(const CardList& cards, const ReferenceList& references, Tolerance tolerance, CardList& repaired,
+                 OnCard&& onCard, OnProgress&& onProgress) {
+  FirstMatchFinder finder(
+      references, tolerance, cards, [](const CardView& card) { return card.name; },
+      FirstMatchFinder::choicesFor(cards.size(), references.size()));
+  repairCards(finder, cards, references, repaired, onCard, onProgress);
 }
 
 template <typename OnCard>

@@ -1,6 +1,7 @@
 #include "repair/cardRepair.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "cards/swappedLists.h"
@@ -40,6 +41,24 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
   out.counts.cards = cardList.lines;
   const CardList& cards = cardList.cards;
   const ReferenceList& names = references.names;
+  FirstMatchFinder finder(
+      names, rules.tolerance, cards, [](const CardView& card) { return card.name; },
+      FirstMatchFinder::choicesFor(cards.size(), names.size()));
+  // The suggestion of a name depends on the name alone (its bound and where
+  // the search starts follow from its first passing reference).
+  std::unordered_map<std::string_view, NearestName> suggestions;
+  const auto suggest = [&](CardChange& change, std::string_view name) {
+    auto known = suggestions.find(name);
+    if (known == suggestions.end()) {
+      const bool found = change.reference != CardChange::unmatched;
+      const NearestName nearest = found ? finder.nearest(name, change.distance - 1, change.reference + 1)
+                                        : finder.nearest(name, suggestionBound(rules.tolerance, name.size()), 0);
+      known = suggestions.emplace(name, nearest).first;
+    }
+    if (known->second.reference == NearestName::none) return;
+    change.nearest = known->second.reference;
+    change.nearestDistance = static_cast<std::int64_t>(known->second.distance);
+  };
   const auto onCard = [&](std::size_t index, const CardView& read, std::size_t match) {
     const bool found = match != FirstMatchFinder::none;
     ++(found ? out.counts.repaired : out.counts.unmatched);
@@ -54,9 +73,10 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
       // below a quarter of the name's length.
       change.distance = levenshteinDistance(read.name, names[match]);
     }
+    suggest(change, read.name);
     out.changes.push_back(change);
   };
-  repairCards(cards, names, rules.tolerance, out.repaired, onCard, [&](std::size_t done) {
+  repairCards(finder, cards, names, out.repaired, onCard, [&](std::size_t done) {
     if (onProgress) onProgress(done, cards.size());
   });
   if (auto warning = swappedListsWarning(cards, names, out.repaired.size(), rules.cardListName, rules.referenceName)) {

@@ -83,6 +83,12 @@ struct CardChange {
   std::size_t reference = unmatched;  // the index of its new name in the reference list
   std::int64_t distance = -1;         // from the name as read to the new name; -1 when unmatched
   std::int64_t largestPassing = -1;   // the largest distance the name's length allows; -1 for an empty name
+  // The suggestion (matching/nearestName.h): for an unmatched card the
+  // reference nearest to its name within twice its tolerance
+  // (suggestionBound), for a repaired one the nearest if strictly nearer
+  // than its new name; `unmatched` and -1 when there is none.
+  std::size_t nearest = unmatched;
+  std::int64_t nearestDistance = -1;
 };
 
 struct RepairCounts {

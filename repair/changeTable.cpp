@@ -30,7 +30,8 @@ std::string escapeName(std::string_view name) {
 void printChangeTable(const CardList& cards, const ReferenceList& references, const std::vector<CardChange>& changes,
                       const std::function<void(std::string_view lines)>& print) {
   constexpr std::size_t kPiece = std::size_t{64} * 1024;
-  std::string pending("line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n");
+  std::string pending(
+      "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n");
   const auto flush = [&] {
     pending.pop_back();  // print ends the last line
     print(pending);
@@ -51,6 +52,14 @@ void printChangeTable(const CardList& cards, const ReferenceList& references, co
     }
     pending += '\t';
     pending += change.largestPassing < 0 ? "-" : std::to_string(change.largestPassing);
+    pending += '\t';
+    if (change.nearest != CardChange::unmatched) {
+      pending += escapeName(references[change.nearest]);
+      pending += '\t';
+      pending += std::to_string(change.nearestDistance);
+    } else {
+      pending += "\t-";
+    }
     pending += '\n';
     if (pending.size() >= kPiece) flush();
   }

@@ -10,14 +10,18 @@
 
 // The table that --changes prints on standard output in place of the usual
 // console lines: tab-separated, a header line
-//   line  status  name as read  new name  distance  largest passing
+//   line  status  name as read  new name  distance  largest passing  nearest name  nearest distance
 // then one row per card, in list order, whose name the repair changed
 // ("repaired", with the distance to the new name) or that no reference name
 // passes ("unmatched", an empty new name and "-" as distance): the rows of
-// RepairResults::changes, of the card list `cards` against `references`. A card whose first passing name is its own is
-// not listed. "line" is the card's line in the card-list file, counted from 1; "largest passing" the largest distance
-// that the tolerance allows for the name's length, "-" for an empty name, which nothing passes. Names are written by
-// escapeName(), so that every row has six fields.
+// RepairResults::changes, of the card list `cards` against `references`. A
+// card whose first passing name is its own is not listed. "line" is the
+// card's line in the card-list file, counted from 1; "largest passing" the
+// largest distance that the tolerance allows for the name's length, "-" for
+// an empty name, which nothing passes. The last two are the suggestion of
+// CardChange (nearest name and its distance), empty and "-" where there is
+// none. Names are written by escapeName(), so that every row has eight
+// fields, the first six as before the suggestion was added.
 //
 // Gives the table to `print(lines)` in pieces of whole lines of about
 // 64 KiB, not line by line; each line of a piece but the last ends in '\n',

@@ -40,8 +40,9 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
     std::string row400;
   };
   const Case cases[] = {
-      {0.2675F, "4\trepaired\t" + name400 + "\t" + at107 + "\t107\t107\n"},
-      {0.2675, "4\tunmatched\t" + name400 + "\t\t-\t106\n"},
+      {0.2675F, "4\trepaired\t" + name400 + "\t" + at107 + "\t107\t107\t\t-\n"},
+      // Twice the tolerance of 400 bytes in double precision is below 214.
+      {0.2675, "4\tunmatched\t" + name400 + "\t\t-\t106\t" + at107 + "\t107\n"},
   };
   for (const Case& c : cases) {
     RepairRules rules(c.tolerance);
@@ -55,12 +56,36 @@ TEST(ChangeTable, ListsChangedAndUnmatchedCardsByLine) {
       printed += '\n';
     });
     EXPECT_EQ(
-        "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n"
-        "1\trepaired\tLanterm\tLantern\t1\t1\n"
-        "3\tunmatched\t\t\t-\t-\n" +
+        "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n"
+        "1\trepaired\tLanterm\tLantern\t1\t1\t\t-\n"
+        "3\tunmatched\t\t\t-\t-\t\t-\n" +
             c.row400,
         printed);
   }
+}
+
+// The suggestion: for an unmatched card the nearest name within twice its
+// tolerance, escaped as the other names; for a repaired one a name strictly
+// nearer than its new one (an identical later name), not one as near.
+TEST(ChangeTable, SuggestsTheNearestName) {
+  RepairRules rules(0.2675F);
+  rules.report = RepairReport::changeTable;
+  const ReferenceListRead references(
+      "Ironbark Sentinel\nIronbark Sentinels\nQuarry\tTroll\nSunspire Cleric\nSunspire Clerid\n", rules);
+  const CardListRead cards("Ironbark Sentinels\nQaurry\tTrlol\nSunspire Clerix\nXanthor the Unlisted\n", rules);
+  const RepairResults repair = repairCardLists(cards, references, rules);
+  std::string printed;
+  printChangeTable(cards.cards, references.names, repair.changes, [&](std::string_view lines) {
+    printed.append(lines);
+    printed += '\n';
+  });
+  EXPECT_EQ(
+      "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n"
+      "1\trepaired\tIronbark Sentinels\tIronbark Sentinel\t1\t4\tIronbark Sentinels\t0\n"
+      "2\tunmatched\tQaurry\\tTrlol\t\t-\t3\tQuarry\\tTroll\t4\n"
+      "3\trepaired\tSunspire Clerix\tSunspire Cleric\t1\t4\t\t-\n"
+      "4\tunmatched\tXanthor the Unlisted\t\t-\t5\t\t-\n",
+      printed);
 }
 
 // A long table goes out in pieces of whole lines of about 64 KiB, the

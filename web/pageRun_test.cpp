@@ -19,7 +19,8 @@ TEST(RunForPage, GivesTheProgramsBytesByEachRuleAndLineEnd) {
     std::vector<std::string> warnings;
     std::size_t repairedCount;
   };
-  const std::string header = "line\tstatus\tname as read\tnew name\tdistance\tlargest passing";
+  const std::string header =
+      "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance";
   const std::string bom = "my cards.txt starts with a UTF-8 byte-order mark; its three bytes are kept as the start of "
                           "the first name (README: \"Byte-order mark\")";
   const std::string crLf = " has Windows (CR LF) line ends; each CR is kept as part of its line (README: \"Line ends\")";
@@ -28,14 +29,15 @@ TEST(RunForPage, GivesTheProgramsBytesByEachRuleAndLineEnd) {
       // and "Lanterm" is two edits from "Lantern\r".
       {false, false, "Lantern\r||||\n",
        "\xEF\xBB\xBFXyzzy|{1}|1|Artifact|1\r\nImp|{B}|1|Instant|1\r\nLantern||||\nLanterm||||\n",
-       header + "\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\n2\tunmatched\tImp\t\t-\t0\n"
-                "3\trepaired\tLantern\tLantern\\r\t1\t1\n4\tunmatched\tLanterm\t\t-\t1\n",
+       header + "\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\t\t-\n2\tunmatched\tImp\t\t-\t0\tImp\\r\t1\n"
+                "3\trepaired\tLantern\tLantern\\r\t1\t1\t\t-\n4\tunmatched\tLanterm\t\t-\t1\tLantern\\r\t2\n",
        {bom, "my cards.txt" + crLf, "names" + crLf}, 1},
       // Windows: CR LF ends a line, and every line written ends in CR LF,
       // the table's too; cards repaired to their own name are not listed.
       {true, true, "Imp|{B}|1|Instant|1\r\nLantern||||\r\nLantern||||\r\n",
        "\xEF\xBB\xBFXyzzy|{1}|1|Artifact|1\r\nImp|{B}|1|Instant|1\r\nLantern||||\r\nLanterm||||\r\n",
-       header + "\r\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\r\n4\trepaired\tLanterm\tLantern\t1\t1\r\n", {bom}, 3},
+       header + "\r\n1\tunmatched\t\xEF\xBB\xBFXyzzy\t\t-\t2\t\t-\r\n4\trepaired\tLanterm\tLantern\t1\t1\t\t-\r\n", {bom},
+       3},
   };
   for (const Case& c : cases) {
     PageRules rules;

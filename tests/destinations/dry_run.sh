@@ -39,9 +39,9 @@ printf 'Emberclaw Drkae|{3}{R}{R}|5|Creature|2\nThornwood Archer|{1}{G}|2|Creatu
   >"$run/scrambled.txt"
 printf 'Emberclaw Drake\nGloomfen Witch\n' >"$run/reference.txt"
 console_text 3 "Emberclaw Drake" "Gloomfen Witch" >"$want/lines"
-printf 'line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n%s\n%s\n%s\n' \
-  $'1\trepaired\tEmberclaw Drkae\tEmberclaw Drake\t2\t4' $'2\tunmatched\tThornwood Archer\t\t-\t4' \
-  $'3\trepaired\tGloomfen Wtch\tGloomfen Witch\t1\t3' >"$want/table"
+printf 'line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n%s\n%s\n%s\n' \
+  $'1\trepaired\tEmberclaw Drkae\tEmberclaw Drake\t2\t4\t\t-' $'2\tunmatched\tThornwood Archer\t\t-\t4\t\t-' \
+  $'3\trepaired\tGloomfen Wtch\tGloomfen Witch\t1\t3\t\t-' >"$want/table"
 : >"$want/empty"
 mkdir "$work/elsewhere"
 

@@ -170,7 +170,7 @@ mkdir -p "$top/lists"
 printf 'Lanterm|3|1|Artifact|2\nLantern|1|1|Artifact|1\nXyz|a\n' >"$top/lists/scrambled.txt"
 printf 'Lantern\n' >"$top/lists/reference.txt"
 console_text 3 Lantern Lantern | as_printed >"$want/lines"
-printf 'line\tstatus\tname as read\tnew name\tdistance\tlargest passing\n1\trepaired\tLanterm\tLantern\t1\t1\n3\tunmatched\tXyz\t\t-\t0\n' |
+printf 'line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n1\trepaired\tLanterm\tLantern\t1\t1\t\t-\n3\tunmatched\tXyz\t\t-\t0\t\t-\n' |
   as_printed >"$want/table"
 printf 'Lantern|3|1|Artifact|2\nLantern|1|1|Artifact|1\n' | as_printed >"$want/repairedCards.txt"
 printf 'Lanterm|3|1|Artifact|2\nLantern|1|1|Artifact|1\nXyz|a|||\n' | as_printed >"$want/$echo_file"

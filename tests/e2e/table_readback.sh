@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Reads the table of --changes back with a reader that a user would use and
-# checks that every row comes back as the six fields written, byte for byte,
+# checks that every row comes back as the eight fields written, byte for byte,
 # and that the names, unescaped, are the names of the card list:
 #
 #   table_readback.sh READER -- COMMAND [ARG...]
@@ -43,7 +43,7 @@ for case in changes-quotes changes-escapes changes-spreadsheet; do
   # The fields as the reader gives them, one NUL-separated row a line.
   case $reader in
     awk)
-      LC_ALL=C awk -F'\t' '{ if (NF != 6) printf "row %d: %d fields\n", NR, NF > "/dev/stderr";
+      LC_ALL=C awk -F'\t' '{ if (NF != 8) printf "row %d: %d fields\n", NR, NF > "/dev/stderr";
         for (i = 1; i <= NF; i++) printf "%s%s", $i, (i < NF ? "\037" : "\n") }' "$work/$case.tsv" >"$work/$case.read" ;;
     python-csv)
       python3 -c 'import csv, sys
@@ -53,10 +53,10 @@ with open(sys.argv[1], newline="", encoding="latin-1") as f:
     libreoffice)
       cp "$work/$case.tsv" "$work/$case-table.tsv"
       # Tab-separated, '"' as text delimiter, UTF-8, from the first line,
-      # the six columns of the type Text (column/format pairs, 2 is Text:
+      # the eight columns of the type Text (column/format pairs, 2 is Text:
       # the Column type "Text" of the Text Import dialog); the export the
       # same, and Python's csv reads it back.
-      HOME=$work timeout 120 soffice --headless --infilter=CSV:9,34,76,1,1/2/2/2/3/2/4/2/5/2/6/2 \
+      HOME=$work timeout 120 soffice --headless --infilter=CSV:9,34,76,1,1/2/2/2/3/2/4/2/5/2/6/2/7/2/8/2 \
         --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76,1' --outdir "$work/out" "$work/$case-table.tsv" >/dev/null 2>&1
       [[ -f $work/out/$case-table.csv ]] || { echo "--- $case: soffice wrote no csv"; failed=1; continue; }
       python3 -c 'import csv, sys
@@ -75,7 +75,7 @@ written = [line.split(b"\t") for line in lines[:-1]]
 got = [row.split(b"\x1f") for row in open(read, "rb").read().split(b"\n")[:-1]]
 bad = 0
 for number, (w, g) in enumerate(zip(written, got), 1):
-    if len(w) != 6 or w != g:
+    if len(w) != 8 or w != g:
         print(f"--- {case}, {reader}: row {number} written {w!r} ({len(w)} fields), read {g!r} ({len(g)} fields)")
         bad += 1
 if len(got) != len(written):
@@ -100,10 +100,10 @@ def unescape(field):
 
 names = [line.split(b"\0")[0].lstrip(b"|").split(b"|")[0] for line in open(scrambled, "rb").read().split(b"\n")]
 for row in written[1:]:
-    if len(row) == 6 and unescape(row[2]) != names[int(row[0]) - 1]:
+    if len(row) == 8 and unescape(row[2]) != names[int(row[0]) - 1]:
         print(f"--- {case}: row of line {row[0]} names {unescape(row[2])!r}, the card list {names[int(row[0]) - 1]!r}")
         bad += 1
-    if len(row) == 6 and b'"' in row[2].replace(b'\\"', b""):
+    if len(row) == 8 and b'"' in row[2].replace(b'\\"', b""):
         print(f"--- {case}: a quote mark in row {row[0]} is not escaped")
         bad += 1
 sys.exit(1 if bad else 0)

@@ -5,7 +5,8 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const TABLE_PAGE_ROWS = 500;  // rows of the table shown at once
-  const COLUMNS = ["line", "status", "name as read", "new name", "distance", "largest passing"];
+  const COLUMNS = ["line", "status", "name as read", "new name", "distance", "largest passing", "nearest name",
+    "nearest distance"];
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], { type: "text/javascript" }));
   const files = { card: null, reference: null };
   let worker = null;
@@ -273,6 +274,11 @@
       const fields = line.split("\t");
       const row = body.insertRow();
       row.className = fields[1];
+      // A repair with a nearer name later in the list is worth a second look.
+      if (fields[1] === "repaired" && fields[7] !== undefined && fields[7] !== "-") {
+        row.classList.add("nearer");
+        row.title = "A reference name nearer than the new name comes later in reference.txt";
+      }
       fields.forEach((field, i) => {
         const cell = row.insertCell();
         cell.textContent = nameColumns.includes(i) ? showName(field) : field;
