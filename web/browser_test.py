@@ -463,7 +463,7 @@ try:
             m.group(1) if len(m.group(1)) == 1 else chr(0x2421 if m.group(1) == "x7F" else 0x2400 + int(m.group(1)[1:], 16))),
             field)
     tsv = expected(escapes, "stdout")
-    check("names shown as they are", [[shown(f) if i in (2, 3) else f for i, f in enumerate(line.split("\t"))]
+    check("names shown as they are", [[shown(f) if i in (2, 3, 6) else f for i, f in enumerate(line.split("\t"))]
                                       for line in tsv.decode().splitlines()[1:]], table_rows())
     check("a backslash, a quote, a tab and a bell as shown", True, all(
         any(mark in cell for row in table_rows() for cell in row) for mark in ("Back\\slash", "\u2409", "\u2407")))
@@ -471,7 +471,8 @@ try:
     quotes = os.path.join(cases, "changes-quotes")
     give(os.path.join(quotes, "input", "scrambled.txt"), os.path.join(quotes, "input", "reference.txt"))
     repair()
-    check("a quote shown as a quote", ["1", "repaired", '"Quoted" Lanterm', '"Quoted" Lantern', "1", "4"], table_rows()[0])
+    check("a quote shown as a quote", ["1", "repaired", '"Quoted" Lanterm', '"Quoted" Lantern', "1", "4", "", "-"],
+          table_rows()[0])
 
     # 5d. The sample again: the cards already spelt right counted, the live
     # region's summary, a search by name, aligned columns; a dropped file
