@@ -448,8 +448,10 @@ try:
             return [document.getElementById('results').hidden,
                     [...document.querySelectorAll('.counts dd')].map((d) => d.textContent),
                     document.querySelectorAll('#changes tbody tr').length,
-                    [...document.querySelectorAll('a')].filter((a) => a.href.startsWith('blob:')).length];""")
-        check(f"{what}: no result left (hidden, counts, rows, blob links)", [True, ["", "", "", ""], 0, 0], left)
+                    [...document.querySelectorAll('a')].filter((a) => a.href.startsWith('blob:')).length,
+                    document.getElementById('progress').value, document.getElementById('progress-text').textContent];""")
+        check(f"{what}: no result left (hidden, counts, rows, blob links, progress bar and its text)",
+              [True, ["", "", "", ""], 0, 0, 0, ""], left)
 
     # 5c. Names as they are: a quote as a quote, a backslash as itself, a
     # control byte as its visible mark (Unicode's control pictures); the

@@ -49,7 +49,7 @@
   // give the previous run's bytes for the new choices.
   function inputsChanged() {
     clearResults();
-    $("progress-text").textContent = "";
+    showProgress(0, 0);  // a full bar would read as a repair done
   }
 
   for (const which of ["card", "reference"]) {
