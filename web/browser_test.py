@@ -20,9 +20,10 @@ the search by name, the jump to a page, aligned columns, a dropped file
 shown in its input, Cancel not shown as an error, the results brought
 into view on a phone; the CR LF warning in the page's words, with what
 Windows line ends give; dark mode; and that no request left the page.
-It takes the screenshots desktop.png and phone.png of the sample's
-result. A worker that finds no WebAssembly SIMD must run the portable
-engine to the same result, and a page without WebAssembly must say that
+It takes the screenshots of the sample's result: desktop.png, the
+whole page, and phone.png, a phone's screen as the repair ends. A worker
+that finds no WebAssembly SIMD must run the portable engine to the same
+result, and a page without WebAssembly must say that
 the browser is too old. SMALL_PAGE, a page whose engine may take only 64
 MiB, must say that a large list is too large.
 
@@ -426,8 +427,22 @@ try:
         return [...document.querySelectorAll('input, select, button')].filter((e) =>
             !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim()).map((e) => e.id);""")
     check("controls without a label", [], unlabelled)
-    for name, width, scale, mobile in (("desktop", 1280, 1, False), ("phone", 390, 2, True)):
-        full_page_screenshot(os.path.join(shots, f"{name}.png"), name, width, scale, mobile)
+    full_page_screenshot(os.path.join(shots, "desktop.png"), "desktop", 1280, 1, False)
+    # On a phone the whole page must fit its width too; the README's picture
+    # is what the phone's screen shows as the repair ends: the results,
+    # brought into view by the page.
+    full_page_screenshot(os.path.join(work, "phone-whole.png"), "phone", 390, 2, True)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 2,
+                                                                   "mobile": True})
+    give(sample_cards, sample_references)
+    repair()
+    in_view = driver.execute_script("""
+        const top = document.getElementById('results').getBoundingClientRect().top;
+        return [window.scrollY > 0, top >= 0 && top < window.innerHeight / 4];""")
+    check("phone: the results scrolled into view at the top of the screen", [True, True], in_view)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    phone_png = write(os.path.join(shots, "phone.png"), base64.b64decode(shot["data"]))
+    check("phone.png: its size in pixels", (780, 1688), struct.unpack(">II", read(phone_png)[16:24]))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
     background = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
