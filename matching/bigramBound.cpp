@@ -5,20 +5,46 @@
 void BigramBound::reset(std::string_view next) {
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     const std::uint16_t key = keyAt(name.data() + i);
-    counts[key] = 0;
+    if (wide)
+      wideCounts[key] = 0;
+    else
+      counts[key] = 0;
     present[key >> 6] = 0;
   }
-  held = next.size() <= kLongestName;
-  name.assign(held ? next : std::string_view());
+  wide = next.size() > kNarrowCounts;
+  if (wide && wideCounts.empty()) wideCounts.assign(counts.size(), 0);
+  name.assign(next);
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     const std::uint16_t key = keyAt(name.data() + i);
-    ++counts[key];
+    if (wide)
+      ++wideCounts[key];
+    else
+      ++counts[key];
     present[key >> 6] |= std::uint64_t{1} << (key & 63);
   }
 }
 
+// The multiset count of kept[0, inName) taken from the name's counts `at`,
+// or less than `needed` where the walk stops early. Each one shared moves
+// to the front of `kept` (never past where it is read), so that the counts
+// are given back after. The walk stops once even the rest all shared
+// would not reach `needed`.
+template <typename Count>
+std::size_t BigramBound::sharedUpTo(Count* at, std::uint16_t* kept, std::size_t inName, std::size_t needed) {
+  std::size_t shared = 0;
+  for (std::size_t s = 0; s < inName && shared + (inName - s) >= needed; ++s) {
+    const std::uint16_t key = kept[s];
+    const Count left = at[key];
+    const Count hit = left != 0 ? 1 : 0;
+    at[key] = static_cast<Count>(left - hit);
+    kept[shared] = key;
+    shared += hit;
+  }
+  for (std::size_t s = 0; s < shared; ++s) ++at[kept[s]];
+  return shared;
+}
+
 bool BigramBound::exceeds(std::string_view text, std::size_t bound) {
-  if (!held) return false;
   const std::size_t longer = std::max(name.size(), text.size());
   // At least `needed` bigrams are shared when the distance is at most bound.
   if (longer < 2 || longer - 1 <= 2 * bound) return false;
@@ -36,20 +62,8 @@ bool BigramBound::exceeds(std::string_view text, std::size_t bound) {
     inName += static_cast<std::size_t>(bits[key >> 6] >> (key & 63) & 1);
   }
   if (inName < needed) return true;
-  // Those taken from the name's counts, as multisets; each one shared
-  // moves to the front of `kept` (never past where it is read), so that
-  // the counts are given back after. The walk stops once even the rest
-  // all shared would not reach `needed`.
-  std::size_t shared = 0;
-  std::uint16_t* const at = counts.data();
-  for (std::size_t s = 0; s < inName && shared + (inName - s) >= needed; ++s) {
-    const std::uint16_t key = kept[s];
-    const std::uint16_t left = at[key];
-    const std::size_t hit = left != 0 ? 1 : 0;
-    at[key] = static_cast<std::uint16_t>(left - hit);
-    kept[shared] = key;
-    shared += hit;
-  }
-  for (std::size_t s = 0; s < shared; ++s) ++at[kept[s]];
+  // Those taken from the name's counts, as multisets.
+  const std::size_t shared = wide ? sharedUpTo(wideCounts.data(), kept, inName, needed)
+                                  : sharedUpTo(counts.data(), kept, inName, needed);
   return shared < needed;
 }

@@ -30,9 +30,10 @@
 // finds from the counts, then giving it back.
 class BigramBound {
  public:
-  // Names longer than this are not held (their counts would not fit), and
-  // exceeds() proves nothing for them.
-  static constexpr std::size_t kLongestName = 65535;
+  // Names up to this many bytes keep their counts in 16 bits (a table of
+  // 128 KiB); a longer one in 32 bits, in a second table made when the
+  // first such name comes.
+  static constexpr std::size_t kNarrowCounts = 65535;
 
   BigramBound() : counts(std::size_t{1} << 16, 0), present(std::size_t{1} << 10, 0) {}
 
@@ -47,12 +48,15 @@ class BigramBound {
   static std::uint16_t keyAt(const char* at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) << 8 | static_cast<unsigned char>(at[1]));
   }
+  template <typename Count>
+  static std::size_t sharedUpTo(Count* at, std::uint16_t* kept, std::size_t inName, std::size_t needed);
 
-  std::vector<std::uint16_t> counts;   // by bigram, the name's
+  std::vector<std::uint16_t> counts;      // by bigram, the name's (names up to kNarrowCounts bytes)
+  std::vector<std::uint32_t> wideCounts;  // the same for a longer name
+  bool wide = false;                      // the name's counts are in wideCounts
   std::vector<std::uint64_t> present;  // a bit by bigram, set where counts is not 0
   std::vector<std::uint16_t> taken;    // work space of one test: the text's bigrams the name holds
   std::string name;
-  bool held = false;
 };
 
 #endif

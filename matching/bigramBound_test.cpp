@@ -71,11 +71,14 @@ TEST(BigramBound, IsThePlainCountAndNeverExceedsTheDistance) {
   }
 }
 
-TEST(BigramBound, ProvesNothingForANameTooLongToHold) {
+TEST(BigramBound, CountsPast16Bits) {
+  // One bigram held 69,999 times: the counts must not wrap.
   BigramBound bound;
-  const std::string name(BigramBound::kLongestName + 1, 'a');
+  const std::string name(70000, 'a');
   bound.reset(name);
-  EXPECT_FALSE(bound.exceeds("b", 0));
+  EXPECT_FALSE(bound.exceeds(name, 0));                     // distance 0
+  EXPECT_TRUE(bound.exceeds(std::string(40000, 'a'), 10000));  // distance 30,000
+  EXPECT_FALSE(bound.exceeds(std::string(40000, 'a'), 30000));
   bound.reset("ab");
   EXPECT_TRUE(bound.exceeds("xy", 0));
   EXPECT_FALSE(bound.exceeds("ab", 0));
