@@ -1,6 +1,7 @@
 #include "cards/cardList.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "cards/cardLine.h"
@@ -40,7 +41,12 @@ std::size_t takeLength(const char*& at) {
 CardView CardList::operator[](std::size_t i) const {
   const Span& span = spans[i];
   const char* at = bytes.data() + span.start;
-  if ((span.size & kFields) == 0) return splitCardLine(std::string_view(at, span.size));
+  if ((span.size & kUnsplit) != 0) return splitCardLine(std::string_view(at, span.size & ~kUnsplit));
+  if ((span.size & kFields) == 0) {
+    const FieldSpans& f = fieldSpans[i];
+    const auto field = [&](int k) { return std::string_view(at + f.begin[k], f.end[k] - f.begin[k]); };
+    return CardView{field(0), field(1), field(2), field(3), field(4)};
+  }
   std::string_view fields[5];
   for (std::string_view& field : fields) {
     const std::size_t length = takeLength(at);
@@ -52,17 +58,37 @@ CardView CardList::operator[](std::size_t i) const {
 
 void CardList::reserve(std::size_t cards, std::size_t moreBytes) {
   spans.reserve(spans.size() + cards);
+  fieldSpans.reserve(fieldSpans.size() + cards);
   bytes.reserve(bytes.size() + moreBytes);
 }
 
 std::size_t CardList::appendLines(std::string text, bool crLfIsLineEnd) {
   // Room for every line at once (a line end more than lines at most):
   // growing by doubling would hold the old and the new array together.
-  spans.reserve(spans.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  spans.reserve(spans.size() + lines);
+  fieldSpans.reserve(fieldSpans.size() + lines);
   const std::size_t base = bytes.size();
   const std::size_t before = spans.size();
   forEachLine(text, crLfIsLineEnd, [&](std::string_view line) {
-    spans.push_back(Span{base + static_cast<std::size_t>(line.data() - text.data()), line.size()});
+    const std::uint64_t start = base + static_cast<std::size_t>(line.data() - text.data());
+    FieldSpans f{};
+    if (line.size() > std::numeric_limits<std::uint32_t>::max()) {
+      spans.push_back(Span{start, line.size() | kUnsplit});
+      fieldSpans.push_back(f);
+      return;
+    }
+    // The one split of the line: its fields as offsets from its start (an
+    // empty field is [0, 0)).
+    const CardView card = splitCardLine(line);
+    const std::string_view fields[5] = {card.name, card.mana, card.cmc, card.type, card.count};
+    for (int k = 0; k < 5; ++k) {
+      if (fields[k].empty()) continue;
+      f.begin[k] = static_cast<std::uint32_t>(fields[k].data() - line.data());
+      f.end[k] = static_cast<std::uint32_t>(f.begin[k] + fields[k].size());
+    }
+    spans.push_back(Span{start, line.size()});
+    fieldSpans.push_back(f);
   });
   if (base == 0) {
     bytes = std::move(text);
@@ -89,4 +115,5 @@ void CardList::appendFields(const std::string_view (&fields)[5]) {
     bytes += field;
   }
   spans.push_back(Span{start, (bytes.size() - start) | kFields});
+  fieldSpans.push_back(FieldSpans{});
 }

@@ -13,10 +13,11 @@
 // of bytes for the whole list and two numbers per card, where a vector of
 // Cards would hold five strings per card.
 //
-// A card read from a card line is kept as that line, as read, and split by
-// the card-line rule (cardLine.h) each time it is looked at; a card added as
-// fields is kept as its five fields, each after its length. Looking at a
-// card gives a CardView into the buffer, valid until the list is changed.
+// A card read from a card line is kept as that line, as read, split once by
+// the card-line rule (cardLine.h) when it is read: its fields are kept as
+// offsets into the line. A card added as fields is kept as its five fields,
+// each after its length. Looking at a card gives a CardView into the
+// buffer, valid until the list is changed.
 class CardList {
  public:
   CardList() = default;
@@ -64,11 +65,20 @@ class CardList {
     std::uint64_t size;
   };
   static constexpr std::uint64_t kFields = std::uint64_t{1} << 63;
+  // A card line too long for the offsets of FieldSpans (4 GiB and more),
+  // split each time it is looked at instead.
+  static constexpr std::uint64_t kUnsplit = std::uint64_t{1} << 62;
+  // The fields of a card line, each [begin, end) from the line's start.
+  struct FieldSpans {
+    std::uint32_t begin[5];
+    std::uint32_t end[5];
+  };
 
   void appendFields(const std::string_view (&fields)[5]);
 
   std::string bytes;
   std::vector<Span> spans;
+  std::vector<FieldSpans> fieldSpans;  // one per card, in card order; unused for a card added as fields
 };
 
 #endif

@@ -87,9 +87,9 @@ bool outOfRoom(int err) {
   return err == ENOSPC;
 }
 
-}  // namespace
-
-WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
+// Writes cards[0, cards.size()) as writeCardList says.
+template <typename Cards>
+WriteOutcome writeCards(const std::string& path, const Cards& cards) {
   ReplacementFile replacement(path);
   int err = replacement.open();
   const std::string_view lineEnd = platform::lineEnd();
@@ -116,3 +116,9 @@ WriteOutcome writeCardList(const std::string& path, const CardList& cards) {
   outcome.outOfRoomToReplace = outOfRoom(err) && replacement.replacesExistingFile();
   return outcome;
 }
+
+}  // namespace
+
+WriteOutcome writeCardList(const std::string& path, const CardList& cards) { return writeCards(path, cards); }
+
+WriteOutcome writeCardList(const std::string& path, const RepairedCards& cards) { return writeCards(path, cards); }

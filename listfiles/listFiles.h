@@ -8,6 +8,7 @@
 #include "cards/Cards.h"
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
+#include "cards/repairedCards.h"
 
 // How reading one input file went. What was read is in the bytes or the
 // list given to the reader; this says whether it is the whole file.
@@ -71,5 +72,7 @@ struct WriteOutcome {
 // whose owner, attributes or flags a new file cannot take, is written in
 // place; a device or FIFO as it is.
 WriteOutcome writeCardList(const std::string& path, const CardList& cards);
+// The same for repaired cards, each written from the views of its fields.
+WriteOutcome writeCardList(const std::string& path, const RepairedCards& cards);
 
 #endif

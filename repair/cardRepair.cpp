@@ -35,9 +35,10 @@ void ReferenceListRead::append(std::string bytes, const RepairRules& rules) {
 }
 
 RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListRead& references,
-                              const RepairRules& rules, const RepairProgress& onProgress, CardList repaired) {
+                              const RepairRules& rules, const RepairProgress& onProgress, RepairedCards repaired) {
   RepairResults out;
   out.repaired = std::move(repaired);
+  out.repaired.useLists(cardList.cards, references.names);
   out.counts.cards = cardList.lines;
   const CardList& cards = cardList.cards;
   const ReferenceList& names = references.names;

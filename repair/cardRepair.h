@@ -10,6 +10,7 @@
 
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
+#include "cards/repairedCards.h"
 #include "matching/tolerance.h"
 
 // The repair of one card list, as every front end runs it: the three
@@ -99,7 +100,7 @@ struct RepairCounts {
 
 // What one repair gives; the indices are into the two lists it was given.
 struct RepairResults {
-  CardList repaired;  // the repaired cards, in list order
+  RepairedCards repaired;  // the repaired cards, in list order, into the two lists given
   // By RepairReport::repairLines: the index in the reference list of the
   // new name of each repaired card, in list order.
   std::vector<std::size_t> repairLines;
@@ -120,9 +121,11 @@ using RepairProgress = std::function<void(std::size_t done, std::size_t total)>;
 // name of `references`, in list order, that passes the tolerance test of
 // `rules` (matching/firstMatch.h), the other fields as read; a card that no
 // name passes is left out of the repaired cards, which are appended to
-// `repaired` (the cards of an earlier repair, or none). Exhausted memory
+// `repaired` (the cards of an earlier repair of the same two lists, or
+// none). Exhausted memory
 // throws std::bad_alloc.
 RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListRead& references,
-                              const RepairRules& rules, const RepairProgress& onProgress = {}, CardList repaired = {});
+                              const RepairRules& rules, const RepairProgress& onProgress = {},
+                              RepairedCards repaired = {});
 
 #endif

@@ -9,9 +9,9 @@
 
 namespace {
 
-std::string writtenForm(const CardList& cards) {
+std::string writtenForm(const RepairedCards& cards) {
   std::string out;
-  for (const CardView card : cards) appendCardLine(out, card, "\n");
+  for (std::size_t i = 0; i < cards.size(); ++i) appendCardLine(out, cards[i], "\n");
   return out;
 }
 

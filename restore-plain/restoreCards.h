@@ -36,6 +36,7 @@ class restoreCards {
   bool readScrambled();
   bool readReference();
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
+  void writeListToFile(const RepairedCards& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
 
   // The tolerance factor: a card name of n bytes takes a reference name at
@@ -47,7 +48,7 @@ class restoreCards {
   std::string referenceFileName;
   CardListRead cardList;
   ReferenceListRead referenceList;
-  CardList repairedCards;
+  RepairedCards repairedCards;
   RunStatus status;
 };
 

@@ -75,6 +75,10 @@ void restoreCards::writeListToFile(const CardList& listToWrite, const std::strin
   reportWrite(destinationFileName, writeCardList(destinationFileName, listToWrite), status);
 }
 
+void restoreCards::writeListToFile(const RepairedCards& listToWrite, const std::string& destinationFileName) {
+  reportWrite(destinationFileName, writeCardList(destinationFileName, listToWrite), status);
+}
+
 void restoreCards::restoreIndividualCards() {
   // Applies the single-precision test d < n * L_TOLERANCE, with d the
   // distance of computeLevenshteinDistance(name, reference), to the

@@ -36,6 +36,7 @@ class restoreCards {
   bool readScrambled();
   bool readReference();
   void writeListToFile(const CardList& listToWrite, const std::string& destinationFileName);
+  void writeListToFile(const RepairedCards& listToWrite, const std::string& destinationFileName);
   void restoreIndividualCards();
   void printRepairStats();
 
@@ -50,7 +51,7 @@ class restoreCards {
   std::string referenceFileName;
   CardListRead cardList;
   ReferenceListRead referenceList;
-  CardList repairedCards;
+  RepairedCards repairedCards;
   RunStatus status;
 };
 

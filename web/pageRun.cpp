@@ -10,8 +10,9 @@
 
 namespace {
 
-void appendCardList(std::string& out, const CardList& cards, std::string_view lineEnd) {
-  for (const CardView card : cards) appendCardLine(out, card, lineEnd);
+template <typename Cards>
+void appendCardList(std::string& out, const Cards& cards, std::string_view lineEnd) {
+  for (std::size_t i = 0; i < cards.size(); ++i) appendCardLine(out, cards[i], lineEnd);
 }
 
 // `lines` as the console writes them: each '\n' and the end given as `lineEnd`.

@@ -1,7 +1,7 @@
-// The repaired cards' room is taken once, at its exact size: the repair pass
-// counts the bytes of every repaired card before it appends any
-// (matching/repairPass.h), so that the list's buffer is never grown by
-// doubling, which would hold the old and the new buffer together. This
+// The repaired cards copy no field, and their room is taken once, at its
+// exact size: the repair pass counts the repaired cards before it appends
+// any (matching/repairPass.h), so that their array is never grown by
+// doubling, which would hold the old and the new array together. This
 // binary replaces the global operator new to see each allocation the pass
 // makes.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "cards/Cards.h"
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
+#include "cards/repairedCards.h"
 #include "matching/repairPass.h"
 #include "tests/support/lists.h"
 
@@ -43,24 +44,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 #endif
 
-namespace {
-
-// The bytes a card held as fields takes in the list's buffer, by the plain
-// rule: each field after its length, 7 bits a byte.
-std::size_t fieldBytes(std::size_t length) {
-  std::size_t lengthBytes = 1;
-  for (std::size_t rest = length; rest >= 0x80; rest >>= 7) ++lengthBytes;
-  return lengthBytes + length;
-}
-
-}  // namespace
-
-TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
+TEST(RepairedReservation, TheRepairedCardsCopyNoFieldAndTakeTheirRoomOnce) {
   // 300 cards, 200 of them repaired, each with a long mana field, so that
-  // the repaired cards' buffer is by far the largest thing the pass
-  // allocates (its finder indexes three short names).
+  // a copy of the repaired cards' fields would be by far the largest thing
+  // the pass allocates (its finder indexes three short names).
   CardList cards;
-  std::size_t expected = 0;
+  std::size_t fieldBytes = 0;
   for (int i = 0; i < 300; ++i) {
     Cards card;
     const bool repaired = i % 3 != 2;
@@ -69,13 +58,11 @@ TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
     card.setCmc(std::to_string(i));
     card.setCount("1");
     appendCard(cards, card);
-    if (repaired) {
-      expected += fieldBytes(7) + fieldBytes(card.getMana().size()) + fieldBytes(card.getCmc().size()) + fieldBytes(0) +
-                  fieldBytes(1);
-    }
+    if (repaired) fieldBytes += card.getMana().size();
   }
   const ReferenceList references = referenceListOf({"Stone Bridge", "Lantern", "Lanterns"});
-  CardList repaired;
+  RepairedCards repaired;
+  repaired.useLists(cards, references);
 
   recordedCount = 0;
   recording = true;
@@ -84,13 +71,14 @@ TEST(RepairedReservation, TheRepairedCardsTakeTheirExactRoomOnce) {
 
   ASSERT_EQ(200U, repaired.size());
   EXPECT_EQ("Lantern", repaired[199].name);
-  // One allocation of the buffer (a string's room and its terminating
-  // NUL), none larger or close to it, and so no growth.
-  std::size_t large = 0;
+  EXPECT_EQ(std::string(4000 + 298, 'm'), repaired[199].mana);
+  // Nothing near the size of the repaired fields is allocated, and the
+  // array of the 200 cards (two indices each) is allocated once, at its
+  // exact size.
+  std::size_t arrays = 0;
   for (std::size_t i = 0; i < recordedCount; ++i) {
-    if (recorded[i] < expected / 4) continue;
-    ++large;
-    EXPECT_EQ(expected + 1, recorded[i]) << "allocation " << i;
+    EXPECT_LT(recorded[i], fieldBytes / 4) << "allocation " << i;
+    if (recorded[i] == 200 * 2 * sizeof(std::size_t)) ++arrays;
   }
-  EXPECT_EQ(1U, large);
+  EXPECT_EQ(1U, arrays);
 }
