@@ -8,6 +8,8 @@
 #include "repair/cardRepair.h"
 #include "repair/changeTable.h"
 #include "report/runStatus.h"
+#include "report/quoting.h"
+#include "runner/appliedTable.h"
 #include "runner/fileReport.h"
 #include "runner/outputRule.h"
 
@@ -24,6 +26,33 @@ constexpr double tolerance = 0.2675;
 // list order, with the test d < n * tolerance, would give.
 int get_l_distance(std::string zeile, std::string spalte) { return levenshteinDistance(zeile, spalte); }
 
+namespace {
+
+// --apply: the table in place of steps 5 and 6 (runner/appliedTable.h),
+// checked against the card list before anything is written; then the same
+// outputs in the same order, and nothing on the console.
+int applyOnePass(const RunOptions& options, const CardListRead& cardList, InputsRead& inputs, const RepairRules& rules,
+                 RunStatus& status) {
+  const AppliedTable checked = applyTable(options.applyBytes, *options.apply, cardList.cards, nullptr);
+  if (checked.refusal) {
+    status.fail("cannot apply", quoteName(*options.apply), *checked.refusal);
+    return status.exitStatus();
+  }
+  if (!options.dryRun && mayReplace(Output::echo, inputs))
+    reportWrite("cardOutput.txt", writeCardList("cardOutput.txt", cardList.cards), status);
+  bool present = false;
+  ReferenceListRead referenceNames;
+  inputs.references = readReferencesForApply("reference.txt", rules, referenceNames, present, status);
+  const std::optional<AppliedTable> applied =
+      applyForRun(options, cardList.cards, present ? &referenceNames.names : nullptr, status);
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) {
+    reportWrite("repairedCards.txt", writeCardList("repairedCards.txt", applied->repaired), status);
+  }
+  return status.exitStatus();
+}
+
+}  // namespace
+
 int runOnePass(const RunOptions& options) {
   RunStatus status(onePassProgram.name);
   InputsRead inputs;
@@ -36,6 +65,7 @@ int runOnePass(const RunOptions& options) {
   ReadOutcome read = readFileBytes("scrambled.txt", bytes);
   const CardListRead cardList(std::move(bytes), rules);
   inputs.cardList = reportRead("scrambled.txt", read, cardList.warnings, status);
+  if (options.apply) return applyOnePass(options, cardList, inputs, rules, status);
 
   // 4. Echo the card list as read to "cardOutput.txt", before the reference
   // file is even opened. A dry run opens no output, here or in step 7.

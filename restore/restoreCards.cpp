@@ -11,6 +11,7 @@
 #include "matching/levenshtein.h"
 #include "platform/platform.h"
 #include "repair/changeTable.h"
+#include "runner/appliedTable.h"
 #include "runner/fileReport.h"
 #include "runner/outputRule.h"
 
@@ -32,8 +33,23 @@ bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
   InputsRead inputs;
   inputs.cardList = readScrambled();
-  inputs.references = readReference();
-  restoreIndividualCards();
+  if (options.apply) {
+    // The table in place of matching: its new names, the usual repair line
+    // for each card whose name changes, the same outputs and statistics.
+    bool present = false;
+    inputs.references = readReferencesForApply(referenceFileName, rules(), referenceList, present, status);
+    std::optional<AppliedTable> applied =
+        applyForRun(options, cardList.cards, present ? &referenceList.names : nullptr, status);
+    if (!applied) return false;
+    for (const std::string& name : applied->renamed) {
+      status.printLine("Repaired card: " + name);
+      ++repairedCardsAmount;
+    }
+    repairedCards = std::move(applied->repaired);
+  } else {
+    inputs.references = readReference();
+    restoreIndividualCards();
+  }
   // A dry run opens no output at all.
   if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
   if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList.cards, "scrambledList.txt");

@@ -23,7 +23,7 @@ constexpr bool kSlashQuestionMark = false;
 
 std::string makeUsage(const Program& program) {
   const std::string name = program.name;
-  std::string text = "Usage: " + name + " [-n] [-C DIR] [--changes]\n";
+  std::string text = "Usage: " + name + " [-n] [-C DIR] [--changes | --apply=TABLE]\n";
   text += "       " + name + " --help | --version\n\n";
   text += program.whatItDoes;
   text +=
@@ -34,6 +34,7 @@ std::string makeUsage(const Program& program) {
       "  -C DIR, --directory=DIR  work in DIR, as if started there\n"
       "  --changes                print a table of the changes in place of the\n"
       "                           usual console lines; the files are the same\n"
+      "  --apply=TABLE            take the new names from TABLE, a --changes table\n"
       "  -n, --dry-run            read, match and print as usual, but write no file\n";
   text += kSlashQuestionMark ? "  -h, --help, /?           print this text and exit\n"
                              : "  -h, --help               print this text and exit\n";
@@ -82,13 +83,14 @@ struct Reading {
 
 // The long options, and the short option of each that has one. A long
 // option may be given by any prefix of its name that no other name shares.
-enum class Option { changes, directory, dryRun, help, version };
+enum class Option { apply, changes, directory, dryRun, help, version };
 struct LongOption {
   std::string_view name;
   Option option;
   bool takesArgument;
 };
-constexpr LongOption kLongOptions[] = {{"changes", Option::changes, false},
+constexpr LongOption kLongOptions[] = {{"apply", Option::apply, true},
+                                       {"changes", Option::changes, false},
                                        {"directory", Option::directory, true},
                                        {"dry-run", Option::dryRun, false},
                                        {"help", Option::help, false},
@@ -210,6 +212,9 @@ class ArgumentReader {
       case Option::directory:
         options.directory = std::string(*value);
         break;
+      case Option::apply:
+        options.apply = std::string(*value);
+        break;
     }
   }
 
@@ -226,7 +231,9 @@ std::optional<int> answerCommandLine(const Program& program, int argc, const cha
                                      std::ostream& out, std::ostream& err) {
   options = RunOptions{};
   const std::string name = program.name;
-  const Reading reading = ArgumentReader(argc, argv, options).read();
+  Reading reading = ArgumentReader(argc, argv, options).read();
+  if (reading.wrong.empty() && options.apply && options.changes)
+    reading.wrong = "options '--apply' and '--changes' cannot be given together";
   if (reading.answer == Reading::Answer::run) {
     if (reading.wrong.empty()) return std::nullopt;
     // Both lines go out in one piece.

@@ -38,6 +38,13 @@ struct RunOptions {
   bool dryRun = false;
   // -C DIR, --directory=DIR: the directory to work in, as if started there.
   std::optional<std::string> directory;
+  // --apply=TABLE, --apply TABLE: the outputs from the table of --changes
+  // in the file TABLE (runner/appliedTable.h) in place of matching; TABLE
+  // is named as from the directory the program was started in. Of several,
+  // the last counts. Not with --changes.
+  std::optional<std::string> apply;
+  // The bytes of TABLE, read by programMain before it enters DIR.
+  std::string applyBytes;
 };
 
 // Reads a command line into `options`, as getopt_long() reads it with the
@@ -59,8 +66,10 @@ struct RunOptions {
 //     control byte is printed raw.
 // An option may be given more than once (-nn, -n --dry-run); of several
 // directories the last counts.
-// The options are -n, --dry-run, --changes, -C DIR, -CDIR, --directory=DIR
-// and --directory DIR; short options may be joined (-nCDIR), a long one
+// --apply with --changes is refused as "options '--apply' and '--changes'
+// cannot be given together", 2.
+// The options are -n, --dry-run, --changes, --apply=TABLE, --apply TABLE,
+// -C DIR, -CDIR, --directory=DIR and --directory DIR; short options may be joined (-nCDIR), a long one
 // shortened to any prefix that is not also another's (--dir=DIR), and "--"
 // ends them.
 // When `out` cannot be written, that is reported on `err` as one line

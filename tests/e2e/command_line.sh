@@ -93,7 +93,7 @@ helps=(--help -h)
 [[ $windows == 1 ]] && helps+=(/?)
 call --help --help
 cp "$work/stdout" "$want/usage"
-head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-n\] \[-C DIR\] \[--changes\]" ||
+head -n 1 "$want/usage" | tr -d '\r' | grep -qx "Usage: $program \[-n\] \[-C DIR\] \[--changes | --apply=TABLE\]" ||
   fail "--help: the first line is not the usage line: $(head -n 1 "$want/usage")"
 if [[ $windows == 1 ]]; then
   grep -q "^Full text .*: README.txt beside the program" "$want/usage" || fail "--help does not point to README.txt"
