@@ -353,13 +353,16 @@ body() {
   echo
 
   # --- Against the lean floor, both ways of standard output
-  local refs300k refs1m t1m m1m
+  local refs300k refs1m t1m m1m names80
   refs300k=$(workload refs300000 10000 300000 6)
   refs1m=$(workload refs1000000 10000 1000000 6)
+  names80=$(workload names80 10000 30000 1 80)
   fullFloorReady "$refs300k" >/dev/null
+  fullFloorReady "$names80" >/dev/null
   echo "### cardrestore against the lean floor, standard output to a pipe and to /dev/null"
   echo
-  leanTable "10,000 x 30,000:$main" "100,000 x 30,000:$big" "deck, 100 x 30,000:$deck" "10,000 x 300,000:$refs300k"
+  leanTable "10,000 x 30,000:$main" "100,000 x 30,000:$big" "deck, 100 x 30,000:$deck" "10,000 x 300,000:$refs300k" \
+    "10,000 x 30,000, names of about 80 bytes:$names80"
   read -r t1m m1m < <(timed "$refs1m" "$cr")
 
   # --- Against the targets
