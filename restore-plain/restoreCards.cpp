@@ -23,6 +23,7 @@ bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
   InputsRead inputs;
   inputs.cardList = readScrambled();
+  CardList appliedCards;  // with --apply: the repaired cards, from the table
   if (options.apply) {
     // The table in place of matching (runner/appliedTable.h).
     bool present = false;
@@ -31,13 +32,18 @@ bool restoreCards::restore(const RunOptions& options) {
         applyForRun(options, cardList.cards, present ? &referenceList.names : nullptr, status);
     if (!applied) return false;
     for (const std::string& name : applied->renamed) status.printLine("repaired card named: " + name);
-    repairedCards = std::move(applied->repaired);
+    appliedCards = std::move(applied->repaired);
   } else {
     inputs.references = readReference();
     restoreIndividualCards();
   }
   // A dry run opens no output at all.
-  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) {
+    if (options.apply)
+      writeListToFile(appliedCards, "repairedCards.txt");
+    else
+      writeListToFile(repairedCards, "repairedCards.txt");
+  }
   if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList.cards, "scrambledList.txt");
   return status.ok();
 }

@@ -33,6 +33,7 @@ bool restoreCards::restore(const RunOptions& options) {
   printChanges = options.changes;
   InputsRead inputs;
   inputs.cardList = readScrambled();
+  CardList appliedCards;  // with --apply: the repaired cards, from the table
   if (options.apply) {
     // The table in place of matching: its new names, the usual repair line
     // for each card whose name changes, the same outputs and statistics.
@@ -45,13 +46,18 @@ bool restoreCards::restore(const RunOptions& options) {
       status.printLine("Repaired card: " + name);
       ++repairedCardsAmount;
     }
-    repairedCards = std::move(applied->repaired);
+    appliedCards = std::move(applied->repaired);
   } else {
     inputs.references = readReference();
     restoreIndividualCards();
   }
   // A dry run opens no output at all.
-  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) writeListToFile(repairedCards, "repairedCards.txt");
+  if (!options.dryRun && mayReplace(Output::repairedCards, inputs)) {
+    if (options.apply)
+      writeListToFile(appliedCards, "repairedCards.txt");
+    else
+      writeListToFile(repairedCards, "repairedCards.txt");
+  }
   if (!options.dryRun && mayReplace(Output::echo, inputs)) writeListToFile(cardList.cards, "scrambledList.txt");
   if (!printChanges) printRepairStats();
   return status.ok();
