@@ -115,9 +115,14 @@ TEST(CommandLine, OptionsOfARun) {
     bool changes;
     std::optional<std::string> directory;
     bool dryRun = false;
+    std::optional<std::string> apply = std::nullopt;
   };
   const Case cases[] = {
       {{"--changes"}, true, std::nullopt},
+      // The table of --apply, in the same word or the next; the last counts.
+      {{"--apply=t.tsv", "-n"}, false, std::nullopt, true, "t.tsv"},
+      {{"-Ca", "--apply", "--changes"}, false, "a", false, "--changes"},
+      {{"--app", "x", "--apply=y"}, false, std::nullopt, false, "y"},
       {{"-n"}, false, std::nullopt, true},
       {{"--dry-run", "--changes"}, true, std::nullopt, true},
       {{"-nClists"}, false, "lists", true},
@@ -156,6 +161,7 @@ TEST(CommandLine, OptionsOfARun) {
     EXPECT_EQ(c.changes, a.options.changes) << where;
     EXPECT_EQ(c.directory, a.options.directory) << where;
     EXPECT_EQ(c.dryRun, a.options.dryRun) << where;
+    EXPECT_EQ(c.apply, a.options.apply) << where;
   }
 }
 
@@ -179,6 +185,8 @@ TEST(CommandLine, EveryOtherCommandLineIsRefused) {
       {{"-V"}, invalid("V")},
       {{"--changed"}, unknown("--changed")},
       {{"--changes-x"}, unknown("--changes-x")},
+      {{"--apply"}, "option '--apply' requires an argument"},
+      {{"--apply=t.tsv", "--changes"}, "options '--apply' and '--changes' cannot be given together"},
       {{"--d"}, "option '--d' is ambiguous; possibilities: '--directory' '--dry-run'"},
       {{"--d=x"}, "option '--d=x' is ambiguous; possibilities: '--directory' '--dry-run'"},
       {{"-c", "lists"}, invalid("c")},
