@@ -91,9 +91,11 @@ for (const caseName of fs.readdirSync(casesDir).sort()) {
   const scrambled = path.join(dir, "input", "scrambled.txt");
   const reference = path.join(dir, "input", "reference.txt");
   if (!fs.existsSync(scrambled) || !fs.existsSync(reference)) continue;  // the page always has both lists
+  const args = fs.existsSync(path.join(dir, "args")) ? fs.readFileSync(path.join(dir, "args"), "utf8").split("\n") : [];
+  // The page has no --apply: a case of an applied table is the programs' alone.
+  if (args.some((arg) => arg.startsWith("--apply"))) continue;
   if (kind === "simd") ++cases;
-  const changes = fs.existsSync(path.join(dir, "args")) &&
-                  fs.readFileSync(path.join(dir, "args"), "utf8").split("\n").includes("--changes");
+  const changes = args.includes("--changes");
   for (const program of programs) {
     for (const windowsLineEnds of [false, true]) {
       const layers = expectationLayers(dir, program.name, windowsLineEnds);
