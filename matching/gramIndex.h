@@ -173,7 +173,13 @@ class GramIndex {
   // takes the direct table for a full index of at least kDirectFrom
   // entries, where it pays (bench/README.md has the figures).
   enum class Ids { automatic, hashed, direct };
+#ifdef __EMSCRIPTEN__
+  // A WebAssembly memory has no untouched pages: the whole table would be
+  // the page's memory. The web page keeps the hash table.
+  static constexpr std::size_t kDirectFrom = ~std::size_t{0};
+#else
   static constexpr std::size_t kDirectFrom = std::size_t{1} << 20;
+#endif
 
   // Builds the index over `names` (fewer than kMaxNames, none longer than
   // kLongest bytes), of every gram or, with `only`, of the grams it holds
