@@ -284,7 +284,11 @@ class FakeFileSystem final : public OutputFileSystem {
   void releaseInterrupts() override {
     if (--held == 0 && pendingInterrupt) end();
   }
+  // A step of its own, so that an interrupt can come between the making
+  // of a temporary file and its registration; a failure there is a full
+  // table, which leaves the file unregistered.
   int keepTemporary(const std::string& path, int) override {
+    if (call("keepTemporary") != 0) return -1;
     registered.push_back(path);
     return static_cast<int>(registered.size()) - 1;
   }
