@@ -106,8 +106,8 @@ std::string ReplacementFile::temporaryName(const std::string& destination, unsig
   return destination.substr(0, start) + "." + name + suffix;
 }
 
-ReplacementFile::ReplacementFile(std::string destinationName, Temporary temporaryKind, OutputFileSystem& fileSystem)
-    : destination(std::move(destinationName)), kind(temporaryKind), fs(fileSystem) {}
+ReplacementFile::ReplacementFile(std::string destinationName, OutputFileSystem& fileSystem)
+    : destination(std::move(destinationName)), fs(fileSystem) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
@@ -181,7 +181,7 @@ int ReplacementFile::settle() {
 
 int ReplacementFile::createNewFile() {
   int err = ENOTSUP;
-  if (kind == Temporary::unnamedWherePossible && !facts.noUnnamedFile) {
+  if (!facts.noUnnamedFile) {
     err = fs.createUnnamed(directoryOf(destination), file);
   }
   if (err == 0) return 0;

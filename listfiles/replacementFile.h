@@ -13,12 +13,6 @@
 // call goes through `fileSystem`.
 class ReplacementFile {
  public:
-  // Where the new contents of a replacement wait for commit().
-  enum class Temporary {
-    unnamedWherePossible,  // a file without a name where it can be made, else a named one
-    named,                 // always a named temporary file
-  };
-
   using Method = OutputMethod;
 
   // The temporary name for a replacement of `destination`, in the same
@@ -26,8 +20,9 @@ class ReplacementFile {
   // cut short where the whole would pass the file-name limit of 255 bytes.
   static std::string temporaryName(const std::string& destination, unsigned number);
 
-  explicit ReplacementFile(std::string destinationName, Temporary temporaryKind = Temporary::unnamedWherePossible,
-                           OutputFileSystem& fileSystem = systemFileSystem());
+  // The new contents wait for commit() in a file without a name where
+  // `fileSystem` can make one, else in a named temporary file.
+  explicit ReplacementFile(std::string destinationName, OutputFileSystem& fileSystem = systemFileSystem());
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -54,13 +49,12 @@ class ReplacementFile {
   // What a write in place cleared and the user may not give back: set-ID
   // bits (platform::kSetUserIdBit, kSetGroupIdBit) and kCapabilityBit.
   unsigned long privilegesLost() const { return lost; }
+  // The way of writing settled on, and the fact that decided it.
+  const OutputPlan& outputPlan() const { return plan; }
   // The open replacement is a file without a name.
   bool unnamed() const { return file >= 0 && temporary.empty() && newFileMethod(); }
 
  private:
-  // Tests look at the plan settled on (tests/support/replacementFilePeer.h).
-  friend struct ReplacementFilePeer;
-
   bool newFileMethod() const { return plan.method == Method::replace || plan.method == Method::link; }
   int look();
   int settle();
@@ -79,7 +73,6 @@ class ReplacementFile {
   void discard();
 
   std::string destination;
-  Temporary kind;
   OutputFileSystem& fs;
   OutputFacts facts;
   OutputPlan plan{Method::replace, OutputReason::newName};

@@ -14,7 +14,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/fakeFileSystem.h"
-#include "tests/support/replacementFilePeer.h"
+#include "tests/support/temporaryKinds.h"
 #include "tests/support/scratchDir.h"
 
 #ifdef __linux__
@@ -42,14 +42,13 @@ namespace {
 
 const std::string oldBytes = "old line one\nold line two, which is longer than the new contents\n";
 
-using Temporary = ReplacementFile::Temporary;
-
 // Every behaviour holds for either kind of temporary file: the unnamed one
 // where the file system allows it, and the named one that is used elsewhere.
 class ReplacementFileOfKind : public testing::TestWithParam<Temporary> {
  protected:
   int replaceWith(const std::string& path, const std::string& bytes) const {
-    ReplacementFile file(path, GetParam());
+    FileSystemOfKind system(GetParam());
+    ReplacementFile file(path, system);
     int err = file.open();
     if (err == 0) err = file.write(bytes);
     if (err == 0) err = file.commit();
@@ -172,9 +171,10 @@ TEST_P(ReplacementFileOfKind, LinksAndHardLinkedFilesAreWrittenInPlace) {
                                                                    {"second.txt", "again\n"},
                                                                    {"hard.txt", "both\n"}};
   for (const auto& [name, bytes] : writes) {
-    ReplacementFile file(name, GetParam());
+    FileSystemOfKind system(GetParam());
+    ReplacementFile file(name, system);
     ASSERT_EQ(0, file.open()) << name;
-    EXPECT_EQ(ReplacementFile::Method::inPlace, ReplacementFilePeer::plan(file).method) << name;
+    EXPECT_EQ(ReplacementFile::Method::inPlace, file.outputPlan().method) << name;
     EXPECT_EQ(0, file.write(bytes)) << name;
     EXPECT_EQ(0, file.commit()) << name;
   }
@@ -201,9 +201,10 @@ TEST_P(ReplacementFileOfKind, LinksAndHardLinkedFilesAreWrittenInPlace) {
 TEST_P(ReplacementFileOfKind, DeviceIsWrittenAsItIs) {
   ScratchDir dir;
   fs::create_symlink("/dev/null", "null.txt");
-  ReplacementFile file("null.txt", GetParam());
+  FileSystemOfKind system(GetParam());
+  ReplacementFile file("null.txt", system);
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::asIs, ReplacementFilePeer::plan(file).method);
+  EXPECT_EQ(ReplacementFile::Method::asIs, file.outputPlan().method);
   EXPECT_EQ(0, file.write("gone\n"));
   EXPECT_EQ(0, file.commit());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -230,9 +231,10 @@ TEST_P(ReplacementFileOfKind, KeepsTheAclAndExtendedAttributesOfTheOldFile) {
   const std::map<std::string, std::string> before = attributesOf("list.txt");
   const fs::perms mode = fs::status("list.txt").permissions() & fs::perms::all;
 
-  ReplacementFile file("list.txt", GetParam());
+  FileSystemOfKind system(GetParam());
+  ReplacementFile file("list.txt", system);
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::replace, ReplacementFilePeer::plan(file).method);
+  EXPECT_EQ(ReplacementFile::Method::replace, file.outputPlan().method);
   ASSERT_EQ(0, file.write("new\n"));
   ASSERT_EQ(0, file.commit());
   EXPECT_EQ("new\n", readFile("list.txt"));
@@ -274,9 +276,10 @@ TEST_P(ReplacementFileOfKind, KeepsTheOwnerAndGroupOfTheOldFile) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
   ASSERT_EQ(0, ::chown("list.txt", 65534, 65534));
-  ReplacementFile file("list.txt", GetParam());
+  FileSystemOfKind system(GetParam());
+  ReplacementFile file("list.txt", system);
   ASSERT_EQ(0, file.open());
-  EXPECT_EQ(ReplacementFile::Method::replace, ReplacementFilePeer::plan(file).method);
+  EXPECT_EQ(ReplacementFile::Method::replace, file.outputPlan().method);
   ASSERT_EQ(0, file.write("new\n"));
   ASSERT_EQ(0, file.commit());
   struct stat st {};
@@ -294,7 +297,8 @@ TEST_P(ReplacementFileOfKind, FailureLeavesTheOldFileAsItWas) {
   writeFile("taken.txt/inside", "x");
 
   {  // Abandoned before commit.
-    ReplacementFile file("list.txt", GetParam());
+    FileSystemOfKind system(GetParam());
+    ReplacementFile file("list.txt", system);
     ASSERT_EQ(0, file.open());
     EXPECT_EQ(0, file.write("partial"));
   }
@@ -319,7 +323,8 @@ TEST_P(ReplacementFileOfKind, WriteCutShortLeavesTheOldFileAsItWas) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    ReplacementFile file("list.txt", GetParam());
+    FileSystemOfKind system(GetParam());
+    ReplacementFile file("list.txt", system);
     int err = file.open();
     for (int i = 0; err == 0 && i < 100; ++i) err = file.write(std::string(100, 'x'));
     if (err == 0) err = file.commit();
@@ -340,7 +345,8 @@ TEST_P(ReplacementFileOfKind, NewContentsWaitInAFileOfTheirOwn) {
   ScratchDir dir;
   writeFile("list.txt", oldBytes);
   fs::permissions("list.txt", fs::perms(0644));
-  ReplacementFile file("list.txt", GetParam());
+  FileSystemOfKind system(GetParam());
+  ReplacementFile file("list.txt", system);
   ASSERT_EQ(0, file.open());
   ASSERT_EQ(0, file.write("new\n"));
   const auto files = filesIn(".");
@@ -390,7 +396,8 @@ TEST_P(ReplacementFileOfKind, AppendOnlyDirectoryGetsANewNameOnlyWhole) {
   } appendOnly;
   if (!appendOnly.set(true)) GTEST_SKIP() << "no chattr +a here (needs root and a file system that has it)";
   {
-    ReplacementFile file("kept/list.txt", GetParam());
+    FileSystemOfKind system(GetParam());
+    ReplacementFile file("kept/list.txt", system);
     ASSERT_EQ(0, file.open());
     ASSERT_EQ(0, file.write("new\n"));
     EXPECT_TRUE(fs::is_empty("kept")) << "a name before commit()";
@@ -433,7 +440,8 @@ struct WaitingChild {
       for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
       before();
       platform::removeTemporariesOnInterrupt();
-      ReplacementFile file("list.txt", kind);
+      FileSystemOfKind system(kind);
+      ReplacementFile file("list.txt", system);
       if (file.open() != 0 || file.write("partial new contents") != 0) ::_exit(3);
       std::fflush(nullptr);
       if (::write(pipeEnds[1], "r", 1) != 1) ::_exit(4);
@@ -495,7 +503,8 @@ TEST(InterruptsHeld, AnInterruptWaitsForTheRelease) {
   if (child == 0) {
     std::signal(SIGTERM, SIG_DFL);
     platform::removeTemporariesOnInterrupt();
-    ReplacementFile file("list.txt", Temporary::named);
+    FileSystemOfKind system(Temporary::named);
+    ReplacementFile file("list.txt", system);
     if (file.open() != 0) ::_exit(3);
     {
       platform::InterruptsHeld held;
@@ -550,15 +559,16 @@ struct FakeWrite {
 };
 
 FakeWrite writeThroughFake(FakeFileSystem& fs, Temporary kind, const std::string& bytes) {
-  ReplacementFile file("out.txt", kind, fs);
+  FileSystemOfKind seen(kind, fs);
+  ReplacementFile file("out.txt", seen);
   FakeWrite result;
   result.err = file.open();
   // In two pieces, as a list is written in chunks.
   if (result.err == 0) result.err = file.write(bytes.substr(0, bytes.size() / 2));
   if (result.err == 0) result.err = file.write(bytes.substr(bytes.size() / 2));
   if (result.err == 0) result.err = file.commit();
-  result.method = ReplacementFilePeer::plan(file).method;
-  result.reason = ReplacementFilePeer::plan(file).reason;
+  result.method = file.outputPlan().method;
+  result.reason = file.outputPlan().reason;
   result.incomplete = file.leftIncomplete();
   result.lockedElsewhere = file.lockedElsewhere();
   result.privilegesLost = file.privilegesLost();
@@ -720,14 +730,15 @@ TEST_P(ReplacementFileOfKind, NewNameMadeOnlyAtCommitOnAFakeFileSystem) {
     int err = 0;
     Method method = Method::fail;
     {
-      ReplacementFile file("out.txt", GetParam(), fs);
+      FileSystemOfKind seen(GetParam(), fs);
+      ReplacementFile file("out.txt", seen);
       err = file.open();
       if (err == 0) err = file.write(contents);
       EXPECT_EQ(0U, fs.names.size()) << c.what << ": a name made before commit()";
       c.beforeCommit(fs);
       const FakeFileSystem::FilePtr before = fs.names.count("out.txt") != 0 ? fs.names["out.txt"] : nullptr;
       if (err == 0 && c.commit) err = file.commit();
-      method = ReplacementFilePeer::plan(file).method;
+      method = file.outputPlan().method;
       if (before != nullptr) {
         EXPECT_EQ(before, fs.names["out.txt"]) << c.what << ": not written in place";
       }
@@ -866,13 +877,14 @@ TEST_P(ReplacementFileOfKind, NameMadeMeanwhileIsWrittenInPlace) {
     };
     fs.onCall["linkUnnamed"] = makeIt;
     fs.onCall["rename"] = [](FakeFileSystem&) {};
-    ReplacementFile file("out.txt", GetParam(), fs);
+    FileSystemOfKind seen(GetParam(), fs);
+    ReplacementFile file("out.txt", seen);
     ASSERT_EQ(0, file.open());
     // Only once the name is to be made: not the temporary names.
     if (fs.refuse.count("createUnnamed") != 0 || GetParam() == Temporary::named) fs.onCall["createFile"] = makeIt;
     ASSERT_EQ(0, file.write("new\n"));
     EXPECT_EQ(0, file.commit());
-    EXPECT_EQ(static_cast<int>(Method::inPlace), static_cast<int>(ReplacementFilePeer::plan(file).method));
+    EXPECT_EQ(static_cast<int>(Method::inPlace), static_cast<int>(file.outputPlan().method));
     ASSERT_NE(nullptr, theirs);
     EXPECT_EQ(theirs, fs.names["out.txt"]);
     EXPECT_EQ("new\n", theirs->bytes);
@@ -914,7 +926,8 @@ struct Outcome {
 Outcome runOnce(FakeFileSystem& fs, const Walk& walk) {
   Outcome outcome;
   {
-    ReplacementFile file("out.txt", walk.plan.kind, fs);
+    FileSystemOfKind seen(walk.plan.kind, fs);
+    ReplacementFile file("out.txt", seen);
     outcome.err = file.open();
     const std::string& bytes = walk.contents;
     if (outcome.err == 0) outcome.err = file.write(bytes.substr(0, bytes.size() / 2));
@@ -922,7 +935,7 @@ Outcome runOnce(FakeFileSystem& fs, const Walk& walk) {
     if (outcome.err == 0) outcome.err = file.commit();
     outcome.incomplete = file.leftIncomplete();
     outcome.lost = file.privilegesLost();
-    outcome.method = ReplacementFilePeer::plan(file).method;
+    outcome.method = file.outputPlan().method;
   }
   return outcome;
 }
