@@ -7,8 +7,10 @@
 // console output must be exactly what the plain model of that program gives
 // (single precision and its console lines for cardrestore, double precision
 // and silence for cardrestore-onepass), with no failure reported. The
-// programs run the fastest form of the finder's window test; the
-// firstMatch target runs each form.
+// programs run the fastest form of the finder's window test; the repair
+// entry then runs on the same lists with every form this processor has, in
+// either precision, and each form must give the model's repaired cards and
+// the same repair lines and table rows as the fastest.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -25,8 +27,12 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "cards/cardLine.h"
+#include "matching/speedups.h"
 #include "onepass/onepass.h"
+#include "repair/cardRepair.h"
 #include "restore/restoreCards.h"
 #include "tests/model/plainModel.h"
 
@@ -70,6 +76,44 @@ void removeStaleScratch(const std::filesystem::path& base) {
   }
 }
 
+bool sameChanges(const std::vector<CardChange>& a, const std::vector<CardChange>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].card != b[i].card || a[i].reference != b[i].reference || a[i].distance != b[i].distance ||
+        a[i].largestPassing != b[i].largestPassing || a[i].nearest != b[i].nearest ||
+        a[i].nearestDistance != b[i].nearestDistance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The repair entry on the two lists with `tolerance` and each form of the
+// window test: the repaired cards are `want`, and the repair lines, the
+// table rows and the counts are those of the fastest form.
+void checkEachWindowForm(const std::string& scrambled, const std::string& reference, Tolerance tolerance,
+                         const std::string& want) {
+  std::vector<speedups::WindowForm> forms{speedups::WindowForm::portable};
+  if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
+  for (const RepairReport report : {RepairReport::repairLines, RepairReport::changeTable}) {
+    RepairRules rules(tolerance);
+    rules.report = report;
+    const CardListRead cards(scrambled, rules);
+    const ReferenceListRead names(reference, rules);
+    const RepairResults fastest = repairCardLists(cards, names, rules);
+    for (const speedups::WindowForm form : forms) {
+      rules.windowForm = form;
+      const RepairResults got = repairCardLists(cards, names, rules);
+      std::string repaired;
+      for (std::size_t i = 0; i < got.repaired.size(); ++i) appendCardLine(repaired, got.repaired[i], "\n");
+      check(repaired == want);
+      check(got.repairLines == fastest.repairLines);
+      check(sameChanges(got.changes, fastest.changes));
+      check(got.counts.repaired == fastest.counts.repaired && got.counts.unmatched == fastest.counts.unmatched);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -108,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const plainmodel::Outcome want = plainmodel::repair(scrambled, reference, plainmodel::programNamed("cardrestore"));
   check(ok);
   check(readBytes("repairedCards.txt") == want.repaired);
+  checkEachWindowForm(scrambled, reference, Tolerance(0.2675F), want.repaired);
   check(readBytes("scrambledList.txt") == want.echo);
   check(readBytes("console.out") == want.console);
 
@@ -120,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       plainmodel::repair(scrambled, reference, plainmodel::programNamed("cardrestore-onepass"));
   check(status == 0);
   check(readBytes("repairedCards.txt") == onepass.repaired);
+  checkEachWindowForm(scrambled, reference, Tolerance(0.2675), onepass.repaired);
   check(readBytes("cardOutput.txt") == onepass.echo);
   check(readBytes("console.out").empty());
   return 0;

@@ -44,7 +44,7 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
   const ReferenceList& names = references.names;
   FirstMatchFinder finder(
       names, rules.tolerance, cards, [](const CardView& card) { return card.name; },
-      FirstMatchFinder::choicesFor(cards.size(), names.size()));
+      FirstMatchFinder::Choices{FirstMatchFinder::preparationFor(cards.size(), names.size()), rules.windowForm});
   // The suggestion of a name depends on the name alone (its bound and where
   // the search starts follow from its first passing reference).
   std::unordered_map<std::string_view, NearestName> suggestions;

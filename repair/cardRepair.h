@@ -11,6 +11,7 @@
 #include "cards/cardList.h"
 #include "cards/referenceList.h"
 #include "cards/repairedCards.h"
+#include "matching/firstMatch.h"
 #include "matching/tolerance.h"
 
 // The repair of one card list, as every front end runs it: the three
@@ -34,6 +35,10 @@ struct RepairRules {
   // Whether CR LF ends a line of either list, as LF alone does (cards/lines.h).
   bool crLfIsLineEnd = false;
   RepairReport report = RepairReport::nothing;
+  // The form of the finder's window test, which never changes an answer
+  // (FirstMatchFinder::Choices): the fastest one here, unless a caller
+  // wants another checked against it.
+  speedups::WindowForm windowForm = speedups::fastestWindowForm();
   // The names the warnings about the inputs give the two lists.
   std::string cardListName = "scrambled.txt";
   std::string referenceName = "reference.txt";
