@@ -53,6 +53,7 @@ try:
     from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
     # wsproto comes with python3-selenium (through python3-trio-websocket).
     from wsproto import ConnectionType, WSConnection
@@ -238,7 +239,8 @@ def table_rows():
     """The text of each cell of each row shown (in one call: a page of the
     table has hundreds of cells)."""
     return driver.execute_script(
-        "return [...document.querySelectorAll('#changes tbody tr')].map((row) => [...row.cells].map((cell) => cell.innerText))")
+        "return [...document.querySelectorAll('#changes tbody tr')].map((row) => [...row.cells]"
+        ".filter((cell) => !cell.classList.contains('review')).map((cell) => cell.innerText))")
 
 
 def table_pages():
@@ -491,6 +493,72 @@ try:
     check("a quote shown as a quote", ["1", "repaired", '"Quoted" Lanterm', '"Quoted" Lantern', "1", "4", "", "-"],
           table_rows()[0])
 
+    # 5c'. The review: a choice on each row of the lists of the case that
+    # --apply applies an edited table to. The page's repairedCards.txt is
+    # the console's of that case (the table there deletes line 1's row,
+    # which keeps the name as read as "keep the name as read" does), and
+    # its reviewed table has the new names that give it; the echo is the
+    # run's. A choice outlives a filter and a page turned.
+    edited = os.path.join(cases, "apply-edited")
+    give(os.path.join(edited, "input", "scrambled.txt"), os.path.join(edited, "input", "reference.txt"))
+    repair()
+
+    def choose_review(line, value, typed=None):
+        Select(driver.find_element(By.CSS_SELECTOR, f'select[data-line="{line}"]')).select_by_value(value)
+        if typed is not None:
+            field = driver.find_element(By.CSS_SELECTOR, f'input[data-line="{line}"]')
+            check(f"line {line}: the text input shown and focused for a name typed", [True, True],
+                  [field.is_displayed(), driver.switch_to.active_element == field])
+            field.send_keys(typed)
+
+    def review_values():
+        return driver.execute_script(
+            "return [...document.querySelectorAll('#changes select[data-line]')].map((s) => [s.dataset.line, s.value])")
+
+    options = driver.execute_script("""
+        return [...document.querySelectorAll('#changes select[data-line]')].map((s) => [s.dataset.line,
+            s.getAttribute('aria-label'), [...s.options].map((o) => o.value)])""")
+    check("the review's choices, labelled, the nearest name only where there is one", [
+        ["1", "Review of line 1", ["repair", "asread", "typed"]],
+        ["2", "Review of line 2", ["repair", "asread", "nearest", "typed"]],
+        ["3", "Review of line 3", ["repair", "asread", "typed"]],
+        ["5", "Review of line 5", ["repair", "asread", "typed"]],
+        ["6", "Review of line 6", ["repair", "asread", "typed"]]], options)
+    choose_review("1", "asread")
+    choose_review("2", "nearest")
+    choose_review("3", "typed", "Imp")
+    choose_review("6", "asread")
+    Select(by_id("filter")).select_by_value("unmatched")
+    check("choices kept under a filter", [["3", "typed"], ["5", "repair"], ["6", "asread"]], review_values())
+    Select(by_id("filter")).select_by_value("all")
+    check("choices kept when the filter is taken away",
+          [["1", "asread"], ["2", "nearest"], ["3", "typed"], ["5", "repair"], ["6", "asread"]], review_values())
+    check("the name typed kept", "Imp",
+          driver.find_element(By.CSS_SELECTOR, 'input[data-line="3"]').get_attribute("value"))
+    check("reviewed repairedCards.txt as the console's --apply of the edited table",
+          expected(edited, "files/repairedCards.txt"), download("download-repaired", "repairedCards.txt"))
+    check("the echo as the run's", expected(edited, "files/scrambledList.txt"),
+          download("download-echo", "scrambledList.txt"))
+    reviewed = download("download-reviewed", "changes-reviewed.tsv")
+    run_table = download("download-changes", "changes.tsv").decode().split("\n")
+    want = [run_table[0]] + [
+        "\t".join(f[:3] + [{"1": f[2], "2": f[6], "3": "Imp", "6": f[2]}.get(f[0], f[3])] + f[4:])
+        for f in (line.split("\t") for line in run_table[1:] if line)]
+    check("changes-reviewed.tsv: the run's table with the chosen new names", "".join(l + "\n" for l in want).encode(),
+          reviewed)
+    # A name typed with the table's escapes, and one left empty (the card
+    # left out).
+    field = driver.find_element(By.CSS_SELECTOR, 'input[data-line="3"]')
+    field.send_keys(Keys.BACKSPACE * 3, 'Imp\\"x')
+    choose_review("2", "typed", "")
+    reviewed = [line.split("\t") for line in download("download-reviewed", "changes-reviewed.tsv").decode().split("\n")]
+    check("a name typed escaped as the table escapes names, and an empty one",
+          [["2", ""], ["3", 'Imp\\\\\\"x']], [[reviewed[2][0], reviewed[2][3]], [reviewed[3][0], reviewed[3][3]]])
+    lines = expected(edited, "files/repairedCards.txt").decode().split("\n")
+    check("the card of an empty name left out, the name typed applied",
+          "\n".join([lines[0], 'Imp\\"x|{B}|1|Instant|1'] + lines[3:]).encode(),
+          download("download-repaired", "repairedCards.txt"))
+
     # 5d. The sample again: the cards already spelt right counted, the live
     # region's summary, a search by name, aligned columns; a dropped file
     # shown in its file input; Cancel said as no error.
@@ -536,12 +604,17 @@ try:
         return [top >= 0 && top < window.innerHeight, document.activeElement.id];""")
     check("results in view on a phone, heading focused", [True, "results-heading"], seen)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    first_line = driver.find_element(By.CSS_SELECTOR, "#changes select[data-line]").get_attribute("data-line")
+    choose_review(first_line, "asread")
     page_number = by_id("page-number")
     page_number.clear()
     page_number.send_keys("3\n")
     driver.execute_script("document.getElementById('page-number').dispatchEvent(new Event('change'))")
     check("a jump to page 3", ("(rows 1,001 to 1,300 of 1,300 rows; changes.tsv has them all)", "of 3"),
           (by_id("table-note").text, by_id("page-count").text))
+    by_id("page-previous").click()
+    by_id("page-previous").click()
+    check("a choice kept when its page is left and shown again", [first_line, "asread"], review_values()[0])
 
     # 6. A browser without WebAssembly SIMD, as the worker sees it: the
     # portable engine, the same result. Then one without WebAssembly.

@@ -2,6 +2,116 @@
 // progress, result, warnings and table of changes, and offers the outputs
 // as downloads. Nothing is sent anywhere and nothing is stored.
 "use strict";
+
+// The review applied as the programs' --apply applies a table: from the
+// bytes of the run's table of changes and of its echo (the cards as read,
+// one a line, in order), with `choices` (line -> { kind, typed }), the
+// reviewed table (each chosen row's `new name` replaced) and the repaired
+// cards: a listed card with a non-empty new name gets it, one with an empty
+// new name is left out, every other card keeps its name as read.
+function reviewedOutputs(changes, echo, lineEnd, choices) {
+  const TAB = 9;
+  const NL = 10;
+  const CR = 13;
+  const TAB_BYTES = Uint8Array.of(TAB);
+  const lines = (bytes) => {
+    const out = [];
+    let start = 0;
+    while (start < bytes.length) {
+      let end = bytes.indexOf(NL, start);
+      if (end < 0) end = bytes.length;
+      out.push(bytes.subarray(start, end > start && bytes[end - 1] === CR && lineEnd === "\r\n" ? end - 1 : end));
+      start = end + 1;
+    }
+    return out;
+  };
+  const fields = (line) => {
+    const out = [];
+    let start = 0;
+    for (;;) {
+      const tab = line.indexOf(TAB, start);
+      out.push(line.subarray(start, tab < 0 ? line.length : tab));
+      if (tab < 0) return out;
+      start = tab + 1;
+    }
+  };
+  const ascii = (bytes) => String.fromCharCode(...bytes);
+  const hex = "0123456789ABCDEF";
+  // A name's bytes as the table writes them, and back.
+  const escape = (bytes) => {
+    const out = [];
+    for (const b of bytes) {
+      if (b === TAB) out.push(92, 116);
+      else if (b === CR) out.push(92, 114);
+      else if (b === 92 || b === 34) out.push(92, b);
+      else if (b < 0x20 || b === 0x7F) out.push(92, 120, hex.charCodeAt(b >> 4), hex.charCodeAt(b & 15));
+      else out.push(b);
+    }
+    return Uint8Array.from(out);
+  };
+  const unescape = (bytes) => {
+    if (bytes.indexOf(92) < 0) return bytes;
+    const out = [];
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] !== 92) {
+        out.push(bytes[i]);
+        continue;
+      }
+      const code = bytes[++i];
+      if (code === 116) out.push(TAB);
+      else if (code === 114) out.push(CR);
+      else if (code === 120) {
+        out.push(parseInt(ascii(bytes.subarray(i + 1, i + 3)), 16));
+        i += 2;
+      } else out.push(code);
+    }
+    return Uint8Array.from(out);
+  };
+  const end = new TextEncoder().encode(lineEnd);
+  const table = [];
+  // card line -> its new name's bytes (empty: left out) and the length of
+  // its name as read, the start of its line in the echo
+  const renamed = [];
+  const tableLines = lines(changes).filter((line) => line.length > 0);
+  tableLines.forEach((line, row) => {
+    if (row === 0) {
+      table.push(line, end);
+      return;
+    }
+    const row8 = fields(line);
+    const number = ascii(row8[0]);
+    const choice = choices.get(number);
+    if (choice) {
+      row8[3] = choice.kind === "asread" ? row8[2] : choice.kind === "nearest" ? row8[6]
+        : escape(new TextEncoder().encode(choice.typed));
+      row8.forEach((field, i) => table.push(...(i ? [TAB_BYTES] : []), field));
+    } else {
+      table.push(line);
+    }
+    renamed[Number(number)] = { name: unescape(row8[3]), asRead: unescape(row8[2]).length };
+    table.push(end);
+  });
+  const repaired = [];
+  lines(echo).forEach((line, card) => {
+    const listed = renamed[card + 1];
+    if (listed === undefined) {
+      repaired.push(line, end);
+    } else if (listed.name.length > 0) {
+      repaired.push(listed.name, line.subarray(listed.asRead), end);
+    }
+  });
+  const join = (parts) => {
+    const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  };
+  return { table: join(table), repairedCards: join(repaired) };
+}
+
 (() => {
   const $ = (id) => document.getElementById(id);
   const TABLE_PAGE_ROWS = 500;  // rows of the table shown at once
@@ -15,6 +125,12 @@
   let filteredLines = [];  // the lines of tableLines that the filter shows
   let tableStart = 0;  // the index in filteredLines of the first row shown
   let nameColumns = [];  // the columns of the table that hold names
+  // The review: per line of the card list, the choice made for its row
+  // ("asread", "nearest" or "typed", with the name typed); a row not in it
+  // keeps the repair. The bytes of the run's table and echo, to apply it.
+  const choices = new Map();
+  let run = null;  // { changes, echo: Uint8Array, lineEnd: string }
+  let reviewDirty = false;
 
   const number = (n) => n.toLocaleString("en-US");
   // A message under the form: a failure, or (kind "info") a plain notice.
@@ -87,6 +203,9 @@
     }
     tableLines = [];
     filteredLines = [];
+    choices.clear();
+    run = null;
+    reviewDirty = false;
     $("search").value = "";
     for (const count of document.querySelectorAll(".counts dd")) count.textContent = "";
     $("results").hidden = true;
@@ -235,6 +354,9 @@
     offer("download-repaired", data.repairedCards, "repairedCards.txt");
     offer("download-echo", data.echo, doublePrecision ? "cardOutput.txt" : "scrambledList.txt");
     offer("download-changes", data.changes, "changes.tsv");
+    run = { changes: new Uint8Array(data.changes), echo: new Uint8Array(data.echo),
+            lineEnd: windowsLineEnds ? "\r\n" : "\n" };
+    offerReview();
     // The table's names are shown as UTF-8 text; bytes that are not are
     // shown as U+FFFD (the download keeps them).
     const lines = new TextDecoder().decode(data.changes).split("\n")
@@ -284,6 +406,9 @@
         cell.textContent = nameColumns.includes(i) ? showName(field) : field;
         cell.dataset.label = COLUMNS[i];
       });
+      row.insertCell().append(...reviewControls(fields));
+      row.cells[row.cells.length - 1].className = "review";
+      row.cells[row.cells.length - 1].dataset.label = "review";
     }
     $("changes").tBodies[0].replaceWith(body);
     const filter = $("filter").value;
@@ -305,6 +430,73 @@
     $("page-next").disabled = next === 0;
     $("page-next").textContent = next === 0 ? "Next rows" : `Next ${number(next)} ${next === 1 ? "row" : "rows"}`;
   }
+
+  // The choice of a row (a <select>) and, for "type a name", its text input.
+  function reviewControls(fields) {
+    const line = fields[0];
+    const choice = choices.get(line);
+    const select = document.createElement("select");
+    select.dataset.line = line;
+    select.setAttribute("aria-label", `Review of line ${line}`);
+    const options = [["repair", fields[1] === "repaired" ? "keep the repair" : "leave it out, as the run did"],
+      ["asread", "keep the name as read"]];
+    if (fields[6]) options.push(["nearest", "take the nearest name"]);
+    options.push(["typed", "type a name"]);
+    for (const [value, text] of options) select.add(new Option(text, value));
+    select.value = choice ? choice.kind : "repair";
+    const input = document.createElement("input");
+    input.type = "text";
+    input.dataset.line = line;
+    input.setAttribute("aria-label", `New name for line ${line}`);
+    input.autocomplete = "off";
+    input.value = choice && choice.kind === "typed" ? choice.typed : "";
+    input.hidden = !(choice && choice.kind === "typed");
+    return [select, input];
+  }
+
+  function reviewChanged(event) {
+    const target = event.target;
+    const line = target.dataset.line;
+    if (!line || !run) return;
+    const input = target.parentElement.querySelector("input");
+    if (target.tagName === "SELECT") {
+      input.hidden = target.value !== "typed";
+      if (target.value === "repair") {
+        choices.delete(line);
+      } else {
+        choices.set(line, { kind: target.value, typed: input.value });
+      }
+      if (target.value === "typed") input.focus();
+    } else if (target.tagName === "INPUT") {
+      choices.set(line, { kind: "typed", typed: target.value });
+    } else {
+      return;
+    }
+    reviewDirty = true;
+    clearTimeout(reviewChanged.timer);
+    reviewChanged.timer = setTimeout(() => { if (reviewDirty) offerReview(); }, 300);
+  }
+
+  // The reviewed table and the repaired cards that --apply gives with it.
+  function offerReview() {
+    reviewDirty = false;
+    const outputs = reviewedOutputs(run.changes, run.echo, run.lineEnd, choices);
+    for (const id of ["download-repaired", "download-reviewed"]) {
+      const old = $(id).href;
+      if (old) {
+        URL.revokeObjectURL(old);
+        downloadUrls = downloadUrls.filter((url) => url !== old);
+      }
+    }
+    offer("download-repaired", outputs.repairedCards, "repairedCards.txt");
+    offer("download-reviewed", outputs.table, "changes-reviewed.tsv");
+  }
+  for (const id of ["download-repaired", "download-reviewed"]) {
+    // A choice made just before the click is in the download.
+    $(id).addEventListener("click", () => { if (reviewDirty && run) offerReview(); });
+  }
+  $("changes").addEventListener("change", reviewChanged);
+  $("changes").addEventListener("input", reviewChanged);
 
   // Another page of the table, seen from its top.
   function turnPage(step) {
