@@ -354,20 +354,12 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
   if (scratch.listed.size() < stretch.count + speedups::kWindowSlack)
     scratch.listed.resize(stretch.count + speedups::kWindowSlack);
   const Piece& piece = looked.piece;
-  const auto p = static_cast<std::int64_t>(piece.start);
-  const auto i = static_cast<std::int64_t>(piece.index);
-  const auto off = static_cast<std::int64_t>(piece.gramStart - piece.start);
-  const auto rest = static_cast<std::int64_t>(k) - i;
-  // Both lows are at least 0 (step 4b); clamped all the same.
-  const std::int64_t positionLow = std::max<std::int64_t>(p - i + off, 0);
-  const std::int64_t positionHigh = p + i + off;
-  const std::int64_t fromEndLow = std::max<std::int64_t>(static_cast<std::int64_t>(n) - p - off - rest, 0);
-  const std::int64_t fromEndHigh = static_cast<std::int64_t>(n) - p - off + rest;
-  if (positionHigh < positionLow || fromEndHigh < fromEndLow) return 0;
-  const speedups::EntryWindow window{static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(positionLow),
-                                     static_cast<std::uint32_t>(positionHigh - positionLow),
-                                     static_cast<std::uint32_t>(fromEndLow),
-                                     static_cast<std::uint32_t>(fromEndHigh - fromEndLow)};
+  const GramWindow w = gramWindow(piece, n, k);
+  if (w.empty()) return 0;
+  const speedups::EntryWindow window{static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(w.positionLow),
+                                     static_cast<std::uint32_t>(w.positionHigh - w.positionLow),
+                                     static_cast<std::uint32_t>(w.fromEndLow),
+                                     static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
   return speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, window,
                                  scratch.listed.data());
 }

@@ -156,19 +156,12 @@ void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, st
   const std::size_t n = name.size();
   const GramIndex::Stretch stretch = index.stretch(gram, n - bound, std::min(n + bound, GramIndex::kLongest));
   if (listed.size() < stretch.count + speedups::kWindowSlack) listed.resize(stretch.count + speedups::kWindowSlack);
-  const auto p = static_cast<std::int64_t>(piece.start);
-  const auto i = static_cast<std::int64_t>(piece.index);
-  const auto off = static_cast<std::int64_t>(piece.gramStart - piece.start);
-  const auto rest = static_cast<std::int64_t>(bound) - i;
-  const std::int64_t positionLow = std::max<std::int64_t>(p - i + off, 0);
-  const std::int64_t positionHigh = p + i + off;
-  const std::int64_t fromEndLow = std::max<std::int64_t>(static_cast<std::int64_t>(n) - p - off - rest, 0);
-  const std::int64_t fromEndHigh = static_cast<std::int64_t>(n) - p - off + rest;
-  if (positionHigh < positionLow || fromEndHigh < fromEndLow) return;
+  const GramWindow w = gramWindow(piece, n, bound);
+  if (w.empty()) return;
   const speedups::EntryWindow window{
-      static_cast<std::uint32_t>(references.list().size() << 8), static_cast<std::uint32_t>(positionLow),
-      static_cast<std::uint32_t>(positionHigh - positionLow), static_cast<std::uint32_t>(fromEndLow),
-      static_cast<std::uint32_t>(fromEndHigh - fromEndLow)};
+      static_cast<std::uint32_t>(references.list().size() << 8), static_cast<std::uint32_t>(w.positionLow),
+      static_cast<std::uint32_t>(w.positionHigh - w.positionLow), static_cast<std::uint32_t>(w.fromEndLow),
+      static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
   const std::size_t count =
       speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, window, listed.data());
   for (std::size_t c = 0; c < count; ++c) {

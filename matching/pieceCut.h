@@ -1,6 +1,7 @@
 #ifndef MATCHING_PIECECUT_H
 #define MATCHING_PIECECUT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,25 @@ struct CutScratch {
 // order and returns true, or returns false when no cut exists.
 bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t* countAt, CutScratch& scratch,
                std::vector<Piece>& cut);
+
+// Where the piece's gram (at gramStart) may stand in any reference within k
+// of a name of n bytes, whatever its length: from the start in
+// [positionLow, positionHigh] and from the end in [fromEndLow, fromEndHigh],
+// the lows clamped at 0 (the window of step 4b of firstMatch.cpp).
+struct GramWindow {
+  std::int64_t positionLow, positionHigh, fromEndLow, fromEndHigh;
+  bool empty() const { return positionHigh < positionLow || fromEndHigh < fromEndLow; }
+};
+
+inline GramWindow gramWindow(const Piece& piece, std::size_t n, std::size_t k) {
+  const auto p = static_cast<std::int64_t>(piece.start);
+  const auto i = static_cast<std::int64_t>(piece.index);
+  const auto off = static_cast<std::int64_t>(piece.gramStart - piece.start);
+  const auto rest = static_cast<std::int64_t>(k) - i;
+  const auto fromEnd = static_cast<std::int64_t>(n) - p - off;
+  return {std::max<std::int64_t>(p - i + off, 0), p + i + off, std::max<std::int64_t>(fromEnd - rest, 0),
+          fromEnd + rest};
+}
 
 // The window of a piece of a cut for a name of n bytes with bound k, in a
 // reference of m bytes: [p - i, p + i] and [p + (m - n) - (k - i),
