@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives cardrestore.html in headless Chromium, opened from disk.
 
-    browser_test.py PAGE CASES_DIR SCREENSHOT_DIR [SMALL_PAGE]
+    browser_test.py [--console=PROGRAM] PAGE CASES_DIR SCREENSHOT_DIR [SMALL_PAGE]
 
 Uses Debian's chromium and chromium-driver through Selenium; exits 77
 (skipped) when one of them is missing. In one fresh browser profile it
@@ -27,6 +27,17 @@ result, and a page without WebAssembly must say that
 the browser is too old. SMALL_PAGE, a page whose engine may take only 64
 MiB, must say that a large list is too large.
 
+PROGRAM, a native cardrestore, is what the review in the page is compared
+with: on cases of CASES_DIR and on a generated list of some thousands of
+cards, the page's table, repairedCards.txt and echo are the console's
+(--changes), and after a choice of each kind on many rows (the repair
+kept, the name as read, the nearest name, names typed: with a tab, a quote
+and a backslash, not ASCII, empty) its repairedCards.txt and echo are what
+the console writes with --apply of the page's reviewed table, and that
+table is the console's with the chosen new names. Each console run has a
+scratch directory of its own. Without PROGRAM the test says that it skips
+this comparison.
+
 No request can leave unseen: the tab runs in a browser context whose only
 way out is a proxy that the test listens on (start_browser), which sees
 the requests of the page, its worker and any other context of the page,
@@ -42,6 +53,7 @@ import re
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -68,8 +80,10 @@ if not CHROMIUM or not DRIVER:
     print("SKIP: chromium or chromium-driver is not installed")
     sys.exit(77)
 
-page, cases, shots = (os.path.abspath(a) for a in sys.argv[1:4])
-small_page = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+console = next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--console=")), None)
+arguments = [a for a in sys.argv[1:] if not a.startswith("--console=")]
+page, cases, shots = (os.path.abspath(a) for a in arguments[0:3])
+small_page = os.path.abspath(arguments[3]) if len(arguments) > 3 else None
 failures = []
 
 
@@ -304,6 +318,100 @@ def full_page_screenshot(path, name, width, scale, mobile):
     shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
     png = write(path, base64.b64decode(shot["data"]))
     check(f"{name}.png: its size in pixels", (width * scale, height * scale), struct.unpack(">II", read(png)[16:24]))
+
+
+def console_run(inputs, *options):
+    """The console program run with OPTIONS in a scratch directory of its
+    own that holds INPUTS (name: bytes): its exit status, standard output,
+    standard error and the files it wrote (name: bytes)."""
+    scratch = tempfile.mkdtemp(prefix="console-", dir=work)
+    for name, data in inputs.items():
+        write(os.path.join(scratch, name), data)
+    done = subprocess.run([console, *options], cwd=scratch, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    written = {name: read(os.path.join(scratch, name)) for name in os.listdir(scratch) if name not in inputs}
+    return done.returncode, done.stdout, done.stderr, written
+
+
+def escaped(name):
+    """NAME's bytes as the table of changes writes a name."""
+    out = bytearray()
+    for b in name:
+        if b in (9, 13):
+            out += b"\\t" if b == 9 else b"\\r"
+        elif b in (0x5C, 0x22):
+            out += bytes((0x5C, b))
+        elif b < 0x20 or b == 0x7F:
+            out += b"\\x%02X" % b
+        else:
+            out.append(b)
+    return bytes(out)
+
+
+def review_against_console(what, cards, references):
+    """The lists (bytes) repaired in the page and by the console; then a
+    choice of each kind made in the page, row by row through the table's
+    pages, and the page's reviewed downloads compared with what the console
+    writes when it applies the page's reviewed table."""
+    inputs = {"scrambled.txt": cards, "reference.txt": references}
+    status, table, _, run = console_run(inputs, "--changes")
+    check(f"{what}: the console's --changes run", 0, status)
+    give(write(os.path.join(work, "review-cards.txt"), cards), write(os.path.join(work, "review-names.txt"), references))
+    repair()
+    for link, name, bytes_ in (("download-changes", "changes.tsv", table),
+                               ("download-repaired", "repairedCards.txt", run.get("repairedCards.txt")),
+                               ("download-echo", "scrambledList.txt", run.get("scrambledList.txt"))):
+        check(f"{what}: the page's {name} before the review as the console's", bytes_, download(link, name))
+    # Row by row the choices in turn; names typed with a tab, a quote and a
+    # backslash, not ASCII, and empty (the card left out).
+    typed = ['Tab\tQuote"Back\\slash', "Ünïcødé Drágon ✓", "", "Imp"]
+    rows = [line.split(b"\t") for line in table.split(b"\n")[1:] if line]
+    plan, want = {}, {}
+    nearer = names = 0
+    for i, fields in enumerate(rows):
+        kind = ("repair", "asread", "typed", "typed")[i % 4]
+        if fields[6]:  # every other row with a nearest name takes it
+            kind = "nearest" if nearer % 2 == 0 else kind
+            nearer += 1
+        name = typed[names % len(typed)] if kind == "typed" else ""
+        names += kind == "typed"
+        plan[fields[0].decode()] = [kind, name]
+        want[fields[0]] = {"repair": fields[3], "asread": fields[2], "nearest": fields[6],
+                           "typed": escaped(name.encode())}[kind]
+    made = []
+    while True:
+        made += driver.execute_script("""
+            const plan = arguments[0];
+            const made = [];
+            for (const select of document.querySelectorAll('#changes select[data-line]')) {
+              const [kind, typed] = plan[select.dataset.line];
+              select.value = kind;
+              select.dispatchEvent(new Event('change', { bubbles: true }));
+              if (kind === 'typed') {
+                const input = select.parentElement.querySelector('input');
+                input.value = typed;
+                input.dispatchEvent(new Event('input', { bubbles: true }));
+              }
+              made.push(select.dataset.line);
+            }
+            return made;""", plan)
+        if not by_id("page-next").is_displayed() or not by_id("page-next").is_enabled():
+            break
+        by_id("page-next").click()
+    check(f"{what}: a choice made on every row", sorted(plan), sorted(made))
+    reviewed = download("download-reviewed", "changes-reviewed.tsv")
+    repaired = download("download-repaired", "repairedCards.txt")
+    echo = download("download-echo", "scrambledList.txt")
+    header, *lines = table.split(b"\n")
+    check(f"{what}: changes-reviewed.tsv, the console's table with the chosen new names", b"\n".join(
+        [header] + [b"\t".join(f[:3] + [want[f[0]]] + f[4:]) if f[0] in want else line
+                    for line, f in ((line, line.split(b"\t")) for line in lines)]), reviewed)
+    status, _, errors, applied = console_run(dict(inputs, **{"changes-reviewed.tsv": reviewed or b""}),
+                                             "--apply", "changes-reviewed.tsv")
+    check(f"{what}: the console applies the page's reviewed table (status, anything but warnings on stderr)",
+          (0, []), (status, [line for line in errors.decode(errors="replace").splitlines() if ": warning: " not in line]))
+    check(f"{what}: repairedCards.txt as the console's --apply", applied.get("repairedCards.txt"), repaired)
+    check(f"{what}: the echo as the console's --apply", applied.get("scrambledList.txt"), echo)
+    return {tuple(choice) for choice in plan.values()}
 
 
 try:
@@ -558,6 +666,44 @@ try:
     check("the card of an empty name left out, the name typed applied",
           "\n".join([lines[0], 'Imp\\"x|{B}|1|Instant|1'] + lines[3:]).encode(),
           download("download-repaired", "repairedCards.txt"))
+
+    # 5c''. The review against the console: cases of names with escapes and
+    # not ASCII, with a nearest name, the sample; and a generated list of
+    # 3,000 cards over six pages of the table, with nearer names later in
+    # the reference list and unmatched cards.
+    if console:
+        if not os.access(console, os.X_OK):
+            check(f"the console program {console} (--console) can be run", True, False)
+        else:
+            chosen = set()
+            for case in ("changes-escapes", "apply-edited", "sample-card-list"):
+                chosen |= review_against_console(case, read(os.path.join(cases, case, "input", "scrambled.txt")),
+                                                 read(os.path.join(cases, case, "input", "reference.txt")))
+            rng = random.Random(28)
+            alphabet = "abcdefghijklmnopqrstuvwxyzéß"
+            bases = ["".join(rng.choice(alphabet) for _ in range(rng.randint(8, 18))) for _ in range(1500)]
+
+            def edited(name, edits):
+                for _ in range(edits):
+                    at = rng.randrange(len(name))
+                    name = name[:at] + rng.choice(alphabet) + name[at + 1:]
+                return name
+            # A decoy two edits from a name, before it: a card one edit from
+            # the name may be repaired to the decoy, with the name nearer.
+            listed = []
+            for base in bases:
+                if rng.random() < 0.3:
+                    listed.append(edited(base, 2))
+                listed.append(base)
+            generated = [edited(rng.choice(bases), rng.choice((0, 1, 1, 2, 4, 6))) for _ in range(3000)]
+            chosen |= review_against_console("3,000 generated cards", "".join(
+                f"{n}|{{1}}|1|Creature|1\n" for n in generated).encode(), ("\n".join(listed) + "\n").encode())
+            check("the review against the console: every kind of choice and of name typed made", [
+                ("asread", ""), ("nearest", ""), ("repair", ""), ("typed", ""), ("typed", "Imp"),
+                ("typed", 'Tab\tQuote"Back\\slash'), ("typed", "Ünïcødé Drágon ✓")], sorted(chosen))
+    else:
+        print("SKIP of the review against the console: no native cardrestore given "
+              "(--console=PROGRAM; the CMake cache variable CARDRESTORE_NATIVE_PROGRAM)")
 
     # 5d. The sample again: the cards already spelt right counted, the live
     # region's summary, a search by name, aligned columns; a dropped file
