@@ -5,8 +5,11 @@
 
 namespace {
 
-// The number of positions of the window of piece j (0-based) with bound k.
-std::uint64_t windowWidth(std::size_t j, std::size_t k) { return 2 * std::min(j, k - j) + 1; }
+// The number of positions of the window of piece j (0-based) of a cut into
+// `pieces` pieces with bound k, in a reference of the name's length.
+std::uint64_t windowWidth(std::size_t j, std::size_t k, std::size_t pieces) {
+  return 2 * std::min({j, pieces - 1 - j, k}) + 1;
+}
 
 // The position of the rarest gram of a piece (the first of equal counts).
 std::size_t rarest(const std::uint32_t* countAt, std::size_t start, std::size_t length, std::size_t g) {
@@ -26,9 +29,8 @@ std::size_t cutGramLength(std::size_t n, std::size_t k, std::size_t twoByteIndex
 }
 
 bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t* countAt, CutScratch& scratch,
-               std::vector<Piece>& cut) {
+               std::vector<Piece>& cut, std::size_t pieces) {
   cut.clear();
-  const std::size_t pieces = k + 1;
   const std::size_t longest = g + 2;
   if (g * pieces > n || longest * pieces < n) return false;
   // rarestOf[(length - g) * n + start]: the count of the rarest gram of the
@@ -59,7 +61,7 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
   std::size_t setFrom = 0;
   std::size_t setTo = 0;
   for (std::size_t j = 1; j <= pieces; ++j) {
-    const std::uint64_t width = windowWidth(j - 1, k);
+    const std::uint64_t width = windowWidth(j - 1, k, pieces);
     const std::size_t rest = pieces - j;
     const std::size_t from = std::max(g * j, n > longest * rest ? n - longest * rest : 0);
     const std::size_t to = std::min(longest * j, n - g * rest);
@@ -93,7 +95,7 @@ bool chooseCut(std::size_t n, std::size_t k, std::size_t g, const std::uint32_t*
     const std::size_t gramStart = rarest(countAt, end, length, g);
     cut[j - 1] = Piece{static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(length),
                        static_cast<std::uint32_t>(gramStart), static_cast<std::uint32_t>(j - 1),
-                       countAt[gramStart] * windowWidth(j - 1, k)};
+                       countAt[gramStart] * windowWidth(j - 1, k, pieces)};
   }
   return true;
 }

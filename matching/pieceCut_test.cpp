@@ -19,19 +19,19 @@ constexpr float kSingle = 0.2675F;  // restoreCards::L_TOLERANCE
 
 std::size_t boundOf(std::size_t n) { return static_cast<std::size_t>(largestPassingDistance(n, kSingle)); }
 
-// The plain version of the cost: every cut into k + 1 pieces of g to g + 2
-// bytes, tried one by one; each piece costs the least count among its grams
-// times 2 * min(i, k - i) + 1.
+// The plain version of the cost: every cut into `pieces` pieces of g to
+// g + 2 bytes, tried one by one; each piece costs the least count among its
+// grams times 2 * min(i, pieces - 1 - i, k) + 1.
 std::uint64_t leastCost(std::size_t n, std::size_t k, std::size_t g, const std::vector<std::uint32_t>& countAt,
-                        std::size_t from, std::size_t piece) {
-  if (piece == k + 1) return from == n ? 0 : std::numeric_limits<std::uint64_t>::max();
+                        std::size_t from, std::size_t piece, std::size_t pieces) {
+  if (piece == pieces) return from == n ? 0 : std::numeric_limits<std::uint64_t>::max();
   std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
   for (std::size_t length = g; length <= g + 2 && from + length <= n; ++length) {
-    const std::uint64_t rest = leastCost(n, k, g, countAt, from + length, piece + 1);
+    const std::uint64_t rest = leastCost(n, k, g, countAt, from + length, piece + 1, pieces);
     if (rest == std::numeric_limits<std::uint64_t>::max()) continue;
     std::uint32_t rarest = countAt[from];
     for (std::size_t p = from; p + g <= from + length; ++p) rarest = std::min(rarest, countAt[p]);
-    best = std::min(best, rest + rarest * (2 * std::min(piece, k - piece) + 1));
+    best = std::min(best, rest + rarest * (2 * std::min({piece, pieces - 1 - piece, k}) + 1));
   }
   return best;
 }
@@ -52,8 +52,9 @@ TEST(PieceCut, GramLengthOfTheCut) {
 
 TEST(PieceCut, TheCutIsValidAndCheapest) {
   // Names of every length up to 60 with random gram counts (zeros
-  // included): the pieces lie end to end over the whole name, each of g to
-  // g + 2 bytes, looked up by its rarest gram, and no cut costs less.
+  // included), cut into k + 1 pieces and into more: the pieces lie end to
+  // end over the whole name, each of g to g + 2 bytes, looked up by its
+  // rarest gram, and no cut costs less.
   std::mt19937 rng(11);
   CutScratch scratch;
   std::vector<Piece> cut;
@@ -64,8 +65,15 @@ TEST(PieceCut, TheCutIsValidAndCheapest) {
     for (int round = 0; round < 5; ++round) {
       std::vector<std::uint32_t> countAt(n);
       for (std::uint32_t& c : countAt) c = rng() % 4 == 0 ? 0 : rng() % 1000;
-      ASSERT_TRUE(chooseCut(n, k, g, countAt.data(), scratch, cut)) << n;
-      ASSERT_EQ(k + 1, cut.size());
+      const std::size_t pieces = round == 0 ? k + 1 : k + 1 + rng() % (n / g - k);
+      const bool made = round == 0 ? chooseCut(n, k, g, countAt.data(), scratch, cut)
+                                   : chooseCut(n, k, g, countAt.data(), scratch, cut, pieces);
+      if (!made) {
+        ASSERT_NE(k + 1, pieces) << n;  // k + 1 pieces of g to g + 2 bytes always fit
+        EXPECT_LT((g + 2) * pieces, n);
+        continue;
+      }
+      ASSERT_EQ(pieces, cut.size());
       std::uint64_t cost = 0;
       std::size_t end = 0;
       for (std::size_t i = 0; i < cut.size(); ++i) {
@@ -78,13 +86,13 @@ TEST(PieceCut, TheCutIsValidAndCheapest) {
         EXPECT_LE(piece.gramStart + g, piece.start + piece.length);
         for (std::size_t p = piece.start; p + g <= piece.start + piece.length; ++p)
           EXPECT_LE(countAt[piece.gramStart], countAt[p]);
-        EXPECT_EQ(countAt[piece.gramStart] * (2 * std::min(i, k - i) + 1), piece.cost);
+        EXPECT_EQ(countAt[piece.gramStart] * (2 * std::min({i, pieces - 1 - i, k}) + 1), piece.cost);
         cost += piece.cost;
         end = piece.start + piece.length;
       }
       EXPECT_EQ(n, end);
       if (n <= 40) {
-        EXPECT_EQ(leastCost(n, k, g, countAt, 0, 0), cost) << n;
+        EXPECT_EQ(leastCost(n, k, g, countAt, 0, 0, pieces), cost) << n;
       }
     }
   }

@@ -1,0 +1,56 @@
+#ifndef MATCHING_GRAMCOUNT_H
+#define MATCHING_GRAMCOUNT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "matching/gramIndex.h"
+#include "matching/pieceCut.h"
+#include "matching/speedups.h"
+
+// Counts per reference of the grams (a cut's pieces, each looked up by its
+// gram) that a gram index holds in their windows: the count filter. Each
+// add() raises by one the count of every reference with an entry in the
+// window, however many of its entries lie there (the entries of one gram
+// for one reference are adjacent in a stretch), and notes the references
+// it counts for the first time. clear() takes back only what was counted,
+// so a query costs what it touches, not the length of the list.
+class GramCounts {
+ public:
+  // Room for references 0..references - 1; all counts 0. At most 65,535
+  // add() between two clear().
+  void resize(std::size_t references);
+
+  // One more for each reference that has an entry of `stretch` passing
+  // `window` (speedups::namesInWindow, in `form`).
+  void add(speedups::WindowForm form, const GramIndex::Stretch& stretch, const speedups::EntryWindow& window);
+
+  // The references counted since clear(), in the order first counted:
+  // touched()[0, touchedCount()).
+  const std::uint32_t* touched() const { return counted.data(); }
+  std::size_t touchedCount() const { return countedSize; }
+  std::size_t countOf(std::uint32_t ref) const { return counts[ref]; }
+  // The counted references whose count is at least `least` (>= 1), in
+  // index order, into `out`.
+  void atLeast(std::size_t least, std::vector<std::uint32_t>& out) const;
+  // Every count back to 0.
+  void clear();
+
+ private:
+  std::vector<std::uint16_t> counts;  // by reference; at most one per add() since the last clear()
+  std::vector<std::uint32_t> counted;  // the first countedSize are the references counted
+  std::size_t countedSize = 0;
+  std::vector<std::uint32_t> listed;  // work space of add()
+};
+
+// Counts the pieces of `cut` (a cut of `name` into cut.size() >= k + 1
+// pieces, gramLength-byte grams, pieceCut.h) in their windows for bound k,
+// over the references below `upTo` of lengths n - k to min(n + k, 255)
+// that `index` holds, into `counts` (cleared first). A reference within k
+// then has a count of at least cut.size() - k (pieceCut.h says why).
+void countPieces(const GramIndex& index, std::string_view name, std::size_t gramLength, const std::vector<Piece>& cut,
+                 std::size_t k, std::size_t upTo, speedups::WindowForm form, GramCounts& counts);
+
+#endif
