@@ -26,7 +26,11 @@
 //    The candidates of all pieces are marked in a bitmap over the
 //    references and then taken in list order, 64 at a time, through the
 //    bag bound (bagBound.h) with the bound so far; those it leaves go on to
-//    step 5.
+//    step 5. A bound too small for a cut of its own (B + 1 pieces of at
+//    most 5 bytes must cover the name, as for a repaired card's name)
+//    takes the cut of the least larger bound K that has one, about n / 5:
+//    every reference within B is within K, so it holds a piece of that cut
+//    inside the piece's window for K, and its length is within B of n.
 // 3. Length order, where there is no cut (as for most names once B is
 //    about twice the tolerance: pieces of B + 1 would be shorter than a
 //    gram). The distance is never below the difference of the lengths, so
@@ -128,7 +132,11 @@ NearestName NearestNameSearch::find(std::string_view query, std::uint64_t hash, 
     return scanInOrder(b, from);  // step 4
   ownCounts = nameClassCounts(query, references.classes());
   const NamePlan plan = full.plan(query, hash, b, cutWork);
-  if (plan.gramLength != 0) return searchIndex(b, from, plan);  // step 2
+  if (plan.gramLength != 0) return searchIndex(b, b, from, plan);  // step 2
+  if (const std::size_t wider = std::max(b, (n + 4) / 5 - 1); wider != b && n + wider <= GramIndex::kLongest) {
+    const NamePlan widerPlan = full.plan(query, hash, wider, cutWork);
+    if (widerPlan.gramLength != 0) return searchIndex(b, wider, from, widerPlan);  // step 2, a wider cut
+  }
   layOutCounts();
   return scanByLength(b, from);  // step 3
 }
@@ -149,14 +157,14 @@ NearestName NearestNameSearch::scanInOrder(std::size_t bound, std::size_t from) 
   return best;
 }
 
-// Step 2: marks the candidates of one piece at or after `from` (the window
-// of firstMatch.cpp step 4b, with bound B).
+// Step 2: marks the candidates of one piece at or after `from`: lengths
+// within `bound`, the window of firstMatch.cpp step 4b for `cutBound`.
 void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound,
-                                  std::size_t from) {
+                                  std::size_t cutBound, std::size_t from) {
   const std::size_t n = name.size();
   const GramIndex::Stretch stretch = index.stretch(gram, n - bound, std::min(n + bound, GramIndex::kLongest));
   if (listed.size() < stretch.count + speedups::kWindowSlack) listed.resize(stretch.count + speedups::kWindowSlack);
-  const GramWindow w = gramWindow(piece, n, bound);
+  const GramWindow w = gramWindow(piece, n, cutBound);
   if (w.empty()) return;
   const speedups::EntryWindow window{
       static_cast<std::uint32_t>(references.list().size() << 8), static_cast<std::uint32_t>(w.positionLow),
@@ -222,10 +230,11 @@ void NearestNameSearch::measureBatch(const std::uint32_t* refs, std::size_t coun
 }
 
 // Step 2.
-NearestName NearestNameSearch::searchIndex(std::size_t bound, std::size_t from, const NamePlan& plan) {
+NearestName NearestNameSearch::searchIndex(std::size_t bound, std::size_t cutBound, std::size_t from,
+                                           const NamePlan& plan) {
   for (const Piece& piece : *plan.cut) {
     const std::uint32_t gram = plan.index->idOf(name.data() + piece.gramStart, plan.gramLength);
-    if (gram != GramIndex::kNoGram) markPiece(*plan.index, piece, gram, bound, from);
+    if (gram != GramIndex::kNoGram) markPiece(*plan.index, piece, gram, bound, cutBound, from);
   }
   std::sort(markedWords.begin(), markedWords.end());
   NearestName best;

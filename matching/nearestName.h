@@ -51,10 +51,11 @@ class NearestNameSearch {
 
  private:
   NearestName scanInOrder(std::size_t bound, std::size_t from);
-  NearestName searchIndex(std::size_t bound, std::size_t from, const NamePlan& plan);
+  NearestName searchIndex(std::size_t bound, std::size_t cutBound, std::size_t from, const NamePlan& plan);
   NearestName scanByLength(std::size_t bound, std::size_t from);
   void layOutCounts();
-  void markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound, std::size_t from);
+  void markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound, std::size_t cutBound,
+                 std::size_t from);
   void measureBatch(const std::uint32_t* refs, std::size_t count, std::size_t bound, NearestName& best);
   void consider(std::uint32_t ref, std::size_t bound, NearestName& best);
   void measureWaiting(std::size_t bound, NearestName& best);
