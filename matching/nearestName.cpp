@@ -39,15 +39,18 @@
 //    the bound so far. The references of one length lie together in the
 //    prepared order, in list order, with their class counts laid out in
 //    that order; 64 at a time go through the bag bound, without a branch
-//    per reference, and those it leaves go on to step 5.
+//    per reference (speedups::cappedMinimaAtLeast, two a step in its AVX2
+//    form), and those it leaves go on to step 5.
 // 5. Measuring, in the order the references come, kLanes at a time:
 //    first the LCS bound, then the bounded bit-parallel distance
 //    (levenshtein.h). Every byte of the name that an alignment of d edits
 //    keeps is in a common subsequence, so d >= max(n, m) - LCS; for names
-//    of at most 64 bytes the LCS of kLanes references is found side by side
-//    in a few word operations a byte, and at twice the tolerance it drops
-//    most of what the bag bound leaves (those share bytes, but not in
-//    order). Each is measured with the bound it needs when its turn comes:
+//    of at most 64 bytes the LCS of kLanes references (fewer at the end of
+//    a length or of the candidates: the lanes left empty are not read) is
+//    found side by side in a few word operations a byte
+//    (speedups::commonLengths, in vector lanes in its AVX2 form), and at
+//    twice the tolerance it drops most of what the bag bound leaves (those
+//    share bytes, but not in order). Each is measured with the bound it needs when its turn comes:
 //    B while nothing is found; then the best distance for a reference
 //    before the answer in the list (where a tie wins: in length order an
 //    answer can come before an earlier one at the same distance), one less
@@ -64,33 +67,8 @@ constexpr std::size_t kBatch = 64;  // candidates per bag-bound batch
 
 std::size_t lengthGap(std::size_t n, std::size_t m) { return n > m ? n - m : m - n; }
 
-// The lengths of the longest common subsequences of a pattern of 1 to 64
-// bytes (masks[c]: bit i set where byte i of the pattern is c; n its
-// length) and kLanes texts at once, by the bit-parallel algorithm of Allison
-// and Dix ("A bit-string longest-common-subsequence algorithm", Information
-// Processing Letters 23, 1986) in Hyyro's form: V holds a 0 for each row
-// where the LCS grows, so the LCS is the number of 0s in n bits. Each text
-// byte costs four word operations; the kLanes texts are stepped side by
-// side so that their steps overlap in the processor, and a text that has
-// ended keeps its V (its U is 0).
 constexpr std::size_t kLanes = NearestNameSearch::kLanes;
-
-void laneCommonLengths(const std::uint64_t* masks, std::size_t n, const std::string_view* texts, std::size_t* lengths) {
-  const std::uint64_t rows = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  std::uint64_t v[kLanes];
-  std::fill(v, v + kLanes, rows);
-  std::size_t longest = 0;
-  for (std::size_t l = 0; l < kLanes; ++l) longest = std::max(longest, texts[l].size());
-  for (std::size_t j = 0; j < longest; ++j) {
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const bool active = j < texts[l].size();
-      const std::uint64_t eq = active ? masks[static_cast<unsigned char>(texts[l][j])] : 0;
-      const std::uint64_t u = v[l] & eq;
-      v[l] = ((v[l] + u) | (v[l] - u)) & rows;
-    }
-  }
-  for (std::size_t l = 0; l < kLanes; ++l) lengths[l] = n - static_cast<std::size_t>(speedups::popcount64(v[l]));
-}
+static_assert(kLanes == speedups::kCommonLanes);
 
 }  // namespace
 
@@ -196,23 +174,30 @@ std::int64_t NearestNameSearch::allowedFor(std::uint32_t ref, std::size_t bound,
 void NearestNameSearch::measureWaiting(std::size_t bound, NearestName& best) {
   const std::size_t n = name.size();
   std::size_t common[kLanes] = {};
-  const bool bounded = waitingCount == kLanes && n <= 64;
-  if (bounded) laneCommonLengths(masks.data(), n, waitingTexts, common);
+  const bool bounded = waitingCount != 0 && n <= 64;
+  if (bounded) {
+    for (std::size_t l = waitingCount; l < kLanes; ++l) waitingSizes[l] = 0;  // lanes left empty
+    speedups::commonLengths(windowForm, masks.data(), n, waitingBytes, waitingSizes, common);
+  }
   for (std::size_t l = 0; l < waitingCount; ++l) {
     const std::int64_t allowed = allowedFor(waiting[l], bound, best);
     if (allowed < 0) break;
-    const std::size_t m = waitingTexts[l].size();
+    const std::size_t m = waitingSizes[l];
     if (bounded && static_cast<std::int64_t>((n > m ? n : m) - common[l]) > allowed) continue;
-    const std::size_t d = pattern.bounded(waitingTexts[l], static_cast<std::size_t>(allowed));
+    const std::size_t d = pattern.bounded(
+        std::string_view(reinterpret_cast<const char*>(waitingBytes[l]), m), static_cast<std::size_t>(allowed));
     if (d <= static_cast<std::size_t>(allowed)) best = NearestName{waiting[l], d};
   }
   waitingCount = 0;
 }
 
-// Queues `ref` for measuring; measures when kLanes are waiting.
-void NearestNameSearch::consider(std::uint32_t ref, std::size_t bound, NearestName& best) {
+// Queues `ref` (its m bytes at `bytes`) for measuring; measures when kLanes
+// are waiting.
+void NearestNameSearch::consider(std::uint32_t ref, const unsigned char* bytes, std::size_t m, std::size_t bound,
+                                 NearestName& best) {
   waiting[waitingCount] = ref;
-  waitingTexts[waitingCount] = references.bytesOf(ref);
+  waitingBytes[waitingCount] = bytes;
+  waitingSizes[waitingCount] = m;
   if (++waitingCount == kLanes) measureWaiting(bound, best);
 }
 
@@ -225,8 +210,11 @@ void NearestNameSearch::measureBatch(const std::uint32_t* refs, std::size_t coun
   if (widest < 0) return;
   const std::uint64_t survivors = bagBoundSurvivors(refs, count, references.lengthData(), references.counts(),
                                                     name.size(), ownCounts, static_cast<std::size_t>(widest));
-  for (std::uint64_t left = survivors; left != 0; left &= left - 1)
-    consider(refs[speedups::lowestSetBit(left)], bound, best);
+  for (std::uint64_t left = survivors; left != 0; left &= left - 1) {
+    const std::uint32_t ref = refs[speedups::lowestSetBit(left)];
+    const std::string_view text = references.bytesOf(ref);
+    consider(ref, reinterpret_cast<const unsigned char*>(text.data()), text.size(), bound, best);
+  }
 }
 
 // Step 2.
@@ -266,7 +254,11 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
   // leaves (without a branch per reference), then those queued in order.
   const auto scanLength = [&](std::size_t m) {
     const std::size_t longer = n > m ? n : m;
+    const std::uint32_t first = laidOut.lengthStarts[m];
     const std::uint32_t end = laidOut.lengthStarts[m + 1];
+    if (first == end) return;
+    // The names of m bytes lie one after the other.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(laidOut.bytes + laidOut.start[laidOut.order[first]]);
     for (std::uint32_t at = laidOut.lengthStarts[m]; at < end; at += 64) {
       const std::int64_t widest = best.reference == NearestName::none ? static_cast<std::int64_t>(bound)
                                                                       : static_cast<std::int64_t>(best.distance);
@@ -274,12 +266,12 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
       // At least this many bytes shared, or the bag bound proves it further.
       const std::size_t least = longer - static_cast<std::size_t>(widest);
       const std::size_t count = std::min<std::size_t>(64, end - at);
-      std::uint64_t left = 0;
-      for (std::size_t c = 0; c < count; ++c)
-        left |= static_cast<std::uint64_t>(sharedBytes(ownCounts, orderedCounts[at + c]) >= least) << c;
+      std::uint64_t left = speedups::cappedMinimaAtLeast(windowForm, ownCounts.count, orderedCounts[at].packed, count,
+                                                         static_cast<unsigned>(least));
       for (; left != 0; left &= left - 1) {
-        const std::uint32_t ref = laidOut.order[at + static_cast<std::size_t>(speedups::lowestSetBit(left))];
-        if (ref >= from) consider(ref, bound, best);
+        const std::size_t c = at + static_cast<std::size_t>(speedups::lowestSetBit(left));
+        const std::uint32_t ref = laidOut.order[c];
+        if (ref >= from) consider(ref, bytes + (c - first) * m, m, bound, best);
       }
     }
     measureWaiting(bound, best);

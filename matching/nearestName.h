@@ -57,7 +57,7 @@ class NearestNameSearch {
   void markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound, std::size_t cutBound,
                  std::size_t from);
   void measureBatch(const std::uint32_t* refs, std::size_t count, std::size_t bound, NearestName& best);
-  void consider(std::uint32_t ref, std::size_t bound, NearestName& best);
+  void consider(std::uint32_t ref, const unsigned char* bytes, std::size_t m, std::size_t bound, NearestName& best);
   void measureWaiting(std::size_t bound, NearestName& best);
   static std::int64_t allowedFor(std::uint32_t ref, std::size_t bound, const NearestName& best);
 
@@ -80,7 +80,8 @@ class NearestNameSearch {
   std::vector<std::uint32_t> listed;
   // Up to kLanes references waiting to be measured, with their bytes.
   std::uint32_t waiting[kLanes] = {};
-  std::string_view waitingTexts[kLanes];
+  const unsigned char* waitingBytes[kLanes] = {};
+  std::size_t waitingSizes[kLanes] = {};
   std::size_t waitingCount = 0;
   // The class counts of the references in the prepared order (by length,
   // then index), laid out on the first search by length.

@@ -27,9 +27,136 @@ std::size_t namesInWindowPortable(const std::uint32_t* entries, const std::uint8
   return passed;
 }
 
+void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
+                           const std::size_t* sizes, std::size_t* lengths) {
+  std::uint64_t v[kCommonLanes];
+  std::fill(v, v + kCommonLanes, ~std::uint64_t{0});
+  std::size_t longest = 0;
+  for (std::size_t l = 0; l < kCommonLanes; ++l) longest = std::max(longest, sizes[l]);
+  for (std::size_t j = 0; j < longest; ++j) {
+    for (std::size_t l = 0; l < kCommonLanes; ++l) {
+      const std::uint64_t eq = j < sizes[l] ? masks[texts[l][j]] : 0;
+      const std::uint64_t u = v[l] & eq;
+      v[l] = (v[l] + u) | (v[l] ^ u);
+    }
+  }
+  const std::uint64_t rows = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(v[l] & rows);
+}
+
 #ifdef MATCHING_AVX2_FORM
 
 namespace {
+
+// Low 32 bits of masks[c].
+inline int lowMask(const std::uint64_t* masks, unsigned char c) { return static_cast<int>(masks[c]); }
+
+// commonLengthsPortable for n <= 32: eight 32-bit lanes, each mask loaded
+// into its lane (a gather is slower on the processors measured). With
+// `checked`, a lane whose text has ended keeps its V.
+template <bool checked>
+__attribute__((target("avx2"))) inline void commonLengthsAvx2Narrow(const std::uint64_t* masks, std::size_t n,
+                                                                    const unsigned char* const* t,
+                                                                    const std::size_t* sizes, std::size_t longest,
+                                                                    std::size_t* lengths) {
+  __m256i v = _mm256_set1_epi32(-1);
+  for (std::size_t j = 0; j < longest; ++j) {
+    const auto at = [&](std::size_t l) { return checked && j >= sizes[l] ? 0 : lowMask(masks, t[l][j]); };
+    __m128i low = _mm_cvtsi32_si128(at(0));
+    low = _mm_insert_epi32(low, at(1), 1);
+    low = _mm_insert_epi32(low, at(2), 2);
+    low = _mm_insert_epi32(low, at(3), 3);
+    __m128i high = _mm_cvtsi32_si128(at(4));
+    high = _mm_insert_epi32(high, at(5), 1);
+    high = _mm_insert_epi32(high, at(6), 2);
+    high = _mm_insert_epi32(high, at(7), 3);
+    const __m256i eq = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i u = _mm256_and_si256(v, eq);
+    v = _mm256_or_si256(_mm256_add_epi32(v, u), _mm256_xor_si256(v, u));
+  }
+  alignas(32) std::uint32_t out[kCommonLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+  const std::uint64_t rows = (std::uint64_t{1} << n) - 1;
+  for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(out[l] & rows);
+}
+
+// The same for n up to 64: two vectors of four 64-bit lanes.
+template <bool checked>
+__attribute__((target("avx2"))) inline void commonLengthsAvx2Wide(const std::uint64_t* masks, std::size_t n,
+                                                                  const unsigned char* const* t,
+                                                                  const std::size_t* sizes, std::size_t longest,
+                                                                  std::size_t* lengths) {
+  __m256i v0 = _mm256_set1_epi32(-1);
+  __m256i v1 = v0;
+  for (std::size_t j = 0; j < longest; ++j) {
+    const auto at = [&](std::size_t l) {
+      return static_cast<long long>(checked && j >= sizes[l] ? 0 : masks[t[l][j]]);
+    };
+    const __m256i eq0 = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_insert_epi64(_mm_cvtsi64_si128(at(0)), at(1), 1)),
+        _mm_insert_epi64(_mm_cvtsi64_si128(at(2)), at(3), 1), 1);
+    const __m256i eq1 = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_insert_epi64(_mm_cvtsi64_si128(at(4)), at(5), 1)),
+        _mm_insert_epi64(_mm_cvtsi64_si128(at(6)), at(7), 1), 1);
+    const __m256i u0 = _mm256_and_si256(v0, eq0);
+    const __m256i u1 = _mm256_and_si256(v1, eq1);
+    v0 = _mm256_or_si256(_mm256_add_epi64(v0, u0), _mm256_xor_si256(v0, u0));
+    v1 = _mm256_or_si256(_mm256_add_epi64(v1, u1), _mm256_xor_si256(v1, u1));
+  }
+  alignas(32) std::uint64_t out[kCommonLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out), v0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4), v1);
+  const std::uint64_t rows = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(out[l] & rows);
+}
+
+__attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std::uint8_t* own,
+                                                                       const std::uint8_t* packed, std::size_t count,
+                                                                       unsigned least) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i ownLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(own)));
+  const __m256i ownHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(own + 16)));
+  const __m256i below = _mm256_set1_epi64x(static_cast<long long>(least) - 1);
+  std::uint64_t atLeast = 0;
+  std::size_t c = 0;
+  for (; c + 2 <= count; c += 2) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + 16 * c));
+    __m256i low = _mm256_and_si256(bytes, nibble);
+    __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+    low = _mm256_min_epu8(_mm256_or_si256(low, _mm256_cmpeq_epi8(low, nibble)), ownLow);  // 15 becomes 255
+    high = _mm256_min_epu8(_mm256_or_si256(high, _mm256_cmpeq_epi8(high, nibble)), ownHigh);
+    // Four sums of eight bytes: two for each of the two counts.
+    const __m256i halves = _mm256_add_epi64(_mm256_sad_epu8(low, _mm256_setzero_si256()),
+                                            _mm256_sad_epu8(high, _mm256_setzero_si256()));
+    const __m256i sums = _mm256_add_epi64(halves, _mm256_shuffle_epi32(halves, _MM_SHUFFLE(1, 0, 3, 2)));
+    const auto passed = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(sums, below))));
+    atLeast |= static_cast<std::uint64_t>((passed & 1U) | (passed >> 1 & 2U)) << c;
+  }
+  if (c < count) atLeast |= cappedMinimaAtLeastPortable(own, packed + 16 * c, count - c, least) << c;
+  return atLeast;
+}
+
+__attribute__((target("avx2"))) void commonLengthsAvx2(const std::uint64_t* masks, std::size_t n,
+                                                       const unsigned char* const* texts, const std::size_t* sizes,
+                                                       std::size_t* lengths) {
+  std::size_t longest = 0;
+  bool even = true;
+  for (std::size_t l = 0; l < kCommonLanes; ++l) {
+    longest = std::max(longest, sizes[l]);
+    even = even && sizes[l] == sizes[0];
+  }
+  if (n <= 32) {
+    if (even) {
+      commonLengthsAvx2Narrow<false>(masks, n, texts, sizes, longest, lengths);
+    } else {
+      commonLengthsAvx2Narrow<true>(masks, n, texts, sizes, longest, lengths);
+    }
+  } else if (even) {
+    commonLengthsAvx2Wide<false>(masks, n, texts, sizes, longest, lengths);
+  } else {
+    commonLengthsAvx2Wide<true>(masks, n, texts, sizes, longest, lengths);
+  }
+}
 
 // For each 8-bit mask, the lanes whose bit is set, lowest first, 3 bits a
 // lane: the permutation that packs the passing lanes to the front.
@@ -177,6 +304,27 @@ std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const s
 #endif
   (void)form;
   return namesInWindowPortable(entries, fromEnd, count, window, out);
+}
+
+std::uint64_t cappedMinimaAtLeast(WindowForm form, const std::uint8_t* own, const std::uint8_t* packed,
+                                  std::size_t count, unsigned least) {
+#ifdef MATCHING_AVX2_FORM
+  if (form == WindowForm::avx2 && kHasAvx2) return cappedMinimaAtLeastAvx2(own, packed, count, least);
+#endif
+  (void)form;
+  return cappedMinimaAtLeastPortable(own, packed, count, least);
+}
+
+void commonLengths(WindowForm form, const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
+                   const std::size_t* sizes, std::size_t* lengths) {
+#ifdef MATCHING_AVX2_FORM
+  if (form == WindowForm::avx2 && kHasAvx2) {
+    commonLengthsAvx2(masks, n, texts, sizes, lengths);
+    return;
+  }
+#endif
+  (void)form;
+  commonLengthsPortable(masks, n, texts, sizes, lengths);
 }
 
 }  // namespace speedups

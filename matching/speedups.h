@@ -5,9 +5,11 @@
 // named helper with a portable version (<name>Portable where it is more
 // than one line) that gives the same result; speedups_test.cpp checks that
 // they agree. The inline helpers use only SSE2, which every x86-64
-// processor has. The window test (namesInWindow) also has an AVX2 form,
-// compiled for AVX2 alone (a target attribute, not a build flag) and chosen
-// once at run time where the processor has it, so that every x86-64 build
+// processor has. The window test (namesInWindow), the LCS lanes
+// (commonLengths) and the batched bag test (cappedMinimaAtLeast) also
+// have an AVX2 form, compiled for AVX2 alone (a target attribute, not a
+// build flag) and chosen once at run time where the processor has it (the
+// finder's window form selects all three), so that every x86-64 build
 // (the Windows .exe included) runs on any x86-64 processor. A WebAssembly
 // build with 128-bit SIMD (emscripten's -msimd128 -msse2, as the web page is
 // built) takes the SSE2 forms through emscripten's translation of SSE2 to
@@ -89,6 +91,18 @@ inline unsigned sumOfCappedMinima(const std::uint8_t* own, const std::uint8_t* p
 #endif
 }
 
+// Bit c set, for c < count (at most 64), where
+// sumOfCappedMinima(own, packed + 16 * c) >= least: the test of `count`
+// packed counts that lie one after the other (16 bytes each, 16-byte
+// aligned) at once.
+inline std::uint64_t cappedMinimaAtLeastPortable(const std::uint8_t* own, const std::uint8_t* packed,
+                                                 std::size_t count, unsigned least) {
+  std::uint64_t atLeast = 0;
+  for (std::size_t c = 0; c < count; ++c)
+    atLeast |= static_cast<std::uint64_t>(sumOfCappedMinima(own, packed + 16 * c) >= least) << c;
+  return atLeast;
+}
+
 // Bit i set where block[i] == c, for the 64 bytes at `block`.
 inline std::uint64_t matchMask64Portable(const unsigned char* block, unsigned char c) {
   std::uint64_t mask = 0;
@@ -145,6 +159,31 @@ WindowForm fastestWindowForm();
 // processor lacks runs as the portable one.
 std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
                           const EntryWindow& window, std::uint32_t* out);
+
+// The lengths of the longest common subsequences of a pattern of n bytes
+// (1 to 64) with each of kCommonLanes texts, by the bit-parallel algorithm
+// of Allison and Dix ("A bit-string longest-common-subsequence algorithm",
+// Information Processing Letters 23, 1986) in Hyyro's form: V holds a 0 for
+// each row where the LCS grows, so the LCS is the number of 0s in its low n
+// bits. V starts as all 1s, and the bits of rows n and above stay 1 (a
+// carry out of row n - 1 runs through them and out; the other term keeps
+// them), so no step needs a mask of the rows. masks[c] has bit i set where
+// byte i of the pattern is c and no bit at n or above. lengths[l] gets the
+// LCS of texts[l] (of sizes[l] bytes, any length). The texts are stepped side
+// by side: scalar in the portable form, eight 32-bit lanes (n up to 32) or
+// two vectors of four 64-bit lanes in the AVX2 form.
+constexpr std::size_t kCommonLanes = 8;
+// cappedMinimaAtLeastPortable's result, by `form` (the AVX2 form takes two
+// packed counts a step).
+std::uint64_t cappedMinimaAtLeast(WindowForm form, const std::uint8_t* own, const std::uint8_t* packed,
+                                  std::size_t count, unsigned least);
+void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
+                           const std::size_t* sizes, std::size_t* lengths);
+// commonLengthsPortable's result, by `form` (the window test's form, which
+// selects this one too); a form that this build or processor lacks runs as
+// the portable one.
+void commonLengths(WindowForm form, const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
+                   const std::size_t* sizes, std::size_t* lengths);
 
 }  // namespace speedups
 

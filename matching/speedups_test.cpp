@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 // Each helper against its portable version on random inputs (all bytes, and
@@ -88,4 +90,71 @@ TEST(Speedups, Simd128WindowTestSameAsPlain) {
 #else
   GTEST_SKIP() << "no 128-bit WebAssembly form in this build";
 #endif
+}
+
+namespace {
+
+// The LCS by the textbook table.
+std::size_t plainCommonLength(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1, 0);
+  for (const char x : a) {
+    std::size_t diagonal = 0;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = x == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A form of the LCS lanes and of the batched bag test against the plain
+// ones on random input: patterns of 1 to 64 bytes (both sides of 32),
+// texts of equal and of mixed sizes, empty ones among them, small and full
+// alphabets; counts on both sides of the cap, batches of 1 to 64.
+void expectCountFormSameAsPlain(speedups::WindowForm form) {
+  std::mt19937 rng(28);
+  for (int round = 0; round < 4000; ++round) {
+    const unsigned alphabet = round % 3 == 0 ? 256 : 2 + round % 7;
+    const auto byte = [&] { return static_cast<char>(0x61 + rng() % alphabet); };
+    const std::size_t n = round % 10 == 0 ? 64 : round % 10 == 1 ? 32 : round % 10 == 2 ? 33 : 1 + rng() % 64;
+    std::string pattern(n, ' ');
+    for (char& c : pattern) c = byte();
+    std::uint64_t masks[256] = {};
+    for (std::size_t i = 0; i < n; ++i) masks[static_cast<unsigned char>(pattern[i])] |= std::uint64_t{1} << i;
+    std::string texts[speedups::kCommonLanes];
+    const unsigned char* bytes[speedups::kCommonLanes];
+    std::size_t sizes[speedups::kCommonLanes];
+    const std::size_t even = rng() % 80;
+    for (std::size_t l = 0; l < speedups::kCommonLanes; ++l) {
+      texts[l].resize(round % 2 == 0 ? even : rng() % 80);
+      for (char& c : texts[l]) c = byte();
+      bytes[l] = reinterpret_cast<const unsigned char*>(texts[l].data());
+      sizes[l] = texts[l].size();
+    }
+    std::size_t got[speedups::kCommonLanes];
+    speedups::commonLengths(form, masks, n, bytes, sizes, got);
+    for (std::size_t l = 0; l < speedups::kCommonLanes; ++l)
+      ASSERT_EQ(plainCommonLength(pattern, texts[l]), got[l]) << "round " << round << " lane " << l;
+
+    alignas(16) std::uint8_t own[32];
+    alignas(16) std::uint8_t packed[64 * 16];
+    for (std::uint8_t& count : own) count = static_cast<std::uint8_t>(round % 2 == 0 ? rng() % 20 : rng() % 256);
+    for (std::uint8_t& nibbles : packed) nibbles = static_cast<std::uint8_t>(rng());
+    const std::size_t count = 1 + rng() % 64;
+    const auto least = static_cast<unsigned>(rng() % 200);
+    std::uint64_t want = 0;
+    for (std::size_t c = 0; c < count; ++c)
+      want |= static_cast<std::uint64_t>(speedups::sumOfCappedMinimaPortable(own, packed + 16 * c) >= least) << c;
+    ASSERT_EQ(want, speedups::cappedMinimaAtLeast(form, own, packed, count, least)) << "round " << round;
+  }
+}
+
+}  // namespace
+
+TEST(Speedups, PortableCountsSameAsPlain) { expectCountFormSameAsPlain(speedups::WindowForm::portable); }
+
+TEST(Speedups, Avx2CountsSameAsPlain) {
+  if (!speedups::hasAvx2Form()) GTEST_SKIP() << "no AVX2 form here (build or processor)";
+  expectCountFormSameAsPlain(speedups::WindowForm::avx2);
 }
