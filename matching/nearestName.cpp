@@ -163,7 +163,7 @@ void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, st
 // far: `bound` while there is none; then the best distance for a reference
 // before it in the list (a tie wins there), one less for one after it; -1
 // when nothing can be nearer.
-std::int64_t NearestNameSearch::allowedFor(std::uint32_t ref, std::size_t bound, const NearestName& best) {
+inline std::int64_t NearestNameSearch::allowedFor(std::uint32_t ref, std::size_t bound, const NearestName& best) {
   if (best.reference == NearestName::none) return static_cast<std::int64_t>(bound);
   return static_cast<std::int64_t>(best.distance) - (ref < best.reference ? 0 : 1);
 }
@@ -179,7 +179,18 @@ void NearestNameSearch::measureWaiting(std::size_t bound, NearestName& best) {
     for (std::size_t l = waitingCount; l < kLanes; ++l) waitingSizes[l] = 0;  // lanes left empty
     speedups::commonLengths(windowForm, masks.data(), n, waitingBytes, waitingSizes, common);
   }
+  // The lanes the LCS bound leaves at the widest bound any of them gets
+  // (most of a batch is dropped here at once).
+  const std::int64_t widest = allowedFor(0, bound, best);
+  std::uint32_t hopeful = 0;
   for (std::size_t l = 0; l < waitingCount; ++l) {
+    const std::size_t m = waitingSizes[l];
+    const auto lower = static_cast<std::int64_t>((n > m ? n : m) - common[l]);
+    hopeful |= static_cast<std::uint32_t>(!bounded || lower <= widest) << l;
+  }
+  waitingCount = 0;
+  for (; hopeful != 0; hopeful &= hopeful - 1) {
+    const auto l = static_cast<std::size_t>(speedups::lowestSetBit(hopeful));
     const std::int64_t allowed = allowedFor(waiting[l], bound, best);
     if (allowed < 0) break;
     const std::size_t m = waitingSizes[l];
@@ -188,7 +199,6 @@ void NearestNameSearch::measureWaiting(std::size_t bound, NearestName& best) {
         std::string_view(reinterpret_cast<const char*>(waitingBytes[l]), m), static_cast<std::size_t>(allowed));
     if (d <= static_cast<std::size_t>(allowed)) best = NearestName{waiting[l], d};
   }
-  waitingCount = 0;
 }
 
 // Queues `ref` (its m bytes at `bytes`) for measuring; measures when kLanes

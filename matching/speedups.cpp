@@ -55,7 +55,7 @@ inline int lowMask(const std::uint64_t* masks, unsigned char c) { return static_
 // into its lane (a gather is slower on the processors measured). With
 // `checked`, a lane whose text has ended keeps its V.
 template <bool checked>
-__attribute__((target("avx2"))) inline void commonLengthsAvx2Narrow(const std::uint64_t* masks, std::size_t n,
+__attribute__((target("avx2,popcnt"))) inline void commonLengthsAvx2Narrow(const std::uint64_t* masks, std::size_t n,
                                                                     const unsigned char* const* t,
                                                                     const std::size_t* sizes, std::size_t longest,
                                                                     std::size_t* lengths) {
@@ -77,12 +77,13 @@ __attribute__((target("avx2"))) inline void commonLengthsAvx2Narrow(const std::u
   alignas(32) std::uint32_t out[kCommonLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
   const std::uint64_t rows = (std::uint64_t{1} << n) - 1;
-  for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(out[l] & rows);
+  for (std::size_t l = 0; l < kCommonLanes; ++l)
+    lengths[l] = n - static_cast<std::size_t>(__builtin_popcountll(out[l] & rows));
 }
 
 // The same for n up to 64: two vectors of four 64-bit lanes.
 template <bool checked>
-__attribute__((target("avx2"))) inline void commonLengthsAvx2Wide(const std::uint64_t* masks, std::size_t n,
+__attribute__((target("avx2,popcnt"))) inline void commonLengthsAvx2Wide(const std::uint64_t* masks, std::size_t n,
                                                                   const unsigned char* const* t,
                                                                   const std::size_t* sizes, std::size_t longest,
                                                                   std::size_t* lengths) {
@@ -107,7 +108,8 @@ __attribute__((target("avx2"))) inline void commonLengthsAvx2Wide(const std::uin
   _mm256_store_si256(reinterpret_cast<__m256i*>(out), v0);
   _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4), v1);
   const std::uint64_t rows = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(out[l] & rows);
+  for (std::size_t l = 0; l < kCommonLanes; ++l)
+    lengths[l] = n - static_cast<std::size_t>(__builtin_popcountll(out[l] & rows));
 }
 
 __attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std::uint8_t* own,
@@ -136,7 +138,7 @@ __attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std:
   return atLeast;
 }
 
-__attribute__((target("avx2"))) void commonLengthsAvx2(const std::uint64_t* masks, std::size_t n,
+__attribute__((target("avx2,popcnt"))) void commonLengthsAvx2(const std::uint64_t* masks, std::size_t n,
                                                        const unsigned char* const* texts, const std::size_t* sizes,
                                                        std::size_t* lengths) {
   std::size_t longest = 0;
@@ -212,7 +214,9 @@ __attribute__((target("avx2"))) std::size_t namesInWindowAvx2(const std::uint32_
 
 bool processorHasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  // The LCS lanes count their bits with POPCNT, which every processor with
+  // AVX2 has.
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 }  // namespace
