@@ -761,6 +761,21 @@ try:
     by_id("page-previous").click()
     by_id("page-previous").click()
     check("a choice kept when its page is left and shown again", [first_line, "asread"], review_values()[0])
+    # A jump to the row of a card's line: its page, its review focused; a
+    # line without a row said so.
+    far_line = tsv_rows[1100][0]
+    for typed in (far_line, str(int(tsv_rows[-1][0]) + 1)):
+        by_id("line-number").clear()
+        by_id("line-number").send_keys(typed)
+        driver.execute_script("document.getElementById('line-number').dispatchEvent(new Event('change'))")
+    check("a jump to a line without a row", f"(line {int(tsv_rows[-1][0]) + 1:,} has no row among the rows shown)",
+          by_id("table-note").text)
+    by_id("line-number").clear()
+    by_id("line-number").send_keys(far_line)
+    driver.execute_script("document.getElementById('line-number').dispatchEvent(new Event('change'))")
+    check("a jump to the row of a line: its page, its review focused", (
+        "(rows 1,001 to 1,300 of 1,300 rows; changes.tsv has them all)", far_line),
+        (by_id("table-note").text, driver.switch_to.active_element.get_attribute("data-line")))
 
     # 6. A browser without WebAssembly SIMD, as the worker sees it: the
     # portable engine, the same result. Then one without WebAssembly.

@@ -146,6 +146,57 @@ if (cases === 0) {
   expectSame("the engine picked under Node", Buffer.from("simd"), Buffer.from(result.engine));
 }
 
+// The review as the page applies it (reviewIndex() and reviewedOutputs()
+// of its script, which copy the run's bytes between the rows chosen)
+// against a plain model that rebuilds every row, on runs of the engine over
+// random lists (names with the table's escapes, not ASCII, empty), by both
+// line ends, with random choices from a fixed seed.
+{
+  const html = fs.readFileSync(pagePath, "utf8");
+  const script = html.slice(html.lastIndexOf("<script>") + "<script>".length);
+  const review = new Function(`${script.slice(0, script.indexOf("\n(() => {\n"))}\nreturn { reviewIndex, reviewedOutputs };`)();
+  let seed = 28;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor((seed / 2147483648) * n);
+  };
+  const pick = (items) => items[random(items.length)];
+  const pieces = ["a", "b", "c", "é", "\t", "\r", "\\", "\"", "\x07", "\x7F", "Drake", "Ω"];
+  const name = (most) => Array.from({ length: random(most + 1) }, () => pick(pieces)).join("");
+  for (let round = 0; round < 40; ++round) {
+    const names = Array.from({ length: 1 + random(30) }, () => name(6));
+    const misspelt = (n) => (n.length > 0 && random(2) ? n.slice(0, -1) + pick(pieces) : n);
+    const cards = Array.from({ length: random(60) }, () => (random(5) ? misspelt(pick(names)) : name(8)));
+    const windowsLineEnds = round % 2 === 1;
+    const lineEnd = windowsLineEnds ? "\r\n" : "\n";
+    const result = await page.repair({
+      cardList: Buffer.from(cards.map((c) => `${c}|{1}|1|Creature|1${random(4) ? lineEnd : pick(["\n", "\r\n"])}`).join("")),
+      references: Buffer.from(names.join("\n") + "\n"), cardListName: "a", referenceName: "b",
+      doublePrecision: round % 4 >= 2, windowsLineEnds,
+    });
+    const changes = new Uint8Array(result.changes);
+    const echo = new Uint8Array(result.echo);
+    const repaired = new Uint8Array(result.repairedCards);
+    const rows = new TextDecoder().decode(changes).split("\n").slice(1).filter((l) => l.replace("\r", "") !== "")
+      .map((l) => l.split("\t"));
+    const index = review.reviewIndex(changes, echo, repaired, lineEnd);
+    for (let trial = 0; trial < 5; ++trial) {
+      const choices = new Map();
+      for (const fields of rows) {
+        if (trial === 0 || random(3) === 0) continue;
+        const kind = pick(["asread", "typed", ...(fields[6] ? ["nearest"] : [])]);
+        choices.set(fields[0], { kind, typed: name(5) });
+      }
+      const label = `the review, round ${round}, trial ${trial} (${choices.size} of ${rows.length} rows chosen)`;
+      const want = plainReviewedOutputs(changes, echo, lineEnd, choices);
+      const got = review.reviewedOutputs(index, choices);
+      expectSame(`${label}: the reviewed table`, Buffer.from(want.table), got.table);
+      expectSame(`${label}: repairedCards.txt`, Buffer.from(want.repairedCards), got.repairedCards);
+      if (trial === 0) expectSame(`${label}: no choice, the run's repairedCards.txt`, Buffer.from(repaired), got.repairedCards);
+    }
+  }
+}
+
 if (smallPagePath) {
   const small = workerOf(smallPagePath);
   const card = "Emberclaw Drkae|{3}{R}{R}|5|Creature — Dragon|2\n";
@@ -162,3 +213,108 @@ if (smallPagePath) {
 
 console.log(`${cases} cases, ${checks} checks, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
+
+// The plain model of the review: every row of the table and every card
+// rebuilt, as the programs' --apply reads a table.
+function plainReviewedOutputs(changes, echo, lineEnd, choices) {
+  const TAB = 9;
+  const NL = 10;
+  const CR = 13;
+  const TAB_BYTES = Uint8Array.of(TAB);
+  const lines = (bytes) => {
+    const out = [];
+    let start = 0;
+    while (start < bytes.length) {
+      let end = bytes.indexOf(NL, start);
+      if (end < 0) end = bytes.length;
+      out.push(bytes.subarray(start, end > start && bytes[end - 1] === CR && lineEnd === "\r\n" ? end - 1 : end));
+      start = end + 1;
+    }
+    return out;
+  };
+  const fields = (line) => {
+    const out = [];
+    let start = 0;
+    for (;;) {
+      const tab = line.indexOf(TAB, start);
+      out.push(line.subarray(start, tab < 0 ? line.length : tab));
+      if (tab < 0) return out;
+      start = tab + 1;
+    }
+  };
+  const ascii = (bytes) => String.fromCharCode(...bytes);
+  const hex = "0123456789ABCDEF";
+  // A name's bytes as the table writes them, and back.
+  const escape = (bytes) => {
+    const out = [];
+    for (const b of bytes) {
+      if (b === TAB) out.push(92, 116);
+      else if (b === CR) out.push(92, 114);
+      else if (b === 92 || b === 34) out.push(92, b);
+      else if (b < 0x20 || b === 0x7F) out.push(92, 120, hex.charCodeAt(b >> 4), hex.charCodeAt(b & 15));
+      else out.push(b);
+    }
+    return Uint8Array.from(out);
+  };
+  const unescape = (bytes) => {
+    if (bytes.indexOf(92) < 0) return bytes;
+    const out = [];
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] !== 92) {
+        out.push(bytes[i]);
+        continue;
+      }
+      const code = bytes[++i];
+      if (code === 116) out.push(TAB);
+      else if (code === 114) out.push(CR);
+      else if (code === 120) {
+        out.push(parseInt(ascii(bytes.subarray(i + 1, i + 3)), 16));
+        i += 2;
+      } else out.push(code);
+    }
+    return Uint8Array.from(out);
+  };
+  const end = new TextEncoder().encode(lineEnd);
+  const table = [];
+  // card line -> its new name's bytes (empty: left out) and the length of
+  // its name as read, the start of its line in the echo
+  const renamed = [];
+  const tableLines = lines(changes).filter((line) => line.length > 0);
+  tableLines.forEach((line, row) => {
+    if (row === 0) {
+      table.push(line, end);
+      return;
+    }
+    const row8 = fields(line);
+    const number = ascii(row8[0]);
+    const choice = choices.get(number);
+    if (choice) {
+      row8[3] = choice.kind === "asread" ? row8[2] : choice.kind === "nearest" ? row8[6]
+        : escape(new TextEncoder().encode(choice.typed));
+      row8.forEach((field, i) => table.push(...(i ? [TAB_BYTES] : []), field));
+    } else {
+      table.push(line);
+    }
+    renamed[Number(number)] = { name: unescape(row8[3]), asRead: unescape(row8[2]).length };
+    table.push(end);
+  });
+  const repaired = [];
+  lines(echo).forEach((line, card) => {
+    const listed = renamed[card + 1];
+    if (listed === undefined) {
+      repaired.push(line, end);
+    } else if (listed.name.length > 0) {
+      repaired.push(listed.name, line.subarray(listed.asRead), end);
+    }
+  });
+  const join = (parts) => {
+    const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  };
+  return { table: join(table), repairedCards: join(repaired) };
+}

@@ -3,113 +3,147 @@
 // as downloads. Nothing is sent anywhere and nothing is stored.
 "use strict";
 
-// The review applied as the programs' --apply applies a table: from the
-// bytes of the run's table of changes and of its echo (the cards as read,
-// one a line, in order), with `choices` (line -> { kind, typed }), the
-// reviewed table (each chosen row's `new name` replaced) and the repaired
-// cards: a listed card with a non-empty new name gets it, one with an empty
-// new name is left out, every other card keeps its name as read.
-function reviewedOutputs(changes, echo, lineEnd, choices) {
-  const TAB = 9;
-  const NL = 10;
-  const CR = 13;
-  const TAB_BYTES = Uint8Array.of(TAB);
-  const lines = (bytes) => {
-    const out = [];
-    let start = 0;
-    while (start < bytes.length) {
-      let end = bytes.indexOf(NL, start);
-      if (end < 0) end = bytes.length;
-      out.push(bytes.subarray(start, end > start && bytes[end - 1] === CR && lineEnd === "\r\n" ? end - 1 : end));
-      start = end + 1;
+// The review applied as the programs' --apply applies a table, to the
+// outputs of a run: the reviewed table (each chosen row's `new name`
+// replaced) and the repaired cards (a listed card with a non-empty new name
+// gets it, one with an empty new name is left out, every other card keeps
+// its name as read). reviewIndex() reads once where each row of the run's
+// table, each line of its echo (the cards as read, one a line, in order) and
+// each line of its repairedCards.txt starts; reviewedOutputs() then copies
+// the run's bytes between the chosen rows and writes only those anew, so a
+// choice costs a copy of the outputs, not a pass over their rows.
+const TAB = 9;
+const NL = 10;
+const CR = 13;
+
+// Where each line of `bytes` starts, and one past its end: starts[i] to
+// starts[i + 1] holds line i and its line end.
+function lineStarts(bytes) {
+  const starts = [0];
+  for (let at = bytes.indexOf(NL); at >= 0; at = bytes.indexOf(NL, at + 1)) starts.push(at + 1);
+  if (starts[starts.length - 1] !== bytes.length) starts.push(bytes.length);
+  return Uint32Array.from(starts);
+}
+
+// `changes`, `echo` and `repairedCards`: the run's bytes; `lineEnd`: "\n"
+// or "\r\n".
+function reviewIndex(changes, echo, repairedCards, lineEnd) {
+  const table = lineStarts(changes);
+  const rowOfLine = new Map();  // line of the card list -> row of the table
+  const rowStart = [];
+  // leftOutBefore[k]: the rows before row k whose card the run left out (an
+  // empty new name), which repairedCards.txt has no line for.
+  const leftOutBefore = [0];
+  for (let i = 1; i + 1 < table.length; ++i) {  // line 0 is the header
+    const start = table[i];
+    if (table[i + 1] - start <= lineEnd.length) continue;  // an empty line
+    let tab = start;
+    for (let n = 0; n < 3; ++n) tab = changes.indexOf(TAB, tab) + 1;
+    rowOfLine.set(String.fromCharCode(...changes.subarray(start, changes.indexOf(TAB, start))), rowStart.length);
+    rowStart.push(i);
+    const next = changes[tab];
+    leftOutBefore.push(leftOutBefore[leftOutBefore.length - 1] + (next === TAB ? 1 : 0));
+  }
+  return { changes, echo, repairedCards, lineEnd, end: new TextEncoder().encode(lineEnd), table, rowOfLine,
+           rowStart, leftOutBefore, echoStarts: lineStarts(echo), repairedStarts: lineStarts(repairedCards) };
+}
+
+const HEX = "0123456789ABCDEF";
+// A name's bytes as the table writes them, and back.
+function escapeName(bytes) {
+  const out = [];
+  for (const b of bytes) {
+    if (b === TAB) out.push(92, 116);
+    else if (b === CR) out.push(92, 114);
+    else if (b === 92 || b === 34) out.push(92, b);
+    else if (b < 0x20 || b === 0x7F) out.push(92, 120, HEX.charCodeAt(b >> 4), HEX.charCodeAt(b & 15));
+    else out.push(b);
+  }
+  return Uint8Array.from(out);
+}
+
+function unescapeName(bytes) {
+  if (bytes.indexOf(92) < 0) return bytes;
+  const out = [];
+  for (let i = 0; i < bytes.length; ++i) {
+    if (bytes[i] !== 92) {
+      out.push(bytes[i]);
+      continue;
     }
-    return out;
-  };
-  const fields = (line) => {
-    const out = [];
-    let start = 0;
-    for (;;) {
+    const code = bytes[++i];
+    if (code === 116) out.push(TAB);
+    else if (code === 114) out.push(CR);
+    else if (code === 120) {
+      out.push(parseInt(String.fromCharCode(bytes[i + 1], bytes[i + 2]), 16));
+      i += 2;
+    } else out.push(code);
+  }
+  return Uint8Array.from(out);
+}
+
+// Line `i` of bytes whose line starts are `starts`, without its line end.
+function lineOf(bytes, starts, i, lineEnd) {
+  let end = starts[i + 1];
+  if (end > starts[i] && bytes[end - 1] === NL) --end;
+  if (lineEnd === "\r\n" && end > starts[i] && bytes[end - 1] === CR) --end;
+  return bytes.subarray(starts[i], end);
+}
+
+function joinBytes(parts) {
+  const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+// The outputs of the run of `index` with `choices` (line -> { kind:
+// "asread", "nearest" or "typed", typed: the name typed }); a line not in
+// it keeps the run's row.
+function reviewedOutputs(index, choices) {
+  const { changes, echo, repairedCards, lineEnd, end, table, rowStart, leftOutBefore, echoStarts, repairedStarts } = index;
+  const rows = [...choices.keys()].map((line) => index.rowOfLine.get(line)).filter((k) => k !== undefined)
+    .sort((a, b) => a - b);
+  const tableParts = [];
+  const repairedParts = [];
+  let tableAt = 0;
+  let repairedAt = 0;
+  const encoder = new TextEncoder();
+  for (const k of rows) {
+    const i = rowStart[k];
+    const fields = [];
+    const line = lineOf(changes, table, i, lineEnd);
+    for (let start = 0; ;) {
       const tab = line.indexOf(TAB, start);
-      out.push(line.subarray(start, tab < 0 ? line.length : tab));
-      if (tab < 0) return out;
+      fields.push(line.subarray(start, tab < 0 ? line.length : tab));
+      if (tab < 0) break;
       start = tab + 1;
     }
-  };
-  const ascii = (bytes) => String.fromCharCode(...bytes);
-  const hex = "0123456789ABCDEF";
-  // A name's bytes as the table writes them, and back.
-  const escape = (bytes) => {
-    const out = [];
-    for (const b of bytes) {
-      if (b === TAB) out.push(92, 116);
-      else if (b === CR) out.push(92, 114);
-      else if (b === 92 || b === 34) out.push(92, b);
-      else if (b < 0x20 || b === 0x7F) out.push(92, 120, hex.charCodeAt(b >> 4), hex.charCodeAt(b & 15));
-      else out.push(b);
+    const lineText = String.fromCharCode(...fields[0]);
+    const number = Number(lineText);
+    const choice = choices.get(lineText);
+    const wasLeftOut = fields[3].length === 0;
+    fields[3] = choice.kind === "asread" ? fields[2] : choice.kind === "nearest" ? fields[6]
+      : escapeName(encoder.encode(choice.typed));
+    tableParts.push(changes.subarray(tableAt, table[i]));
+    fields.forEach((field, n) => tableParts.push(...(n ? [Uint8Array.of(TAB)] : []), field));
+    tableParts.push(end);
+    tableAt = table[i + 1];
+    // The card's line in repairedCards.txt (none when the run left it out).
+    const out = number - 1 - leftOutBefore[k];
+    repairedParts.push(repairedCards.subarray(repairedAt, repairedStarts[out]));
+    repairedAt = wasLeftOut ? repairedStarts[out] : repairedStarts[out + 1];
+    const name = unescapeName(fields[3]);
+    if (name.length > 0) {
+      const asRead = unescapeName(fields[2]).length;
+      repairedParts.push(name, lineOf(echo, echoStarts, number - 1, lineEnd).subarray(asRead), end);
     }
-    return Uint8Array.from(out);
-  };
-  const unescape = (bytes) => {
-    if (bytes.indexOf(92) < 0) return bytes;
-    const out = [];
-    for (let i = 0; i < bytes.length; ++i) {
-      if (bytes[i] !== 92) {
-        out.push(bytes[i]);
-        continue;
-      }
-      const code = bytes[++i];
-      if (code === 116) out.push(TAB);
-      else if (code === 114) out.push(CR);
-      else if (code === 120) {
-        out.push(parseInt(ascii(bytes.subarray(i + 1, i + 3)), 16));
-        i += 2;
-      } else out.push(code);
-    }
-    return Uint8Array.from(out);
-  };
-  const end = new TextEncoder().encode(lineEnd);
-  const table = [];
-  // card line -> its new name's bytes (empty: left out) and the length of
-  // its name as read, the start of its line in the echo
-  const renamed = [];
-  const tableLines = lines(changes).filter((line) => line.length > 0);
-  tableLines.forEach((line, row) => {
-    if (row === 0) {
-      table.push(line, end);
-      return;
-    }
-    const row8 = fields(line);
-    const number = ascii(row8[0]);
-    const choice = choices.get(number);
-    if (choice) {
-      row8[3] = choice.kind === "asread" ? row8[2] : choice.kind === "nearest" ? row8[6]
-        : escape(new TextEncoder().encode(choice.typed));
-      row8.forEach((field, i) => table.push(...(i ? [TAB_BYTES] : []), field));
-    } else {
-      table.push(line);
-    }
-    renamed[Number(number)] = { name: unescape(row8[3]), asRead: unescape(row8[2]).length };
-    table.push(end);
-  });
-  const repaired = [];
-  lines(echo).forEach((line, card) => {
-    const listed = renamed[card + 1];
-    if (listed === undefined) {
-      repaired.push(line, end);
-    } else if (listed.name.length > 0) {
-      repaired.push(listed.name, line.subarray(listed.asRead), end);
-    }
-  });
-  const join = (parts) => {
-    const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      out.set(part, at);
-      at += part.length;
-    }
-    return out;
-  };
-  return { table: join(table), repairedCards: join(repaired) };
+  }
+  tableParts.push(changes.subarray(tableAt));
+  repairedParts.push(repairedCards.subarray(repairedAt));
+  return { table: joinBytes(tableParts), repairedCards: joinBytes(repairedParts) };
 }
 
 (() => {
@@ -121,15 +155,19 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
   const files = { card: null, reference: null };
   let worker = null;
   let downloadUrls = [];
-  let tableLines = [];
-  let filteredLines = [];  // the lines of tableLines that the filter shows
-  let tableStart = 0;  // the index in filteredLines of the first row shown
+  // The rows of the table: each its fields, and (made at the first
+  // search) its names as shown, in lower case, for the search.
+  let tableRows = [];
+  let filteredRows = [];  // the rows of tableRows that the filter shows
+  let tableStart = 0;  // the index in filteredRows of the first row shown
   let nameColumns = [];  // the columns of the table that hold names
   // The review: per line of the card list, the choice made for its row
   // ("asread", "nearest" or "typed", with the name typed); a row not in it
   // keeps the repair. The bytes of the run's table and echo, to apply it.
   const choices = new Map();
-  let run = null;  // { changes, echo: Uint8Array, lineEnd: string }
+  // { changes, echo, repairedCards: Uint8Array, lineEnd: string, index: its
+  // reviewIndex(), made at the first choice }
+  let run = null;
   let reviewDirty = false;
 
   const number = (n) => n.toLocaleString("en-US");
@@ -201,12 +239,13 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
       link.removeAttribute("href");
       link.textContent = link.download;
     }
-    tableLines = [];
-    filteredLines = [];
+    tableRows = [];
+    filteredRows = [];
     choices.clear();
     run = null;
     reviewDirty = false;
     $("search").value = "";
+    $("line-number").value = "";
     for (const count of document.querySelectorAll(".counts dd")) count.textContent = "";
     $("results").hidden = true;
     $("changes").tBodies[0].replaceChildren();
@@ -355,15 +394,15 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
     offer("download-echo", data.echo, doublePrecision ? "cardOutput.txt" : "scrambledList.txt");
     offer("download-changes", data.changes, "changes.tsv");
     run = { changes: new Uint8Array(data.changes), echo: new Uint8Array(data.echo),
-            lineEnd: windowsLineEnds ? "\r\n" : "\n" };
+            repairedCards: new Uint8Array(data.repairedCards), lineEnd: windowsLineEnds ? "\r\n" : "\n", index: null };
     offerReview();
     // The table's names are shown as UTF-8 text; bytes that are not are
     // shown as U+FFFD (the download keeps them).
     const lines = new TextDecoder().decode(data.changes).split("\n")
       .map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
     nameColumns = lines[0].split("\t").flatMap((title, i) => (title.includes("name") ? [i] : []));
-    tableLines = lines.slice(1).filter((line) => line !== "");
-    const listed = tableLines.filter((line) => line.split("\t", 2)[1] === "repaired").length;
+    tableRows = lines.slice(1).filter((line) => line !== "").map((line) => ({ fields: line.split("\t"), search: null }));
+    const listed = tableRows.filter((row) => row.fields[1] === "repaired").length;
     $("count-own").textContent = number(data.counts.repaired - listed);
     $("results").hidden = false;
     // On a small screen the results start below the form: they come into
@@ -378,22 +417,28 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
   function showTable() {
     const filter = $("filter").value;
     const search = $("search").value.trim().toLowerCase();
-    filteredLines = tableLines.filter((line) => {
-      const fields = line.split("\t");
-      return (filter === "all" || fields[1] === filter) &&
-        (!search || nameColumns.some((i) => showName(fields[i] || "").toLowerCase().includes(search)));
-    });
+    if (search && tableRows.length > 0 && tableRows[0].search === null) {
+      // The names of a row as shown, one a line (a search holds no line
+      // break, so it cannot match across two).
+      for (const row of tableRows) {
+        row.search = nameColumns.map((i) => {
+          const field = row.fields[i] || "";
+          return field.includes("\\") ? showName(field) : field;
+        }).join("\n").toLowerCase();
+      }
+    }
+    filteredRows = tableRows.filter((row) => (filter === "all" || row.fields[1] === filter) &&
+      (!search || row.search.includes(search)));
     showTablePage(0);
   }
 
-  // TABLE_PAGE_ROWS rows of filteredLines from `start`, the note saying
+  // TABLE_PAGE_ROWS rows of filteredRows from `start`, the note saying
   // which, and buttons for the rows before and after them.
   function showTablePage(start) {
     tableStart = start;
-    const end = Math.min(start + TABLE_PAGE_ROWS, filteredLines.length);
+    const end = Math.min(start + TABLE_PAGE_ROWS, filteredRows.length);
     const body = document.createElement("tbody");
-    for (const line of filteredLines.slice(start, end)) {
-      const fields = line.split("\t");
+    for (const { fields } of filteredRows.slice(start, end)) {
       const row = body.insertRow();
       row.className = fields[1];
       // A repair with a nearer name later in the list is worth a second look.
@@ -412,7 +457,7 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
     }
     $("changes").tBodies[0].replaceWith(body);
     const filter = $("filter").value;
-    const total = filteredLines.length;
+    const total = filteredRows.length;
     const kind = ($("search").value.trim() ? "matching " : "") + (filter === "all" ? "rows" : `${filter} rows`);
     const paged = total > TABLE_PAGE_ROWS;
     $("table-note").textContent = paged
@@ -474,13 +519,19 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
     }
     reviewDirty = true;
     clearTimeout(reviewChanged.timer);
-    reviewChanged.timer = setTimeout(() => { if (reviewDirty) offerReview(); }, 300);
+    // A choice is in the downloads at once; a name being typed, once the
+    // typing pauses (or its download is clicked).
+    if (target.tagName === "SELECT") offerReview();
+    else reviewChanged.timer = setTimeout(() => { if (reviewDirty) offerReview(); }, 200);
   }
 
   // The reviewed table and the repaired cards that --apply gives with it.
   function offerReview() {
     reviewDirty = false;
-    const outputs = reviewedOutputs(run.changes, run.echo, run.lineEnd, choices);
+    const began = performance.now();
+    if (choices.size > 0 && !run.index) run.index = reviewIndex(run.changes, run.echo, run.repairedCards, run.lineEnd);
+    const outputs = choices.size === 0 ? { table: run.changes, repairedCards: run.repairedCards }
+      : reviewedOutputs(run.index, choices);
     for (const id of ["download-repaired", "download-reviewed"]) {
       const old = $(id).href;
       if (old) {
@@ -490,6 +541,7 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
     }
     offer("download-repaired", outputs.repairedCards, "repairedCards.txt");
     offer("download-reviewed", outputs.table, "changes-reviewed.tsv");
+    $("download-reviewed").dataset.milliseconds = (performance.now() - began).toFixed(1);
   }
   for (const id of ["download-repaired", "download-reviewed"]) {
     // A choice made just before the click is in the download.
@@ -501,7 +553,7 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
   // Another page of the table, seen from its top.
   function turnPage(step) {
     const start = tableStart + step * TABLE_PAGE_ROWS;
-    if (start < 0 || start >= filteredLines.length) return;
+    if (start < 0 || start >= filteredRows.length) return;
     showTablePage(start);
     const top = $("filter").getBoundingClientRect().top;
     if (top < 0 || top > window.innerHeight) $("filter").scrollIntoView();
@@ -532,9 +584,29 @@ function reviewedOutputs(changes, echo, lineEnd, choices) {
   $("filter").addEventListener("change", showTable);
   $("search").addEventListener("input", showTable);
   $("page-number").addEventListener("change", () => {
-    const pages = Math.max(1, Math.ceil(filteredLines.length / TABLE_PAGE_ROWS));
+    const pages = Math.max(1, Math.ceil(filteredRows.length / TABLE_PAGE_ROWS));
     const page = Math.min(pages, Math.max(1, Math.round(Number($("page-number").value)) || 1));
     showTablePage((page - 1) * TABLE_PAGE_ROWS);
+  });
+  // The page of the row of a line of the card list, the row brought into
+  // view and its review focused; the rows are in line order.
+  $("line-number").addEventListener("change", () => {
+    const line = Math.round(Number($("line-number").value));
+    let low = 0;
+    let high = filteredRows.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (Number(filteredRows[middle].fields[0]) < line) low = middle + 1;
+      else high = middle;
+    }
+    if (low === filteredRows.length || Number(filteredRows[low].fields[0]) !== line) {
+      $("table-note").textContent = `(line ${number(line)} has no row among the rows shown)`;
+      return;
+    }
+    showTablePage(low - (low % TABLE_PAGE_ROWS));
+    const select = $("changes").querySelector(`select[data-line="${line}"]`);
+    select.scrollIntoView({ block: "center" });
+    select.focus({ preventScroll: true });
   });
   $("page-previous").addEventListener("click", () => turnPage(-1));
   $("page-next").addEventListener("click", () => turnPage(1));
