@@ -538,6 +538,8 @@ try:
             !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim()).map((e) => e.id);""")
     check("controls without a label", [], unlabelled)
     full_page_screenshot(os.path.join(shots, "desktop.png"), "desktop", 1280, 1, False)
+    check("desktop: the table as wide as its box, the review column included", True, driver.execute_script(
+        "const box = document.querySelector('.table-box'); return box.scrollWidth <= box.clientWidth"))
     # On a phone the whole page must fit its width too; the README's picture
     # is what the phone's screen shows as the repair ends: the results,
     # brought into view by the page.
@@ -641,6 +643,8 @@ try:
     Select(by_id("filter")).select_by_value("all")
     check("choices kept when the filter is taken away",
           [["1", "asread"], ["2", "nearest"], ["3", "typed"], ["5", "repair"], ["6", "asread"]], review_values())
+    check("the rows reviewed marked", ["1", "2", "3", "6"], driver.execute_script(
+        "return [...document.querySelectorAll('#changes select.reviewed')].map((s) => s.dataset.line)"))
     check("the name typed kept", "Imp",
           driver.find_element(By.CSS_SELECTOR, 'input[data-line="3"]').get_attribute("value"))
     check("reviewed repairedCards.txt as the console's --apply of the edited table",

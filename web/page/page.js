@@ -483,12 +483,13 @@ function reviewedOutputs(index, choices) {
     const select = document.createElement("select");
     select.dataset.line = line;
     select.setAttribute("aria-label", `Review of line ${line}`);
-    const options = [["repair", fields[1] === "repaired" ? "keep the repair" : "leave it out, as the run did"],
+    const options = [["repair", fields[1] === "repaired" ? "keep the repair" : "keep it left out"],
       ["asread", "keep the name as read"]];
     if (fields[6]) options.push(["nearest", "take the nearest name"]);
     options.push(["typed", "type a name"]);
     for (const [value, text] of options) select.add(new Option(text, value));
     select.value = choice ? choice.kind : "repair";
+    select.classList.toggle("reviewed", Boolean(choice));  // a row reviewed stands out
     const input = document.createElement("input");
     input.type = "text";
     input.dataset.line = line;
@@ -506,6 +507,7 @@ function reviewedOutputs(index, choices) {
     const input = target.parentElement.querySelector("input");
     if (target.tagName === "SELECT") {
       input.hidden = target.value !== "typed";
+      target.classList.toggle("reviewed", target.value !== "repair");
       if (target.value === "repair") {
         choices.delete(line);
       } else {
