@@ -155,8 +155,9 @@ function reviewedOutputs(index, choices) {
   const files = { card: null, reference: null };
   let worker = null;
   let downloadUrls = [];
-  // The rows of the table: each its fields, and (made at the first
-  // search) its names as shown, in lower case, for the search.
+  // The rows of the table: each its text, its line and status (split
+  // further only when drawn, which keeps a million rows small), and (made
+  // at the first search) its names as shown, in lower case, for the search.
   let tableRows = [];
   let filteredRows = [];  // the rows of tableRows that the filter shows
   let tableStart = 0;  // the index in filteredRows of the first row shown
@@ -401,8 +402,13 @@ function reviewedOutputs(index, choices) {
     const lines = new TextDecoder().decode(data.changes).split("\n")
       .map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
     nameColumns = lines[0].split("\t").flatMap((title, i) => (title.includes("name") ? [i] : []));
-    tableRows = lines.slice(1).filter((line) => line !== "").map((line) => ({ fields: line.split("\t"), search: null }));
-    const listed = tableRows.filter((row) => row.fields[1] === "repaired").length;
+    tableRows = lines.slice(1).filter((line) => line !== "").map((text) => {
+      const tab = text.indexOf("\t");
+      const status = text.slice(tab + 1, text.indexOf("\t", tab + 1));
+      return { text, line: Number(text.slice(0, tab)), search: null,
+               status: status === "repaired" ? "repaired" : status === "unmatched" ? "unmatched" : status };
+    });
+    const listed = tableRows.filter((row) => row.status === "repaired").length;
     $("count-own").textContent = number(data.counts.repaired - listed);
     $("results").hidden = false;
     // On a small screen the results start below the form: they come into
@@ -421,13 +427,14 @@ function reviewedOutputs(index, choices) {
       // The names of a row as shown, one a line (a search holds no line
       // break, so it cannot match across two).
       for (const row of tableRows) {
+        const fields = row.text.split("\t");
         row.search = nameColumns.map((i) => {
-          const field = row.fields[i] || "";
+          const field = fields[i] || "";
           return field.includes("\\") ? showName(field) : field;
         }).join("\n").toLowerCase();
       }
     }
-    filteredRows = tableRows.filter((row) => (filter === "all" || row.fields[1] === filter) &&
+    filteredRows = tableRows.filter((row) => (filter === "all" || row.status === filter) &&
       (!search || row.search.includes(search)));
     showTablePage(0);
   }
@@ -438,7 +445,8 @@ function reviewedOutputs(index, choices) {
     tableStart = start;
     const end = Math.min(start + TABLE_PAGE_ROWS, filteredRows.length);
     const body = document.createElement("tbody");
-    for (const { fields } of filteredRows.slice(start, end)) {
+    for (const { text } of filteredRows.slice(start, end)) {
+      const fields = text.split("\t");
       const row = body.insertRow();
       row.className = fields[1];
       // A repair with a nearer name later in the list is worth a second look.
@@ -598,10 +606,10 @@ function reviewedOutputs(index, choices) {
     let high = filteredRows.length;
     while (low < high) {
       const middle = (low + high) >> 1;
-      if (Number(filteredRows[middle].fields[0]) < line) low = middle + 1;
+      if (filteredRows[middle].line < line) low = middle + 1;
       else high = middle;
     }
-    if (low === filteredRows.length || Number(filteredRows[low].fields[0]) !== line) {
+    if (low === filteredRows.length || filteredRows[low].line !== line) {
       $("table-note").textContent = `(line ${number(line)} has no row among the rows shown)`;
       return;
     }
