@@ -9,6 +9,7 @@
 #include "matching/byteStore.h"
 #include "matching/fullPreparation.h"
 #include "matching/givenPreparation.h"
+#include "matching/gramCount.h"
 #include "matching/gramIndex.h"
 #include "matching/levenshtein.h"
 #include "matching/nameTable.h"
@@ -37,7 +38,8 @@
 //    lengths, so a reference whose length differs by more than k is skipped.
 // 4. Pigeonhole filter (names of up to 255 bytes, references of up to 255
 //    bytes, the ones a gram index holds): every reference within k holds one of the k + 1 pieces of the
-//    name's cut unchanged, inside that piece's window (pieceCut.h says why).
+//    name's cut unchanged, inside that piece's window (pieceCut.h says why);
+//    for long names, s of k + s pieces (g).
 //    A piece is looked up by one gram of it, at offset `off` in the piece.
 //    a. The cut: from a preparation (step 8), with the piece's gram ids.
 //    b. One stretch per piece: the gram index (gramIndex.h) holds a gram's
@@ -72,7 +74,23 @@
 //       k, and the index does not hold it: those references (the list's
 //       long ones, in order) are first taken in order through steps 3, 6
 //       and 7, and the first within k, at j, becomes the limit as in step
-//       2. The index then answers for all others below j.
+//       2. The index then answers for all others below j (by c to e, or
+//       by g).
+//    g. Count filter, in place of c to e where the bound is a large part
+//       of the name (k >= 16, names of about 60 bytes and more; see
+//       countedHits): the cut has k + s pieces (s = 1 + k / 7), and a
+//       reference within k holds s of them unchanged, piece i with at most
+//       min(i, k) edits before it and min(k + s - 1 - i, k) after it
+//       (pieceCut.h says why): the window of b with those widths, which
+//       for s = 1 are b's. Every piece raises by one the count of each
+//       reference below the limit with an entry of its gram in that window
+//       (gramCount.h), once however many lie there; an entry of a
+//       reference that holds the piece in its window always passes, so a
+//       reference that holds s pieces in their windows counts at least s.
+//       A reference with a lower count therefore lies above k. Those that
+//       reach s are taken in index order through steps 5 to 7, as in c;
+//       the first that passes is the answer, else the limit. So every
+//       reference before the answer is either below the count or tested.
 // 5. Bag bound: max(n, m) - (bytes shared by class) > k proves the distance
 //    above k (bagBound.h). It is taken over a batch of up to 64 candidates
 //    in index order at once, giving a mask of those it leaves; only those
@@ -114,6 +132,17 @@ namespace {
 constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
 constexpr std::size_t kBatch = 64;           // candidates per bag-bound batch
 
+// The pieces that a reference within k must hold of a name's cut
+// (NamePlan::hits): from k = 16 on (names of about 60 bytes and more) the
+// count filter, 1 + k / 7 of k + 1 + k / 7; below that the pigeonhole
+// filter's one of k + 1, which costs less there. Both from bench's
+// long-name workloads (bench/README.md): at 40 bytes the count filter
+// took 1.5 times as long, at 60 they tie, at 80 it took half the time and
+// at 120 a fifth; 1 + k / 7 was the fastest share at 80 bytes (4 of 25;
+// 3 and 5 lose 10 to 40%) and close to it at 200 (8 of 61).
+constexpr std::size_t kCountedFrom = 16;
+std::size_t countedHits(std::size_t k) { return k < kCountedFrom ? 1 : 1 + k / 7; }
+
 // A piece of the cut with the id of its gram.
 struct LookedUpPiece {
   Piece piece;
@@ -129,6 +158,7 @@ class FirstMatchFinder::Search {
     countsKnown.assign(references.list().size() / 64 + 1, 0);
     scratch.marked.assign(references.list().size() / 64 + 1, 0);
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
+    scratch.counts.resize(references.list().size());
   }
 
   // Steps 1 to 7, the plan taken from `planOf(k, plan)` (step 8).
@@ -141,6 +171,8 @@ class FirstMatchFinder::Search {
   std::size_t answer(std::string_view query, PlanOf&& planOf);
   std::size_t scanInOrder(std::string_view query, std::size_t k, std::size_t limit);
   std::size_t searchIndex(std::string_view query, std::size_t k, std::size_t limit, const NamePlan& plan);
+  std::size_t searchCounted(std::size_t limit, const NamePlan& plan);
+  void takeName(std::string_view query, std::size_t k, const NamePlan& plan);
   std::size_t firstLongPassing(std::string_view query, std::size_t k, std::size_t limit);
   void lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan);
   std::size_t listCandidates(const LookedUpPiece& looked, std::size_t upTo);
@@ -149,6 +181,7 @@ class FirstMatchFinder::Search {
   std::size_t firstMarkedPassing(std::size_t upTo);
   void clearMarks(std::size_t s, std::uint64_t pending, std::size_t summaryWords);
   std::size_t firstPassingOf(const std::uint32_t* refs, std::size_t count);
+  std::size_t firstPassingIn(const std::uint32_t* list, std::size_t count, std::size_t otherwise);
 
   PreparedReferences& references;
   const speedups::WindowForm windowForm;
@@ -178,6 +211,8 @@ class FirstMatchFinder::Search {
     std::vector<std::uint32_t> listed;
     std::vector<std::uint64_t> marked;
     std::vector<std::uint64_t> markedWords;
+    GramCounts counts;
+    std::vector<std::uint32_t> candidates;
   };
   QueryScratch scratch;
 };
@@ -225,7 +260,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
       plan = NamePlan{};
       plan.firstIdentical = full->firstIdentical(name, hash);
     } else {
-      plan = full->plan(name, hash, k, search->cutWork());
+      plan = full->plan(name, hash, k, search->cutWork(), countedHits(k));
     }
   });
 }
@@ -305,6 +340,10 @@ std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::s
     limit = firstLongPassing(query, k, limit);  // 4f
     if (limit == 0) return limit;
   }
+  if (plan.hits > 1) {
+    takeName(query, k, plan);
+    return searchCounted(limit, plan);
+  }
   lookUpPieces(query, k, plan);                           // 4a
   if (scratch.pieces.empty()) return limit;               // no reference holds any piece: none within k
   const std::size_t first = firstOfCheapestPiece(limit);  // 4c
@@ -313,14 +352,42 @@ std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::s
   return firstMarkedPassing(first);                                                                  // 4e
 }
 
+// The name under way, its bound and index, its pattern and class counts.
+void FirstMatchFinder::Search::takeName(std::string_view query, std::size_t k, const NamePlan& plan) {
+  scratch.name = query;
+  scratch.bound = k;
+  scratch.index = plan.index;
+  scratch.pattern.reset(query);
+  scratch.bigrams.reset(query);
+  scratch.ownCounts = nameClassCounts(query, references.classes());  // n <= 255
+}
+
+// Step 4g: the references below `limit` that hold plan.hits pieces of the
+// cut in their windows, in index order, through steps 5 to 7: the first
+// that passes, or `limit`.
+std::size_t FirstMatchFinder::Search::searchCounted(std::size_t limit, const NamePlan& plan) {
+  countPieces(*plan.index, scratch.name, plan.gramLength, *plan.cut, scratch.bound, limit, windowForm, scratch.counts);
+  scratch.counts.atLeast(plan.hits, scratch.candidates);
+  return firstPassingIn(scratch.candidates.data(), scratch.candidates.size(), limit);
+}
+
+// Steps 5 to 7 for list[0, count) (in index order, no repeats), a batch at
+// a time: the first that passes, or `otherwise`.
+std::size_t FirstMatchFinder::Search::firstPassingIn(const std::uint32_t* list, std::size_t count,
+                                                     std::size_t otherwise) {
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t size = std::min(kBatch, count - from);
+    const std::size_t at = firstPassingOf(list + from, size);
+    if (at < size) return list[from + at];
+  }
+  return otherwise;
+}
+
 // Step 4a: the pieces of the cut that some reference holds (the cheapest
 // first), the pattern and class counts of the name.
 void FirstMatchFinder::Search::lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan) {
   const std::size_t n = query.size();
   const GramIndex& index = *plan.index;
-  scratch.name = query;
-  scratch.bound = k;
-  scratch.index = plan.index;
   scratch.pieces.clear();
   // A piece whose gram no reference holds has no candidates.
   for (const Piece& piece : *plan.cut) {
@@ -337,9 +404,7 @@ void FirstMatchFinder::Search::lookUpPieces(std::string_view query, std::size_t 
   const std::size_t shortest = n - k;
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
   for (const LookedUpPiece& piece : scratch.pieces) index.prefetchDirectory(piece.gram, shortest, longest);
-  scratch.pattern.reset(query);
-  scratch.bigrams.reset(query);
-  scratch.ownCounts = nameClassCounts(query, references.classes());  // n <= 255
+  takeName(query, k, plan);
   for (const LookedUpPiece& piece : scratch.pieces) index.prefetch(piece.gram, shortest, longest);
 }
 
@@ -356,11 +421,7 @@ std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked
   const Piece& piece = looked.piece;
   const GramWindow w = gramWindow(piece, n, k);
   if (w.empty()) return 0;
-  const speedups::EntryWindow window{static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(w.positionLow),
-                                     static_cast<std::uint32_t>(w.positionHigh - w.positionLow),
-                                     static_cast<std::uint32_t>(w.fromEndLow),
-                                     static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
-  return speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, window,
+  return speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, entryWindowOf(w, upTo),
                                  scratch.listed.data());
 }
 
@@ -396,12 +457,7 @@ std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
   std::uint32_t* const list = scratch.listed.data();
   std::sort(list, list + count);
   count = static_cast<std::size_t>(std::unique(list, list + count) - list);
-  for (std::size_t from = 0; from < count; from += kBatch) {
-    const std::size_t size = std::min(kBatch, count - from);
-    const std::size_t at = firstPassingOf(list + from, size);
-    if (at < size) return list[from + at];
-  }
-  return limit;
+  return firstPassingIn(list, count, limit);
 }
 
 // Step 4d: sets the bit of every candidate of the piece below `upTo`.

@@ -345,3 +345,65 @@ TEST(FirstMatch, SameAsTheFullTableOnLongNames) {
     expectSameAsFullTable(refs, queries, "long names over " + std::to_string(alphabet) + " letters");
   }
 }
+
+TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
+  // Names of 60 to 255 bytes, where k is 16 or more and the index counts
+  // the pieces each reference holds in their windows: references at k - 1
+  // to k + 1 edits from a base name, the edits at random, crowded at one
+  // end or evenly spaced (see `edited`), an earlier one
+  // just past k before a later one within it, and unrelated names of the
+  // same lengths. Word-like names and names over 3 letters.
+  for (const int alphabet : {26, 3}) {
+    Names names(alphabet == 26 ? 6160 : 6161, alphabet);
+    std::vector<std::string> words;
+    for (int w = 0; w < 50; ++w) {
+      std::string word(1, static_cast<char>('A' + names.below(26)));
+      for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
+      words.push_back(word);
+    }
+    auto name = [&](std::size_t length) {
+      if (alphabet != 26) return names.random(length);
+      std::string s;
+      while (s.size() < length) s += (s.empty() ? "" : " ") + words[names.below(words.size())];
+      s.resize(length);
+      return s;
+    };
+    // `edits` edits, at random (0), crowded at the start (1) or at the end
+    // (2), or one every n / edits bytes, all insertions, deletions or
+    // substitutions (3, 4, 5): each in a piece of its own, which leaves
+    // about as many pieces unchanged as a reference within k must hold,
+    // furthest from their places.
+    auto edited = [&](const std::string& base, std::size_t edits, int where) {
+      if (where == 0 || edits == 0) return names.edited(base, edits);
+      if (where >= 3) {
+        std::string out;
+        const std::size_t step = base.size() / edits;
+        for (std::size_t at = 0; at < base.size(); ++at) {
+          const bool edit = at % step == step / 2 && at / step < edits;
+          if (edit && where == 3) out += names.byte();
+          if (!edit || where == 3) out += base[at];
+          if (edit && where == 5) out += static_cast<char>(base[at] ^ 0x40);
+        }
+        return out;
+      }
+      const std::size_t part = std::min(base.size(), 2 * edits);
+      if (where == 1) return names.edited(base.substr(0, part), edits) + base.substr(part);
+      return base.substr(0, base.size() - part) + names.edited(base.substr(base.size() - part), edits);
+    };
+    auto bound = [](std::size_t n) { return static_cast<std::size_t>(largestPassingDistance(n, kSingle)); };
+    std::vector<std::string> refs;
+    std::vector<std::string> queries;
+    for (int i = 0; i < 40; ++i) refs.push_back(name(60 + names.below(196)));
+    for (int i = 0; i < 36; ++i) {
+      const std::string base = name(60 + names.below(196));
+      const std::size_t k = bound(base.size());
+      const int where = i % 6;
+      refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(names.below(refs.size())), edited(base, k + 1, where));
+      refs.push_back(edited(base, k - names.below(2), where));
+      queries.push_back(base);
+      queries.push_back(edited(base, names.below(3), where));
+    }
+    for (int i = 0; i < 6; ++i) queries.push_back(name(60 + names.below(196)));
+    expectSameAsFullTable(refs, queries, "names counted by pieces, over " + std::to_string(alphabet) + " letters");
+  }
+}

@@ -10,7 +10,8 @@ FullPreparation::FullPreparation(PreparedReferences& references) : firstExact(re
   references.packAllCounts();
 }
 
-NamePlan FullPreparation::plan(std::string_view query, std::uint64_t hash, std::size_t k, CutWork& work) const {
+NamePlan FullPreparation::plan(std::string_view query, std::uint64_t hash, std::size_t k, CutWork& work,
+                               std::size_t hits) const {
   NamePlan plan;
   plan.firstIdentical = firstExact.find(query, hash);
   const std::size_t n = query.size();
@@ -21,7 +22,11 @@ NamePlan FullPreparation::plan(std::string_view query, std::uint64_t hash, std::
     const std::uint32_t id = index.idOf(query.data() + p, g);
     work.countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
   }
-  if (!chooseCut(n, k, g, work.countAt, work.cutScratch, work.cut)) return plan;
+  if (hits > 1 && g * (k + hits) <= n && chooseCut(n, k, g, work.countAt, work.cutScratch, work.cut, k + hits)) {
+    plan.hits = hits;
+  } else if (!chooseCut(n, k, g, work.countAt, work.cutScratch, work.cut)) {
+    return plan;
+  }
   plan.gramLength = g;
   plan.cut = &work.cut;
   plan.index = &index;

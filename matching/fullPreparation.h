@@ -19,8 +19,11 @@ class FullPreparation {
   explicit FullPreparation(PreparedReferences& references);
 
   // The plan for `query` (hash NameTable::hashOf), whose bound is k >= 1;
-  // the cut is written into `work`.
-  NamePlan plan(std::string_view query, std::uint64_t hash, std::size_t k, CutWork& work) const;
+  // the cut is written into `work`: of k + hits pieces where the name holds
+  // that many pieces of a gram's length, else of k + 1 (plan.hits says
+  // which).
+  NamePlan plan(std::string_view query, std::uint64_t hash, std::size_t k, CutWork& work,
+                std::size_t hits = 1) const;
   // The first identical reference alone (for bound 0).
   std::size_t firstIdentical(std::string_view query, std::uint64_t hash) const { return firstExact.find(query, hash); }
 

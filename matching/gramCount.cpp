@@ -22,12 +22,12 @@ void GramCounts::add(speedups::WindowForm form, const GramIndex::Stretch& stretc
   std::uint32_t last = GramIndex::kNoGram;  // no reference has this index
   for (std::size_t c = 0; c < found; ++c) {
     const std::uint32_t ref = listed[c];
-    const auto fresh = static_cast<std::uint16_t>(ref != last);
+    const auto fresh = static_cast<std::uint8_t>(ref != last);
     last = ref;
-    const std::uint16_t before = counts[ref];
-    counts[ref] = static_cast<std::uint16_t>(before + fresh);
+    const std::uint8_t before = counts[ref];
+    counts[ref] = static_cast<std::uint8_t>(before + (fresh & static_cast<std::uint8_t>(before != 255)));
     out[size] = ref;
-    size += static_cast<std::size_t>(fresh & static_cast<std::uint16_t>(before == 0));
+    size += static_cast<std::size_t>(fresh & static_cast<std::uint8_t>(before == 0));
   }
   countedSize = size;
 }
@@ -44,21 +44,40 @@ void GramCounts::clear() {
   countedSize = 0;
 }
 
+speedups::EntryWindow entryWindowOf(const GramWindow& w, std::size_t upTo) {
+  return speedups::EntryWindow{static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(w.positionLow),
+                               static_cast<std::uint32_t>(w.positionHigh - w.positionLow),
+                               static_cast<std::uint32_t>(w.fromEndLow),
+                               static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
+}
+
 void countPieces(const GramIndex& index, std::string_view name, std::size_t gramLength, const std::vector<Piece>& cut,
                  std::size_t k, std::size_t upTo, speedups::WindowForm form, GramCounts& counts) {
   counts.clear();
   const std::size_t n = name.size();
   const std::size_t shortest = n > k ? n - k : 0;
   const std::size_t longest = std::min(n + k, GramIndex::kLongest);
-  for (const Piece& piece : cut) {
-    const std::uint32_t id = index.idOf(name.data() + piece.gramStart, gramLength);
-    if (id == GramIndex::kNoGram) continue;
-    const GramWindow w = gramWindow(piece, n, k, cut.size());
-    if (w.empty()) continue;
-    const speedups::EntryWindow window{
-        static_cast<std::uint32_t>(upTo << 8), static_cast<std::uint32_t>(w.positionLow),
-        static_cast<std::uint32_t>(w.positionHigh - w.positionLow), static_cast<std::uint32_t>(w.fromEndLow),
-        static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
-    counts.add(form, index.stretch(id, shortest, longest), window);
+  // The pieces' directory rows, then their stretches, are asked for ahead,
+  // a chunk of pieces at a time (a cut has at most 128).
+  constexpr std::size_t kChunk = 128;
+  std::uint32_t ids[kChunk];
+  GramIndex::Stretch stretches[kChunk];
+  for (std::size_t from = 0; from < cut.size(); from += kChunk) {
+    const std::size_t to = std::min(cut.size(), from + kChunk);
+    for (std::size_t c = from; c < to; ++c) {
+      ids[c - from] = index.idOf(name.data() + cut[c].gramStart, gramLength);
+      if (ids[c - from] != GramIndex::kNoGram) index.prefetchDirectory(ids[c - from], shortest, longest);
+    }
+    for (std::size_t c = from; c < to; ++c) {
+      if (ids[c - from] == GramIndex::kNoGram) continue;
+      stretches[c - from] = index.stretch(ids[c - from], shortest, longest);
+      speedups::prefetch(stretches[c - from].entries);
+      speedups::prefetch(stretches[c - from].fromEnd);
+    }
+    for (std::size_t c = from; c < to; ++c) {
+      if (ids[c - from] == GramIndex::kNoGram) continue;
+      const GramWindow w = gramWindow(cut[c], n, k, cut.size());
+      if (!w.empty()) counts.add(form, stretches[c - from], entryWindowOf(w, upTo));
+    }
   }
 }

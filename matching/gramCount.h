@@ -19,8 +19,8 @@
 // so a query costs what it touches, not the length of the list.
 class GramCounts {
  public:
-  // Room for references 0..references - 1; all counts 0. At most 65,535
-  // add() between two clear().
+  // Room for references 0..references - 1; all counts 0. A count stops
+  // at 255 (a byte: the counts of a query stay in the first-level cache).
   void resize(std::size_t references);
 
   // One more for each reference that has an entry of `stretch` passing
@@ -39,11 +39,15 @@ class GramCounts {
   void clear();
 
  private:
-  std::vector<std::uint16_t> counts;  // by reference; at most one per add() since the last clear()
+  std::vector<std::uint8_t> counts;  // by reference: the add() since the last clear() that counted it, up to 255
   std::vector<std::uint32_t> counted;  // the first countedSize are the references counted
   std::size_t countedSize = 0;
   std::vector<std::uint32_t> listed;  // work space of add()
 };
+
+// The window test of speedups.h for a piece's gram window, for the
+// references below `upTo`.
+speedups::EntryWindow entryWindowOf(const GramWindow& w, std::size_t upTo);
 
 // Counts the pieces of `cut` (a cut of `name` into cut.size() >= k + 1
 // pieces, gramLength-byte grams, pieceCut.h) in their windows for bound k,

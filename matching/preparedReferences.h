@@ -90,12 +90,15 @@ struct CutWork {
 // bound k >= 1: the first reference identical to it, and, where the index
 // can answer it (n <= GramIndex::kLongest), the cut to look up in
 // `index` and the length of the cut's grams (else gramLength 0: the
-// references before firstIdentical are scanned in order).
+// references before firstIdentical are scanned in order). The cut has
+// k + hits pieces, of which every reference within k holds `hits` in
+// their windows (pieceCut.h).
 struct NamePlan {
   std::size_t firstIdentical = 0;
   std::size_t gramLength = 0;
   const std::vector<Piece>* cut = nullptr;
   const GramIndex* index = nullptr;
+  std::size_t hits = 1;
 };
 
 #endif
