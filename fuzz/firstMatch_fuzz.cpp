@@ -14,8 +14,11 @@
 // occurrences that a plain search of every reference finds; the cut of each
 // name is valid (k + 1 pieces end to end, each looked up by its rarest gram)
 // and every reference within k of the name (full table) holds one of its
-// pieces inside that piece's window; the bag bound's shared count is the
-// plain one and the bound never exceeds the full-table distance; so for
+// pieces inside that piece's window; a cut into more pieces, counted over
+// the index (the count filter), gives the counts of a plain search, at
+// least the pieces beyond k for every reference within k; the bag bound's
+// shared count is the plain one and the bound never exceeds the
+// full-table distance; so for
 // the bigram bound. Names of 200 to 2,000 bytes come up too. The
 // nearest-name search of both finders gives what the plain full scan gives,
 // for the bounds the change table asks (twice the tolerance; one less than
@@ -34,6 +37,7 @@
 #include "matching/bagBound.h"
 #include "matching/bigramBound.h"
 #include "matching/firstMatch.h"
+#include "matching/gramCount.h"
 #include "matching/gramIndex.h"
 #include "matching/pieceCut.h"
 #include "matching/speedups.h"
@@ -148,6 +152,60 @@ void checkCut(const GramIndex& index, const std::vector<std::string>& references
     }
     check(held);
   }
+}
+
+// The count filter: a cut of the name into k + s pieces (s from 1 to as
+// many as fit, chosen by the name's length), counted over the index, gives
+// for every reference the pieces that a plain search finds in their
+// windows, and every reference within k of the name (full table) counts at
+// least s.
+void checkCounts(const GramIndex& index, const std::vector<std::string>& references, const std::string& name,
+                 Tolerance tolerance) {
+  const std::int64_t largest = tolerance.largestPassing(name.size());
+  const std::size_t n = name.size();
+  if (largest < 1 || n > GramIndex::kLongest || references.empty()) return;
+  const auto k = static_cast<std::size_t>(largest);
+  const std::size_t g = 3;
+  if (g * (k + 1) > n) return;
+  const std::size_t pieces = k + 1 + n % (n / g - k);
+  std::vector<std::uint32_t> countAt(n);
+  for (std::size_t p = 0; p + g <= n; ++p) {
+    const std::uint32_t id = index.idOf(name.data() + p, g);
+    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
+  }
+  CutScratch scratch;
+  std::vector<Piece> cut;
+  if (!chooseCut(n, k, g, countAt.data(), scratch, cut, pieces)) return;
+  check(cut.size() == pieces);
+  GramCounts counts;
+  counts.resize(references.size());
+  const std::size_t upTo = references.size() - n % references.size();
+  countPieces(index, name, g, cut, k, upTo, speedups::WindowForm::portable, counts);
+  std::size_t touched = 0;
+  for (std::size_t r = 0; r < references.size(); ++r) {
+    const std::string& ref = references[r];
+    const auto m = static_cast<std::int64_t>(ref.size());
+    const auto shift = m - static_cast<std::int64_t>(n);
+    std::size_t held = 0;
+    if (r < upTo && ref.size() <= GramIndex::kLongest && ref.size() + k >= n && ref.size() <= n + k) {
+      for (const Piece& piece : cut) {
+        const std::int64_t p = piece.start, i = piece.index, off = piece.gramStart - piece.start;
+        const std::int64_t left = std::min<std::int64_t>(i, largest);
+        const std::int64_t right = std::min<std::int64_t>(static_cast<std::int64_t>(pieces) - 1 - i, largest);
+        bool found = false;
+        for (std::int64_t x = p - left; x <= p + left && !found; ++x)
+          found = x + off >= 0 && x + off + 3 <= m && std::abs(x - p - shift) <= right &&
+                  ref.compare(static_cast<std::size_t>(x + off), g, name, piece.gramStart, g) == 0;
+        held += found ? 1 : 0;
+      }
+    }
+    check(counts.countOf(static_cast<std::uint32_t>(r)) == held);
+    touched += held != 0 ? 1 : 0;
+    if (r < upTo && n <= 64 && ref.size() + k >= n && ref.size() <= n + k &&
+        static_cast<std::size_t>(plainmodel::fullTableDistance(name, ref)) <= k)
+      check(held + k >= pieces);
+  }
+  check(counts.touchedCount() == touched);
 }
 
 // The bag bound of one pair against the plain shared count and distance.
@@ -293,6 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::size_t m : {name.size(), name.size() + 1, name.size() - std::min<std::size_t>(name.size(), 2)})
           checkGram(index, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
     checkCut(index, references, name, precision);
+    checkCounts(index, references, name, precision);
   }
   // Classes shared out by the list, as the finder makes them.
   const ByteClasses classes = balancedClasses(arena.bytes);
