@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the benchmark: whole programs side by side on generated workloads,
 # medians of several runs, peak memory. Prints Markdown tables, writes the
-# growth figures to bench/growth.dat, draws them into bench/growth.png
-# (gnuplot, bench/growth.gp) and puts the tables into bench/README.md
-# between its "run.sh results" markers (not with BENCH_NO_README=1).
+# growth figures (cardrestore over the lean floor against the name length,
+# the references and the cards) to bench/growth.dat, draws them into
+# bench/growth.png (gnuplot, bench/growth.gp) and puts the tables into
+# bench/README.md between its "run.sh results" markers (not with
+# BENCH_NO_README=1).
 #
 #   bash bench/run.sh [BUILD_DIR] [RUNS]
 #
@@ -12,12 +14,17 @@
 # (default 7). The timed runs are pinned with taskset to the cores of
 # BENCH_CPUS (default 8,9; empty: not pinned). Workloads are written under
 # ${BENCH_WORK:-/tmp/cardbench}; every program and floor is timed there, on
-# the same file system.
+# the same file system. A point of the growth figures gets as many pairs as
+# fit BENCH_POINT_SECONDS (default 15); a point of the name lengths whose
+# run would pass BENCH_ESTIMATE_ABOVE seconds (default 6) is estimated from
+# two prefixes of its card list. Each part's time goes to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 buildDir=${1:-build/h-bench}
 runs=${2:-7}
+pointSeconds=${BENCH_POINT_SECONDS:-15}
+estimateAbove=${BENCH_ESTIMATE_ABOVE:-6}
 
 if [[ -z ${CARDBENCH_PINNED:-} ]]; then
   cmake -S . -B "$buildDir" -DCMAKE_BUILD_TYPE=Release -DCARDRESTORE_BUILD_BENCH=ON -DCARDRESTORE_BUILD_TESTS=OFF >/dev/null
@@ -102,6 +109,9 @@ kib() { du -k "$1/scrambled.txt" "$1/reference.txt" | awk '{s += $1} END {print 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf(a / b >= 100 ? "%.0f" : "%.1f", a / b) }'; }
 mib() { echo $((($1 + 512) / 1024)); }
 thousands() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
+# times RATIO -> the ratio as the growth tables print it: 2 decimals below 10,
+# 1 below 100, none above.
+times() { thousands "$(awk -v r="$1" 'BEGIN { printf(r >= 100 ? "%.0f" : r >= 10 ? "%.1f" : "%.2f", r) }')"; }
 
 # pairedRatio DIR -> the median, over 2 * RUNS + 1 pairs, of cardrestore's
 # wall time over the full I/O floor's, the two run one after the other in
@@ -115,23 +125,23 @@ pairedRatio() {
   done | sort -n | awk '{ v[NR] = $1 } END { printf("%.1f", v[(NR + 1) / 2]) }'
 }
 
-# leanPairs DIR [--pipe] -> "cardrestore_s lean_s ratio": cardrestore and the
-# lean floor alternating over 2 * RUNS + 1 pairs, standard output to
-# /dev/null or (--pipe) to a pipe the timer drains; the medians of each and
-# the median of the pair ratios.
+# leanPairs DIR PAIRS [--pipe] -> "cardrestore_s lean_s ratio cardrestore_kib
+# lean_kib": cardrestore and the lean floor alternating over PAIRS pairs,
+# standard output to /dev/null or (--pipe) to a pipe the timer drains; the
+# medians of each, the median of the pair ratios and the largest peaks.
 leanPairs() {
-  local dir=$1 i tCr tLean
-  shift
-  for ((i = 0; i < 2 * runs + 1; ++i)); do
-    read -r tCr _ < <(cd "$dir" && "$timer" "$@" 1 "$cr" 2>/dev/null)
-    read -r tLean _ < <(cd "$dir" && "$timer" "$@" 1 "$leanfloor" answers.txt 2>/dev/null)
-    echo "$tCr $tLean"
-  done | awk '{ c[NR] = $1; l[NR] = $2; r[NR] = $1 / $2 }
+  local dir=$1 pairs=$2 i tCr mCr tLean mLean
+  shift 2
+  for ((i = 0; i < pairs; ++i)); do
+    read -r tCr mCr < <(cd "$dir" && "$timer" "$@" 1 "$cr" 2>/dev/null)
+    read -r tLean mLean < <(cd "$dir" && "$timer" "$@" 1 "$leanfloor" answers.txt 2>/dev/null)
+    echo "$tCr $tLean $mCr $mLean"
+  done | awk '{ c[NR] = $1; l[NR] = $2; r[NR] = $1 / $2; if ($3 > mc) mc = $3; if ($4 > ml) ml = $4 }
     function median(a, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
       return a[(n + 1) / 2]
     }
-    END { n = NR; printf "%.4f %.4f %.2f\n", median(c, n), median(l, n), median(r, n) }'
+    END { n = NR; printf "%.4f %.4f %.2f %d %d\n", median(c, n), median(l, n), median(r, n), mc, ml }'
 }
 
 # leanTable LABEL:DIR...: cardrestore against the lean floor on each
@@ -145,8 +155,8 @@ leanTable() {
   for item in "$@"; do
     label=${item%%:*}
     dir=${item#*:}
-    read -r cP lP rP < <(leanPairs "$dir" --pipe)
-    read -r cN lN rN < <(leanPairs "$dir")
+    read -r cP lP rP _ < <(leanPairs "$dir" $((2 * runs + 1)) --pipe)
+    read -r cN lN rN _ < <(leanPairs "$dir" $((2 * runs + 1)))
     echo "| $label | $cP | $lP | ${rP}x | $cN | $lN | ${rN}x |"
     leanRatio[$label]="$rP $rN"
   done
@@ -205,43 +215,171 @@ programTable() {
   summary+=("$tLit $tEd $tCr $tFull $tFloor $paired $mCr $tLean")
 }
 
-# growthTable VARIABLE FIXED SEED VALUES...: the three programs and both
-# floors on workloads where one count varies; appends to growth.dat.
-growthTable() {
-  local what=$1 fixed=$2 seed=$3 identical=yes
-  shift 3
-  if [[ $what == cards ]]; then
-    echo "### Growth with the number of cards ($(thousands "$fixed") references)"
-  else
-    echo "### Growth with the number of references ($(thousands "$fixed") cards)"
+# firstCards DIR P -> a workload of the first P cards of DIR and all its
+# references (made once; workload() removes it with DIR).
+firstCards() {
+  local sub=$1/first$2
+  if [[ ! -f $sub/scrambled.txt ]]; then
+    mkdir -p "$sub" && cp "$1/reference.txt" "$sub/" && head -n "$2" "$1/scrambled.txt" >"$sub/scrambled.txt"
   fi
+  echo "$sub"
+}
+
+# once DIR -> "seconds peak_kib" of one run of cardrestore, standard output
+# to a pipe.
+once() { (cd "$1" && "$timer" --pipe 1 "$cr" 2>/dev/null); }
+
+# growthPoint AXIS VALUE DIR MAY_ESTIMATE: one point of the growth figures,
+# cardrestore against the lean floor, standard output to a pipe. Measured:
+# the two alternating in pairs, as many as fit BENCH_POINT_SECONDS (odd, 3 to
+# 2 * RUNS + 1), the median of the pair ratios. With MAY_ESTIMATE=yes, a
+# point whose whole run would take more than BENCH_ESTIMATE_ABOVE seconds
+# (judged from its first 20 and 40 cards) is estimated instead: cardrestore
+# on the first P and 2P cards (P chosen so that each P cards take about 2.5 s
+# of matching, at least 20), extended along the line through the two to
+# every card; the lean floor on the whole list with the answers of the first
+# P cards repeated over it (the same share of repairs; its bytes are not
+# checked). Prints the row and appends it to growth.dat.
+growthPoint() {
+  local axis=$1 value=$2 dir=$3 mayEstimate=$4 cards t1 t2 m2 p1=20 how
+  cards=$(wc -l <"$dir/scrambled.txt")
+  if [[ $mayEstimate == yes ]] && ((cards > 160)); then
+    read -r t1 _ < <(once "$(firstCards "$dir" $p1)")
+    read -r t2 m2 < <(once "$(firstCards "$dir" $((2 * p1)))")
+    local whole p
+    read -r whole p < <(awk -v a="$t1" -v b="$t2" -v n="$cards" -v p="$p1" 'BEGIN {
+      slope = (b - a) / p; if (slope <= 0) slope = 1e-9
+      q = int(2.5 / slope); if (q < p) q = p; if (q > n / 8) q = int(n / 8)
+      printf "%.3f %d\n", b + slope * (n - 2 * p), q }')
+    if awk -v w="$whole" -v limit="$estimateAbove" 'BEGIN { exit !(w > limit) }'; then
+      if ((p != p1)); then
+        p1=$p
+        read -r t1 _ < <(once "$(firstCards "$dir" $p1)")
+        read -r t2 m2 < <(once "$(firstCards "$dir" $((2 * p1)))")
+      fi
+      local first tCr tLean mLean ratioOf
+      first=$(firstCards "$dir" $p1)
+      (cd "$first" && "$fullfloor" --answers answers.txt) &&
+        awk -v n="$cards" '{ a[NR] = $0 } END { for (i = 0; i < n; i++) print a[i % NR + 1] }' "$first/answers.txt" >"$dir/answers.repeated"
+      tCr=$(awk -v a="$t1" -v b="$t2" -v n="$cards" -v p="$p1" 'BEGIN { printf "%.2f", b + (b - a) / p * (n - 2 * p) }')
+      read -r tLean mLean < <(cd "$dir" && "$timer" --pipe "$runs" "$leanfloor" answers.repeated 2>/dev/null)
+      ratioOf=$(awk -v a="$tCr" -v b="$tLean" 'BEGIN { printf "%.2f", a / b }')
+      how="estimated from the first $(thousands $p1) and $(thousands $((2 * p1))) cards"
+      echo "| $(thousands "$value") | $tCr | $tLean | $(times "$ratioOf")x | $how | $(mib "$m2") | $(mib "$mLean") |"
+      echo "$value $tCr $tLean $ratioOf $(mib "$m2") $(mib "$mLean") 1" >>"$data"
+      growthRatio["$axis $value"]=$ratioOf
+      growthPeak["$axis $value"]=$(mib "$m2")
+      return
+    fi
+  fi
+  [[ $(fullFloorReady "$dir") == yes ]] || identical=NO
+  local tOnce pairs tCr tLean r mCr mLean
+  read -r tOnce _ < <(once "$dir")
+  pairs=$(awk -v t="$tOnce" -v budget="$pointSeconds" -v most=$((2 * runs + 1)) 'BEGIN {
+    n = int(budget / (1.2 * t)); if (n % 2 == 0) n--; if (n > most) n = most; if (n < 3) n = 3; print n }')
+  read -r tCr tLean r mCr mLean < <(leanPairs "$dir" "$pairs" --pipe)
+  echo "| $(thousands "$value") | $tCr | $tLean | $(times "$r")x | $pairs pairs | $(mib "$mCr") | $(mib "$mLean") |"
+  echo "$value $tCr $tLean $r $(mib "$mCr") $(mib "$mLean") 0" >>"$data"
+  growthRatio["$axis $value"]=$r
+  growthPeak["$axis $value"]=$(mib "$mCr")
+}
+
+# growthAxis AXIS TITLE COLUMN MAY_ESTIMATE VALUES...: the table of one axis
+# of the growth figures (one block of growth.dat); the workload of each
+# value is that of workloadOf AXIS VALUE.
+declare -A growthRatio growthPeak
+growthAxis() {
+  local axis=$1 title=$2 column=$3 mayEstimate=$4 value identical=yes start
+  shift 4
+  echo "### $title"
   echo
-  echo "| $what | cardrestore s | cardrestore-plain s | cardrestore-onepass s | lean floor s | full I/O floor s | I/O floor s | cardrestore peak MiB | full floor peak MiB | cardrestore ÷ lean floor | cardrestore ÷ full floor |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-  printf '\n\n# %s cr plain onepass fullfloor floor cr_mib fullfloor_mib floor_mib leanfloor\n' "$what" >>"$data"
-  local n dir t m tp tPlain tOne tLean tFull mFull tFloor mFloor
-  for n in "$@"; do
-    if [[ $what == cards ]]; then dir=$(workload "cards$n" "$n" "$fixed" "$seed"); else dir=$(workload "refs$n" "$fixed" "$n" "$seed"); fi
-    [[ $(fullFloorReady "$dir") == yes ]] || identical=NO
-    read -r t m < <(timed "$dir" "$cr")
-    read -r tPlain _ < <(timed "$dir" "$plain")
-    read -r tOne _ < <(timed "$dir" "$onepass")
-    read -r tLean _ < <(timed "$dir" "$leanfloor" answers.txt)
-    read -r tFull mFull < <(timed "$dir" "$fullfloor" answers.txt)
-    read -r tFloor mFloor < <(timed "$dir" "$floor")
-    echo "| $(thousands "$n") | $t | $tPlain | $tOne | $tLean | $tFull | $tFloor | $(mib "$m") | $(mib "$mFull") | $(ratio "$t" "$tLean") | $(ratio "$t" "$tFull") |"
-    echo "$n $t $tPlain $tOne $tFull $tFloor $(mib "$m") $(mib "$mFull") $(mib "$mFloor") $tLean" >>"$data"
+  echo "| $column | cardrestore s | lean floor s | ÷ lean floor | pairs or estimate | cardrestore peak MiB | lean floor peak MiB |"
+  echo "|---:|---:|---:|---:|---|---:|---:|"
+  printf '\n\n# %s: %s cardrestore_s leanfloor_s ratio cardrestore_mib leanfloor_mib estimated\n' "$title" "$axis" >>"$data"
+  for value in "$@"; do
+    start=$SECONDS
+    growthPoint "$axis" "$value" "$(workloadOf "$axis" "$value")" "$mayEstimate"
+    echo "run.sh: $axis $value took $((SECONDS - start)) s" >&2
   done
   echo
-  echo "Standard output and files of the full I/O floor and of the lean floor byte for byte cardrestore's on every workload: $identical."
+  echo "Standard output and files of the full I/O floor and of the lean floor byte for byte cardrestore's on every measured workload: $identical."
   echo
+}
+
+# The workloads of the growth figures: 10,000 x 30,000 with names of about
+# VALUE bytes; 10,000 cards x VALUE references; VALUE cards x 30,000
+# references.
+workloadOf() {
+  case $1 in
+  bytes) workload "names$2" 10000 30000 1 "$2" ;;
+  references) workload "refs$2" 10000 "$2" 6 ;;
+  cards) workload "cards$2" "$2" 30000 5 ;;
+  esac
+}
+
+# profileShares DIR RUNS -> "share<TAB>function" lines, largest first:
+# perf's flat profile (cpu-clock samples; inlined code counts in its caller)
+# of RUNS runs of cardrestore in DIR, each function's share of
+# cardrestore's samples in per cent (no anonymous namespaces, no template
+# arguments of the standard library's functions), the kernel's functions
+# summed into one line "kernel".
+profileShares() {
+  local dir=$1 n=$2 samples=$work/perf.data
+  (cd "$dir" && perf record -q -e cpu-clock -F 4000 -o "$samples" -- \
+    bash -c 'for ((i = 0; i < $1; ++i)); do "$2" >/dev/null; done' _ "$n" "$cr" >/dev/null 2>&1)
+  perf report -i "$samples" --comm cardrestore --no-children --fields overhead,sym --stdio --percentage relative 2>/dev/null |
+    awk '/^ +[0-9.]+%/ { share = $1; sub("%", "", share); kind = $2; sub(/^ +[0-9.]+% +\[.\] /, "")
+      gsub(/\(anonymous namespace\)::/, ""); if (/^std::/) sub(/<.*$/, "")
+      if (kind == "[k]") kernel += share; else printf "%.2f\t%s\n", share, $0 }
+      END { printf "%.2f\tkernel\n", kernel }' | sort -t "$(printf '\t')" -k1,1gr
+  rm -f "$samples"
+}
+
+# profileTable LABEL:DIR:RUNS...: the functions with the largest shares of
+# cardrestore's samples on each workload (the ten largest of each, with
+# their shares on the others), largest first.
+profileTable() {
+  local item label rest dir n heads="" rule="" files=() file
+  for item in "$@"; do
+    label=${item%%:*}
+    rest=${item#*:}
+    dir=${rest%:*}
+    n=${rest##*:}
+    file=$(mktemp)
+    profileShares "$dir" "$n" >"$file"
+    files+=("$file")
+    heads+=" $label ($n runs) |"
+    rule+="---:|"
+  done
+  echo "| function |$heads"
+  echo "|---|$rule"
+  awk -F '\t' '
+    FNR == 1 { f++ }
+    { share[f, $2] = $1; if (FNR <= 10 || $2 == "kernel") top[$2] = 1; if ($1 > most[$2]) most[$2] = $1 }
+    END {
+      for (name in top) order[++n] = name
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (most[order[j]] > most[order[i]]) { t = order[i]; order[i] = order[j]; order[j] = t }
+      for (i = 1; i <= n; i++) {
+        name = order[i]; line = "| " (name == "kernel" ? "kernel (page faults, process start and exit, reads and writes)" : "`" name "`") " |"
+        for (k = 1; k <= f; k++) line = line " " ((k, name) in share ? sprintf("%.1f%%", share[k, name]) : "-") " |"
+        print line
+      }
+    }' "${files[@]}"
+  rm -f "${files[@]}"
+}
+
+# took PART: the seconds since the last call (or the start) to standard error.
+lastMark=0
+took() {
+  echo "run.sh: $1 took $((SECONDS - lastMark)) s" >&2
+  lastMark=$SECONDS
 }
 
 body() {
   local compiler flags
   compiler=$(grep '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)
   flags=$(grep '^CMAKE_CXX_FLAGS_RELEASE:' "$build/CMakeCache.txt" | cut -d= -f2)
-  echo "Machine: $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/MemTotal/ {printf "%d GiB", $2 / 1048576}' /proc/meminfo); pinned to cores $CARDBENCH_PINNED (taskset); $("$compiler" --version | head -n 1), \`$flags\` (Release); workloads and all timed runs in $work ($(df -T "$work" | awk 'NR == 2 {print $2}')); $runs runs per median; $(date -u '+%-d %B %Y, %H:%M UTC'); commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/README.md' ':!bench/growth.dat' ':!bench/growth.png' 2>/dev/null || echo ' with changes')."
+  echo "Machine: $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/MemTotal/ {printf "%d GiB", $2 / 1048576}' /proc/meminfo); pinned to cores $CARDBENCH_PINNED (taskset); $("$compiler" --version | head -n 1), \`$flags\` (Release); workloads and all timed runs in $work ($(df -T "$work" | awk 'NR == 2 {print $2}')); $runs runs per median; $(date -u '+%-d %B %Y, %H:%M UTC'); commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/README.md' ':!bench/growth.dat' ':!bench/growth.png' 2>/dev/null || echo ' with changes')$(code=$(git log -1 --format=%h -- . ':!bench'); [[ $code == "$(git rev-parse --short HEAD)" ]] || echo ", whose code outside bench/ is that of commit $code")."
   echo
   echo "The lean floor does the least work that gives cardrestore's bytes, with the answers known: each input read whole and split in place (lines and fields as views), one write per repair line, each output built in one buffer and replaced through a temporary file, fsync, rename and a directory fsync, the statistics lines."
   echo "The full I/O floor is cardrestore without the matching (its answers read from a file prepared beforehand): both lists read into records, one flushed repair line per repaired card, both files replaced through a flushed temporary file, the statistics lines. The I/O floor reads, splits and echoes the card list in one write, with no records kept and no temporary file."
@@ -260,6 +398,7 @@ body() {
   echo "Identity on 400 cards x 3,000 references, in full: the full-table program, the edlib scan and cardrestore write the same repairedCards.txt and repair lines, the plain model and the matching engine give the same answers, the full I/O floor writes what cardrestore writes: $smallOk."
   echo
 
+  took "identity on the small workload"
   summary=()
   local main big
   main=$(workload main 10000 30000 1)
@@ -267,22 +406,26 @@ body() {
   echo
   programTable "$main" 400 400
 
+  took "10,000 x 30,000"
   local deck
   deck=$(workload deck 100 30000 4)
   echo "### A deck: 100 cards x 30,000 references ($(thousands "$(kib "$deck")") KiB of input)"
   echo
   programTable "$deck" 100 100
 
+  took "the deck"
   echo "### The matching engine alone (10,000 x 30,000, in-process, warm caches)"
   echo
   (cd "$main" && "$build/bench/cardbench-finder" 15)
   echo
 
+  took "the engine alone"
   big=$(workload big 100000 30000 2)
   echo "### 100,000 cards x 30,000 references ($(thousands "$(kib "$big")") KiB of input)"
   echo
   programTable "$big" 400 400
 
+  took "100,000 x 30,000"
   # --- One pair of long names
   echo "### One pair of long names, about 100 edits apart (one card, one reference)"
   echo
@@ -329,6 +472,7 @@ body() {
   echo "Start-up and output alone (one card, one short reference): cardrestore $tTiny s, edlib scan $tTinyEd s, full I/O floor $tTinyFull s."
   echo
 
+  took "the long pairs and the start-up"
   # --- A million short cards, every one repaired
   local million
   million=$work/million
@@ -344,27 +488,49 @@ body() {
   echo "A card list of 1,000,000 short cards ($(mib "$fileKib") MiB, every card repaired): cardrestore peaks at $(mib "$mMillion") MiB, $(ratio "$mMillion" "$fileKib") times its file, in $tMillion s."
   echo
 
-  # --- Growth
+  took "a million short cards"
+  # --- Growth, each point a ratio to the lean floor
   : >"$data"
-  echo "# Figures of bench/run.sh, $(date -u '+%Y-%m-%d'); seconds are medians of $runs runs" >>"$data"
-  growthTable cards 30000 5 1000 3000 10000 30000 100000 300000
-  growthTable references 10000 6 1000 3000 10000 30000 100000 300000 1000000
-  echo "![Time and peak memory against the number of cards and of references](growth.png)"
+  echo "# Figures of bench/run.sh, $(date -u '+%Y-%m-%d'): cardrestore against the lean floor, standard output to a pipe" >>"$data"
+  growthAxis bytes "Growth with the length of the names (10,000 cards x 30,000 references)" "bytes per name (about)" yes \
+    10 20 40 80 120 160 200 300 500 1000
+  took "growth with the name length"
+  growthAxis references "Growth with the number of references (10,000 cards)" references no \
+    10000 30000 100000 300000 1000000 3000000
+  took "growth with the references"
+  growthAxis cards "Growth with the number of cards (30,000 references)" cards no 10000 30000 100000 300000 1000000
+  took "growth with the cards"
+  echo "A measured point is the median of the pair ratios of cardrestore and the lean floor run alternately, as many pairs as fit about $pointSeconds s; an estimated one (a run too long to repeat) is cardrestore on the first P and 2P cards, extended along the line through the two to every card, over the median of $runs runs of the lean floor on the whole list with the answers of the first P cards repeated (the same share of repairs). A prefix of fewer than about 235 cards gets the programs' preparation for a short card list, as cardrestore would choose for it. The peak of an estimated point is that of its run on 2P cards."
+  echo
+  echo "![cardrestore over the lean floor, and peak memory, against name length, references and cards](growth.png)"
   echo
 
   # --- Against the lean floor, both ways of standard output
-  local refs300k refs1m t1m m1m names80
-  refs300k=$(workload refs300000 10000 300000 6)
-  refs1m=$(workload refs1000000 10000 1000000 6)
-  names80=$(workload names80 10000 30000 1 80)
+  local refs300k names80
+  refs300k=$(workloadOf references 300000)
+  names80=$(workloadOf bytes 80)
   fullFloorReady "$refs300k" >/dev/null
   fullFloorReady "$names80" >/dev/null
   echo "### cardrestore against the lean floor, standard output to a pipe and to /dev/null"
   echo
   leanTable "10,000 x 30,000:$main" "100,000 x 30,000:$big" "deck, 100 x 30,000:$deck" "10,000 x 300,000:$refs300k" \
     "10,000 x 30,000, names of about 80 bytes:$names80"
-  read -r t1m m1m < <(timed "$refs1m" "$cr")
 
+  took "pipe and /dev/null"
+
+  # --- Profiles
+  echo "### Where cardrestore spends its time"
+  echo
+  if command -v perf >/dev/null && perf record -q -e cpu-clock -o /dev/null -- true >/dev/null 2>&1; then
+    echo "\`perf record -e cpu-clock\` of whole runs (standard output to /dev/null), flat by function (inlined code counts in its caller), each function's share of cardrestore's samples; the ten largest of each workload:"
+    echo
+    profileTable "names of about 80 bytes, 10,000 x 30,000:$names80:15" \
+      "10,000 x 1,000,000 references:$(workloadOf references 1000000):5"
+  else
+    echo "perf is not available here (apt-get install linux-perf; it needs perf_event_paranoid of at most 2): no profiles."
+  fi
+  echo
+  took "the profiles"
   # --- Against the targets
   local lit10 ed10 cr10 full10 floor10 paired10 mem10 lean10 lit100 ed100 cr100 full100 floor100 paired100 mem100 lean100
   local litDeck edDeck crDeck fullDeck floorDeck pairedDeck memDeck leanDeck
@@ -377,14 +543,15 @@ body() {
   echo "- No slower than edlib on one long pair: see the long-pair table (edlib ÷ cardrestore)."
   local r
   read -r -a r <<<"${leanRatio[deck, 100 x 30,000]}"
-  echo "- cardrestore within 2 times the lean floor on the deck (100 x 30,000): ${r[0]}x with standard output to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$crDeck" "$leanDeck")x)."
+  echo "- cardrestore within 1.5 times the lean floor on the deck (100 x 30,000): ${r[0]}x with standard output to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$crDeck" "$leanDeck")x)."
   read -r -a r <<<"${leanRatio[10,000 x 30,000]}"
-  echo "- cardrestore within 4 times the lean floor on 10,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr10" "$lean10")x)."
+  echo "- cardrestore within 3 times the lean floor on 10,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr10" "$lean10")x)."
   read -r -a r <<<"${leanRatio[100,000 x 30,000]}"
-  echo "- cardrestore within 4 times the lean floor on 100,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr100" "$lean100")x)."
+  echo "- cardrestore within 2.5 times the lean floor on 100,000 x 30,000: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired; from the medians above: $(ratio "$cr100" "$lean100")x)."
   read -r -a r <<<"${leanRatio[10,000 x 300,000]}"
-  echo "- cardrestore within 10 times the lean floor on 10,000 cards x 300,000 references: ${r[0]}x to a pipe, ${r[1]}x to /dev/null (paired)."
-  echo "- cardrestore on 10,000 cards x 1,000,000 references peaks at no more than 250 MiB: $(mib "$m1m") MiB (in $t1m s)."
+  echo "- cardrestore within 6 times, 8 times and 10 times the lean floor on 10,000 cards x 300,000, 1,000,000 and 3,000,000 references (to a pipe, paired): $(times "${growthRatio[references 300000]}")x ($(times "${r[1]}")x to /dev/null), $(times "${growthRatio[references 1000000]}")x and $(times "${growthRatio[references 3000000]}")x."
+  echo "- cardrestore's peak on 10,000 cards x 1,000,000 references at most 250 MiB, on 3,000,000 at most 450 MiB: ${growthPeak[references 1000000]} and ${growthPeak[references 3000000]} MiB."
+  echo "- cardrestore within 5 times and 20 times the lean floor on 10,000 x 30,000 with names of about 80 and about 200 bytes (to a pipe): $(times "${growthRatio[bytes 80]}")x and $(times "${growthRatio[bytes 200]}")x (see the growth table for whether a point was estimated)."
   echo "- The full I/O floor within 1.3 times the lean floor on 10,000 x 30,000: $(ratio "$full10" "$lean10")x (100,000 x 30,000: $(ratio "$full100" "$lean100")x; deck: $(ratio "$fullDeck" "$leanDeck")x)."
   echo "- Within 3 times of the full I/O floor on 10,000 x 30,000: $(ratio "$cr10" "$full10")x from the medians, ${paired10}x paired ($(ratio "$cr10" "$floor10")x the I/O floor)."
   echo "- Within 3 times of the full I/O floor on 100,000 x 30,000: $(ratio "$cr100" "$full100")x from the medians, ${paired100}x paired ($(ratio "$cr100" "$floor100")x the I/O floor)."
