@@ -347,6 +347,14 @@ def escaped(name):
     return bytes(out)
 
 
+def take_up(table):
+    """Gives the page the table of changes TABLE (a path) to go on with."""
+    driver.execute_script("document.getElementById('review-loaded').textContent = ''")
+    by_id("review-file").send_keys(table)
+    wait.until(lambda d: by_id("review-loaded").text)
+    return by_id("review-loaded").text
+
+
 def review_against_console(what, cards, references):
     """The lists (bytes) repaired in the page and by the console; then a
     choice of each kind made in the page, row by row through the table's
@@ -411,6 +419,12 @@ def review_against_console(what, cards, references):
           (0, []), (status, [line for line in errors.decode(errors="replace").splitlines() if ": warning: " not in line]))
     check(f"{what}: repairedCards.txt as the console's --apply", applied.get("repairedCards.txt"), repaired)
     check(f"{what}: the echo as the console's --apply", applied.get("scrambledList.txt"), echo)
+    # The review taken up again in a fresh page from its reviewed table.
+    give(write(os.path.join(work, "review-cards.txt"), cards), write(os.path.join(work, "review-names.txt"), references))
+    repair()
+    take_up(write(os.path.join(work, "changes-reviewed.tsv"), reviewed or b""))
+    check(f"{what}: the reviewed table taken up again, its downloads", [reviewed, repaired], [
+        download("download-reviewed", "changes-reviewed.tsv"), download("download-repaired", "repairedCards.txt")])
     return {tuple(choice) for choice in plan.values()}
 
 
@@ -687,7 +701,7 @@ try:
             alphabet = "abcdefghijklmnopqrstuvwxyzéß"
             bases = ["".join(rng.choice(alphabet) for _ in range(rng.randint(8, 18))) for _ in range(1500)]
 
-            def edited(name, edits):
+            def misspelt_by(name, edits):
                 for _ in range(edits):
                     at = rng.randrange(len(name))
                     name = name[:at] + rng.choice(alphabet) + name[at + 1:]
@@ -697,9 +711,9 @@ try:
             listed = []
             for base in bases:
                 if rng.random() < 0.3:
-                    listed.append(edited(base, 2))
+                    listed.append(misspelt_by(base, 2))
                 listed.append(base)
-            generated = [edited(rng.choice(bases), rng.choice((0, 1, 1, 2, 4, 6))) for _ in range(3000)]
+            generated = [misspelt_by(rng.choice(bases), rng.choice((0, 1, 1, 2, 4, 6))) for _ in range(3000)]
             chosen |= review_against_console("3,000 generated cards", "".join(
                 f"{n}|{{1}}|1|Creature|1\n" for n in generated).encode(), ("\n".join(listed) + "\n").encode())
             check("the review against the console: every kind of choice and of name typed made", [
@@ -708,6 +722,27 @@ try:
     else:
         print("SKIP of the review against the console: no native cardrestore given "
               "(--console=PROGRAM; the CMake cache variable CARDRESTORE_NATIVE_PROGRAM)")
+
+    # 5c'''. A review begun on the console taken up in the page: the
+    # table that the case apply-edited applies gives the console's
+    # repairedCards.txt of that case; the table that apply-refused refuses
+    # is refused here too, naming its line, and changes nothing.
+    give(os.path.join(edited, "input", "scrambled.txt"), os.path.join(edited, "input", "reference.txt"))
+    repair()
+    check("an edited table taken up: what the page says", "changes.tsv: 4 rows with a choice other than the run's.",
+          take_up(os.path.join(edited, "input", "changes.tsv")))
+    check("an edited table taken up: repairedCards.txt as the console's --apply of it",
+          expected(edited, "files/repairedCards.txt"), download("download-repaired", "repairedCards.txt"))
+    check("an edited table taken up: the choices shown", [["1", "asread"], ["2", "asread"], ["3", "typed"],
+                                                          ["5", "repair"], ["6", "asread"]], review_values())
+    refused = os.path.join(cases, "apply-refused")
+    give(os.path.join(refused, "input", "scrambled.txt"), os.path.join(refused, "input", "reference.txt"))
+    repair()
+    before = download("download-reviewed", "changes-reviewed.tsv")
+    check("a table that does not fit refused, naming its line", True,
+          take_up(os.path.join(refused, "input", "changes.tsv")).startswith(
+              "changes.tsv does not fit this result, so nothing changed: line 3: "))
+    check("a table refused changes nothing", before, download("download-reviewed", "changes-reviewed.tsv"))
 
     # 5d. The sample again: the cards already spelt right counted, the live
     # region's summary, a search by name, aligned columns; a dropped file

@@ -154,7 +154,7 @@ if (cases === 0) {
 {
   const html = fs.readFileSync(pagePath, "utf8");
   const script = html.slice(html.lastIndexOf("<script>") + "<script>".length);
-  const review = new Function(`${script.slice(0, script.indexOf("\n(() => {\n"))}\nreturn { reviewIndex, reviewedOutputs };`)();
+  const review = new Function(`${script.slice(0, script.indexOf("\n(() => {\n"))}\nreturn { reviewIndex, reviewedOutputs, reviewChoicesOf };`)();
   let seed = 28;
   const random = (n) => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -193,7 +193,54 @@ if (cases === 0) {
       expectSame(`${label}: the reviewed table`, Buffer.from(want.table), got.table);
       expectSame(`${label}: repairedCards.txt`, Buffer.from(want.repairedCards), got.repairedCards);
       if (trial === 0) expectSame(`${label}: no choice, the run's repairedCards.txt`, Buffer.from(repaired), got.repairedCards);
+      // The reviewed table taken up again gives the same outputs.
+      const back = review.reviewChoicesOf(got.table, changes);
+      expectSame(`${label}: the reviewed table taken up again`, Buffer.from("no refusal"),
+                 Buffer.from(back.refusal || "no refusal"));
+      if (back.choices) {
+        const again = review.reviewedOutputs(index, back.choices);
+        expectSame(`${label}: the table of the review taken up`, Buffer.from(got.table), again.table);
+        expectSame(`${label}: repairedCards.txt of the review taken up`, Buffer.from(got.repairedCards),
+                   again.repairedCards);
+      }
     }
+  }
+}
+
+// A table taken up into the page as --apply reads one: what spreadsheets
+// and Python's csv module save (quoted fields, a byte-order mark, CR LF, the
+// six columns of older tables), and each refusal, naming the table's line.
+{
+  const html = fs.readFileSync(pagePath, "utf8");
+  const script = html.slice(html.lastIndexOf("<script>") + "<script>".length);
+  const { reviewChoicesOf } = new Function(`${script.slice(0, script.indexOf("\n(() => {\n"))}\nreturn { reviewChoicesOf };`)();
+  const head = "line\tstatus\tname as read\tnew name\tdistance\tlargest passing\tnearest name\tnearest distance\n";
+  const run = Buffer.from(`${head}2\trepaired\tGlomfen\tGloomfen\t1\t3\t\t-\n` +
+    `3\tunmatched\tQa\\"x\t\t-\t0\tQuarry\t2\n5\trepaired\tIpm\tImp\t1\t1\tIma\t0\n`);
+  const choicesOf = (result) => (result.refusal ? result.refusal
+    : [...result.choices].sort().map(([line, c]) => `${line}:${c.kind}${c.typed ? `=${c.typed}` : ""}`).join(" "));
+  for (const [what, table, want] of [
+    ["the run's own table", run.toString(), ""],
+    ["rows left out keep the name as read", head, "2:asread 3:asread 5:asread"],
+    ["each kind of new name", `${head}2\trepaired\tGlomfen\tGlomfen\n3\tunmatched\tQa\\"x\tQuarry\n` +
+      "5\trepaired\tIpm\tIm\\tp\\x07", "2:asread 3:nearest 5:typed=Im\tp\x07"],
+    ["saved by a spreadsheet: a byte-order mark, CR LF, quotes, six columns",
+      "\uFEFFline\tstatus\tname as read\tnew name\tdistance\tlargest passing\r\n" +
+      '2\trepaired\tGlomfen\t"Gloom ""fen"""\r\n\r\n3\t"unmatched"\t"Qa\\""x"\t\r\n5\trepaired\tIpm\tImp\r\n',
+      '2:typed=Gloom "fen"'],
+    ["a header that is not the table's", "line\tname\n", "line 1: not the header of a table of changes"],
+    ["a line without a row", `${head}4\trepaired\tX\tY\n`, "line 2: 4 is no line of a row"],
+    ["a line twice", `${head}2\trepaired\tGlomfen\tA\n2\trepaired\tGlomfen\tB\n`,
+      "line 3: line 2 of the card list is listed again (first on line 2)"],
+    ["another name as read", `${head}2\trepaired\tGlomfenn\tA\n`,
+      "line 2: the name as read is not that of line 2 of the card list"],
+    ["an escape that is none", `${head}2\trepaired\tGlomfen\tA\\q\n`,
+      "line 2: a name holds a backslash that is no escape of the table"],
+    ["a quote not closed", `${head}2\trepaired\tGlomfen\t"A\n`, "line 2: a quoted field does not end with its quote"],
+    ["too few fields", `${head}\n\n2\trepaired\tGlomfen\n`, "line 4: 3 fields, not 8"],
+  ]) {
+    const got = choicesOf(reviewChoicesOf(new Uint8Array(Buffer.from(table)), new Uint8Array(run)));
+    expectSame(`a table taken up: ${what}`, Buffer.from(want), Buffer.from(got.slice(0, want.length || undefined)));
   }
 }
 

@@ -62,9 +62,11 @@ function escapeName(bytes) {
   return Uint8Array.from(out);
 }
 
+// null when an escape is none of the table's.
 function unescapeName(bytes) {
   if (bytes.indexOf(92) < 0) return bytes;
   const out = [];
+  const hex = (i) => /^[0-9A-Fa-f]{2}$/.test(String.fromCharCode(bytes[i] ?? 0, bytes[i + 1] ?? 0));
   for (let i = 0; i < bytes.length; ++i) {
     if (bytes[i] !== 92) {
       out.push(bytes[i]);
@@ -73,10 +75,11 @@ function unescapeName(bytes) {
     const code = bytes[++i];
     if (code === 116) out.push(TAB);
     else if (code === 114) out.push(CR);
-    else if (code === 120) {
+    else if (code === 92 || code === 34) out.push(code);
+    else if (code === 120 && hex(i + 1)) {
       out.push(parseInt(String.fromCharCode(bytes[i + 1], bytes[i + 2]), 16));
       i += 2;
-    } else out.push(code);
+    } else return null;
   }
   return Uint8Array.from(out);
 }
@@ -97,6 +100,116 @@ function joinBytes(parts) {
     at += part.length;
   }
   return out;
+}
+
+const QUOTE = 34;
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// The fields of a line of a table: tab-separated, a field that begins with
+// '"' quoted as spreadsheets and Python's csv module quote it ('""' for a
+// quote inside); null when a quoted field does not end with its quote
+// before the next tab or the end of the line.
+function tableFields(line) {
+  const out = [];
+  for (let at = 0; ;) {
+    if (line[at] === QUOTE) {
+      const field = [];
+      for (++at; ;) {
+        if (at >= line.length) return null;
+        if (line[at] === QUOTE) {
+          if (line[at + 1] !== QUOTE) break;
+          ++at;
+        }
+        field.push(line[at++]);
+      }
+      if (++at < line.length && line[at] !== TAB) return null;
+      out.push(Uint8Array.from(field));
+    } else {
+      const tab = line.indexOf(TAB, at);
+      out.push(line.subarray(at, tab < 0 ? line.length : tab));
+      at = tab < 0 ? line.length : tab;
+    }
+    if (at >= line.length) return out;
+    ++at;  // the tab
+  }
+}
+
+// The choices that a table of changes (a review begun elsewhere and its
+// table edited, or a changes-reviewed.tsv) makes on the rows of the run's
+// table `changes`, read as --apply reads a table: a row's new name is the
+// run's (no choice), its name as read, its nearest name or a name typed;
+// a run's row that the table leaves out keeps the name as read. A table
+// that does not fit the run's rows gives { refusal: "line N: why" }.
+function reviewChoicesOf(bytes, changes) {
+  const refuse = (row, why) => ({ refusal: `line ${row}: ${why}` });
+  const ascii = (field) => String.fromCharCode(...field);
+  const rows = new Map();  // line of the card list -> the run's names, unescaped
+  let at = changes.indexOf(NL) + 1;
+  while (at > 0 && at < changes.length) {
+    const end = changes.indexOf(NL, at);
+    let line = changes.subarray(at, end < 0 ? changes.length : end);
+    at = end + 1;
+    if (line[line.length - 1] === CR) line = line.subarray(0, line.length - 1);
+    if (line.length === 0) continue;
+    const fields = tableFields(line);
+    rows.set(ascii(fields[0]), { asRead: unescapeName(fields[2]), newName: unescapeName(fields[3]),
+                                 nearest: unescapeName(fields[6] || fields[3].subarray(0, 0)), listed: 0 });
+  }
+  const header = ["line", "status", "name as read", "new name", "distance", "largest passing", "nearest name",
+    "nearest distance"].join("\t");
+  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) bytes = bytes.subarray(3);
+  const choices = new Map();
+  let headerSeen = false;
+  let row = 0;
+  for (let start = 0; start < bytes.length;) {
+    const end = bytes.indexOf(NL, start) < 0 ? bytes.length : bytes.indexOf(NL, start);
+    let line = bytes.subarray(start, end);
+    start = end + 1;
+    ++row;
+    if (line[line.length - 1] === CR) line = line.subarray(0, line.length - 1);
+    if (line.length === 0) continue;
+    const fields = tableFields(line);
+    if (!headerSeen) {
+      const names = fields && fields.map(ascii).join("\t");
+      if (names !== header && names !== header.split("\t").slice(0, 6).join("\t")) {
+        return refuse(row, "not the header of a table of changes");
+      }
+      headerSeen = true;
+      continue;
+    }
+    if (!fields) return refuse(row, "a quoted field does not end with its quote");
+    if (fields.length < 4) return refuse(row, `${fields.length} fields, not 8`);
+    const number = ascii(fields[0]);
+    const run = rows.get(number);
+    if (!run) {
+      return refuse(row, `${number || "an empty line number"} is no line of a row of this result's table ` +
+        "(give this table to the console program's --apply)");
+    }
+    if (run.listed) return refuse(row, `line ${number} of the card list is listed again (first on line ${run.listed})`);
+    run.listed = row;
+    const asRead = unescapeName(fields[2]);
+    const name = unescapeName(fields[3]);
+    if (!asRead || !name) return refuse(row, "a name holds a backslash that is no escape of the table");
+    if (!sameBytes(asRead, run.asRead)) return refuse(row, `the name as read is not that of line ${number} of the card list`);
+    if (sameBytes(name, run.newName)) continue;
+    if (sameBytes(name, asRead)) {
+      choices.set(number, { kind: "asread", typed: "" });
+    } else if (run.nearest.length > 0 && sameBytes(name, run.nearest)) {
+      choices.set(number, { kind: "nearest", typed: "" });
+    } else {
+      let typed;
+      try {
+        typed = utf8.decode(name);
+      } catch {
+        return refuse(row, "the new name is not UTF-8 text (give this table to the console program's --apply)");
+      }
+      choices.set(number, { kind: "typed", typed });
+    }
+  }
+  if (!headerSeen) return refuse(1, "not the header of a table of changes");
+  for (const [number, run] of rows) if (!run.listed) choices.set(number, { kind: "asread", typed: "" });
+  return { choices };
 }
 
 // The outputs of the run of `index` with `choices` (line -> { kind:
@@ -247,6 +360,8 @@ function reviewedOutputs(index, choices) {
     reviewDirty = false;
     $("search").value = "";
     $("line-number").value = "";
+    $("review-file").value = "";
+    $("review-loaded").textContent = "";
     for (const count of document.querySelectorAll(".counts dd")) count.textContent = "";
     $("results").hidden = true;
     $("changes").tBodies[0].replaceChildren();
@@ -557,6 +672,38 @@ function reviewedOutputs(index, choices) {
     // A choice made just before the click is in the download.
     $(id).addEventListener("click", () => { if (reviewDirty && run) offerReview(); });
   }
+  // A review begun elsewhere, taken up here: the table's new names become
+  // the choices, in place of those made here; a table that does not fit
+  // this result changes nothing.
+  $("review-file").addEventListener("change", async () => {
+    const file = $("review-file").files[0];
+    const shown = run;
+    if (!file || !shown) return;
+    const said = $("review-loaded");
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      said.textContent = `${file.name} could not be read: ${error.message}.`;
+      said.className = "error";
+      return;
+    }
+    if (run !== shown) return;  // another repair began meanwhile
+    const loaded = reviewChoicesOf(bytes, run.changes);
+    if (loaded.refusal) {
+      said.textContent = `${file.name} does not fit this result, so nothing changed: ${loaded.refusal}.`;
+      said.className = "error";
+      return;
+    }
+    choices.clear();
+    for (const [line, choice] of loaded.choices) choices.set(line, choice);
+    clearTimeout(reviewChanged.timer);
+    offerReview();
+    showTablePage(tableStart);
+    said.textContent = `${file.name}: ${number(choices.size)} ${choices.size === 1 ? "row" : "rows"} ` +
+      "with a choice other than the run's.";
+    said.className = "";
+  });
   $("changes").addEventListener("change", reviewChanged);
   $("changes").addEventListener("input", reviewChanged);
 
