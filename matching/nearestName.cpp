@@ -109,11 +109,12 @@ NearestName NearestNameSearch::find(std::string_view query, std::uint64_t hash, 
   if (!references.indexable() || !references.allCountsPacked() || n + b > GramIndex::kLongest || b >= n)
     return scanInOrder(b, from);  // step 4
   ownCounts = nameClassCounts(query, references.classes());
-  const NamePlan plan = full.plan(query, hash, b, cutWork);
-  if (plan.gramLength != 0) return searchIndex(b, b, from, plan);  // step 2
-  if (const std::size_t wider = std::max(b, (n + 4) / 5 - 1); wider != b && n + wider <= GramIndex::kLongest) {
-    const NamePlan widerPlan = full.plan(query, hash, wider, cutWork);
-    if (widerPlan.gramLength != 0) return searchIndex(b, wider, from, widerPlan);  // step 2, a wider cut
+  // Step 2, with a wider cut where B + 1 pieces of 5 bytes do not cover the
+  // name (the cut for B would not be found).
+  const std::size_t cutBound = std::max(b, (n + 4) / 5 - 1);
+  if (n + cutBound <= GramIndex::kLongest) {
+    const NamePlan plan = full.plan(query, hash, cutBound, cutWork);
+    if (plan.gramLength != 0) return searchIndex(b, cutBound, from, plan);
   }
   layOutCounts();
   return scanByLength(b, from);  // step 3

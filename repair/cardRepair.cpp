@@ -48,6 +48,7 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
   // The suggestion of a name depends on the name alone (its bound and where
   // the search starts follow from its first passing reference).
   std::unordered_map<std::string_view, NearestName> suggestions;
+  if (rules.report == RepairReport::changeTable) suggestions.reserve(cards.size());
   const auto suggest = [&](CardChange& change, std::string_view name) {
     auto known = suggestions.find(name);
     if (known == suggestions.end()) {
