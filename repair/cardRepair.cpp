@@ -1,12 +1,13 @@
 #include "repair/cardRepair.h"
 
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "cards/swappedLists.h"
 #include "cards/windowsMarks.h"
 #include "matching/levenshtein.h"
+#include "matching/nameTable.h"
 #include "matching/repairPass.h"
 
 namespace {
@@ -47,19 +48,28 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
       FirstMatchFinder::Choices{FirstMatchFinder::preparationFor(cards.size(), names.size()), rules.windowForm});
   // The suggestion of a name depends on the name alone (its bound and where
   // the search starts follow from its first passing reference).
-  std::unordered_map<std::string_view, NearestName> suggestions;
-  if (rules.report == RepairReport::changeTable) suggestions.reserve(cards.size());
+  // Each distinct name's suggestion, found by the name through an open
+  // table (a name too long for it is searched each time).
+  NameTable suggested;
+  std::vector<NearestName> suggestions;
   const auto suggest = [&](CardChange& change, std::string_view name) {
-    auto known = suggestions.find(name);
-    if (known == suggestions.end()) {
+    const std::uint64_t hash = NameTable::hashOf(name);
+    const std::uint32_t* known = suggested.find(name, hash);
+    NearestName nearest;
+    if (known != nullptr) {
+      nearest = suggestions[*known];
+    } else {
       const bool found = change.reference != CardChange::unmatched;
-      const NearestName nearest = found ? finder.nearest(name, change.distance - 1, change.reference + 1)
-                                        : finder.nearest(name, suggestionBound(rules.tolerance, name.size()), 0);
-      known = suggestions.emplace(name, nearest).first;
+      nearest = found ? finder.nearest(name, change.distance - 1, change.reference + 1)
+                      : finder.nearest(name, suggestionBound(rules.tolerance, name.size()), 0);
+      if (NameTable::fits(name, suggestions.size())) {
+        suggested.insert(name, hash, suggestions.size());
+        suggestions.push_back(nearest);
+      }
     }
-    if (known->second.reference == NearestName::none) return;
-    change.nearest = known->second.reference;
-    change.nearestDistance = static_cast<std::int64_t>(known->second.distance);
+    if (nearest.reference == NearestName::none) return;
+    change.nearest = nearest.reference;
+    change.nearestDistance = static_cast<std::int64_t>(nearest.distance);
   };
   const auto onCard = [&](std::size_t index, const CardView& read, std::size_t match) {
     const bool found = match != FirstMatchFinder::none;
