@@ -16,7 +16,10 @@ another list, other rules or other line ends take the result and its
 links away; that
 every control has a label; names shown as they are (a control byte as a
 visible mark); the count of cards already spelt right, the live region,
-the search by name, the jump to a page, aligned columns, a dropped file
+the search by name, the jump to a page and to a card's line, the review's
+choices on each row and a table taken up into the review (the edited
+table of the case apply-edited gives its repairedCards.txt, that of
+apply-refused is refused), aligned columns, a dropped file
 shown in its input, Cancel not shown as an error, the results brought
 into view on a phone; the CR LF warning in the page's words, with what
 Windows line ends give; dark mode; and that no request left the page.
