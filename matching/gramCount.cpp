@@ -1,6 +1,7 @@
 #include "matching/gramCount.h"
 
 #include <algorithm>
+#include <cstring>
 
 void GramCounts::resize(std::size_t references) {
   clear();
@@ -32,15 +33,43 @@ void GramCounts::add(speedups::WindowForm form, const GramIndex::Stretch& stretc
   countedSize = size;
 }
 
+// Where a query has counted one reference in 16 or more, the counts are
+// read and cleared whole, eight a word, in index order (no sort); else by
+// the references counted.
+bool GramCounts::dense() const { return countedSize * 16 >= counts.size(); }
+
 void GramCounts::atLeast(std::size_t least, std::vector<std::uint32_t>& out) const {
   out.clear();
-  for (std::size_t c = 0; c < countedSize; ++c)
-    if (counts[counted[c]] >= least) out.push_back(counted[c]);
-  std::sort(out.begin(), out.end());
+  if (least > 128) least = 128;  // at least 129 are counts of 129 to 255 alike
+  if (!dense()) {
+    for (std::size_t c = 0; c < countedSize; ++c)
+      if (counts[counted[c]] >= least) out.push_back(counted[c]);
+    std::sort(out.begin(), out.end());
+    return;
+  }
+  // A byte b is at least `least` (1 to 128) where its top bit is set or
+  // (b & 0x7f) + (128 - least) sets it; no sum carries into the next byte.
+  constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+  const std::uint64_t raise = (128 - least) * 0x0101010101010101ULL;
+  const std::size_t size = counts.size();
+  std::size_t r = 0;
+  for (; r + 8 <= size; r += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, counts.data() + r, 8);
+    if (((((word & kLow) + raise) | word) & kTop) == 0) continue;  // in whatever byte order
+    for (std::size_t b = r; b < r + 8; ++b)
+      if (counts[b] >= least) out.push_back(static_cast<std::uint32_t>(b));
+  }
+  for (; r < size; ++r)
+    if (counts[r] >= least) out.push_back(static_cast<std::uint32_t>(r));
 }
 
 void GramCounts::clear() {
-  for (std::size_t c = 0; c < countedSize; ++c) counts[counted[c]] = 0;
+  if (dense())
+    std::fill(counts.begin(), counts.end(), 0);
+  else
+    for (std::size_t c = 0; c < countedSize; ++c) counts[counted[c]] = 0;
   countedSize = 0;
 }
 

@@ -39,6 +39,8 @@ class GramCounts {
   void clear();
 
  private:
+  bool dense() const;
+
   std::vector<std::uint8_t> counts;  // by reference: the add() since the last clear() that counted it, up to 255
   std::vector<std::uint32_t> counted;  // the first countedSize are the references counted
   std::size_t countedSize = 0;

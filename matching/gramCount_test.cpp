@@ -68,7 +68,8 @@ std::vector<std::size_t> plainCounts(const std::vector<std::string>& references,
 TEST(GramCount, CountsAsThePlainVersionAndReachesTheThreshold) {
   // Names of 12 to 60 bytes over 4 letters, references of near copies
   // (within k and beyond) and random names, cuts of k + 1 up to as many
-  // pieces as fit, limits anywhere: the counts are the plain version's,
+  // pieces as fit, limits anywhere, room for the references of the index
+  // or for many more: the counts are the plain version's,
   // the touched references are those with a count, and every reference
   // within k counts at least pieces - k.
   std::mt19937 rng(27);
@@ -97,7 +98,9 @@ TEST(GramCount, CountsAsThePlainVersionAndReachesTheThreshold) {
     const std::size_t pieces = k + 1 + rng() % (n / g - k);
     if (!chooseCut(n, k, g, countAt.data(), scratch, cut, pieces)) continue;
     ASSERT_EQ(pieces, cut.size());
-    counts.resize(references.size());
+    // Room for as many references as the index holds (counts read whole),
+    // or for many more (read by the references counted).
+    counts.resize(round % 2 == 0 ? references.size() : 40 * references.size());
     const std::size_t upTo = rng() % 4 == 0 ? rng() % references.size() : references.size();
     for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::fastestWindowForm()}) {
       countPieces(index, name, g, cut, k, upTo, form, counts);
