@@ -77,7 +77,7 @@
 //       2. The index then answers for all others below j (by c to e, or
 //       by g).
 //    g. Count filter, in place of c to e where the bound is a large part
-//       of the name (k >= 16, names of about 60 bytes and more; see
+//       of the name (k >= 12, names of about 45 bytes and more; see
 //       countedHits): the cut has k + s pieces (s = 1 + k / 7), and a
 //       reference within k holds s of them unchanged, piece i with at most
 //       min(i, k) edits before it and min(k + s - 1 - i, k) after it
@@ -133,14 +133,16 @@ constexpr std::size_t kCachedLength = 4096;  // longer names are not remembered
 constexpr std::size_t kBatch = 64;           // candidates per bag-bound batch
 
 // The pieces that a reference within k must hold of a name's cut
-// (NamePlan::hits): from k = 16 on (names of about 60 bytes and more) the
+// (NamePlan::hits): from k = 12 on (names of about 45 bytes and more) the
 // count filter, 1 + k / 7 of k + 1 + k / 7; below that the pigeonhole
-// filter's one of k + 1, which costs less there. Both from bench's
-// long-name workloads (bench/README.md): at 40 bytes the count filter
-// took 1.5 times as long, at 60 they tie, at 80 it took half the time and
-// at 120 a fifth; 1 + k / 7 was the fastest share at 80 bytes (4 of 25;
-// 3 and 5 lose 10 to 40%) and close to it at 200 (8 of 61).
-constexpr std::size_t kCountedFrom = 16;
+// filter's one of k + 1, which costs less there. Both from the in-process
+// answers on bench's long-name workloads (10,000 x 30,000): with names of
+// about 40 bytes, counting from k = 8 took 1.4 times as long; with about
+// 60 bytes (k = 14 to 17) counting took 0.84 times as long, with 80 bytes
+// 0.55, with 120 a fifth; 1 + k / 7 was the fastest share at 80 bytes
+// (4 of 25; 1 + k / 5 took 15% longer, fewer than 4 up to 60%) and close
+// to it at 200 (8 of 61; 6 took 35% longer, 10 7%).
+constexpr std::size_t kCountedFrom = 12;
 std::size_t countedHits(std::size_t k) { return k < kCountedFrom ? 1 : 1 + k / 7; }
 
 // A piece of the cut with the id of its gram.

@@ -347,8 +347,8 @@ TEST(FirstMatch, SameAsTheFullTableOnLongNames) {
 }
 
 TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
-  // Names of 60 to 255 bytes, where k is 16 or more and the index counts
-  // the pieces each reference holds in their windows: references at k - 1
+  // Names of 44 to 255 bytes, where k is 11 or more and, from 12 on, the
+  // index counts the pieces each reference holds in their windows: references at k - 1
   // to k + 1 edits from a base name, the edits at random, crowded at one
   // end or evenly spaced (see `edited`), an earlier one
   // just past k before a later one within it, and unrelated names of the
@@ -393,9 +393,9 @@ TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
     auto bound = [](std::size_t n) { return static_cast<std::size_t>(largestPassingDistance(n, kSingle)); };
     std::vector<std::string> refs;
     std::vector<std::string> queries;
-    for (int i = 0; i < 40; ++i) refs.push_back(name(60 + names.below(196)));
+    for (int i = 0; i < 40; ++i) refs.push_back(name(44 + names.below(212)));
     for (int i = 0; i < 36; ++i) {
-      const std::string base = name(60 + names.below(196));
+      const std::string base = name(44 + names.below(212));
       const std::size_t k = bound(base.size());
       const int where = i % 6;
       refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(names.below(refs.size())), edited(base, k + 1, where));
@@ -403,7 +403,7 @@ TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
       queries.push_back(base);
       queries.push_back(edited(base, names.below(3), where));
     }
-    for (int i = 0; i < 6; ++i) queries.push_back(name(60 + names.below(196)));
+    for (int i = 0; i < 6; ++i) queries.push_back(name(44 + names.below(212)));
     expectSameAsFullTable(refs, queries, "names counted by pieces, over " + std::to_string(alphabet) + " letters");
   }
 }
