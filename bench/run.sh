@@ -16,8 +16,9 @@
 # ${BENCH_WORK:-/tmp/cardbench}; every program and floor is timed there, on
 # the same file system. A point of the growth figures gets as many pairs as
 # fit BENCH_POINT_SECONDS (default 15); a point of the name lengths whose
-# run would pass BENCH_ESTIMATE_ABOVE seconds (default 6) is estimated from
-# two prefixes of its card list. Each part's time goes to standard error.
+# run does not end within BENCH_ESTIMATE_ABOVE seconds (default 6) is
+# estimated from two prefixes of its card list. Each part's time goes to
+# standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -233,25 +234,24 @@ once() { (cd "$1" && "$timer" --pipe 1 "$cr" 2>/dev/null); }
 # cardrestore against the lean floor, standard output to a pipe. Measured:
 # the two alternating in pairs, as many as fit BENCH_POINT_SECONDS (odd, 3 to
 # 2 * RUNS + 1), the median of the pair ratios. With MAY_ESTIMATE=yes, a
-# point whose whole run would take more than BENCH_ESTIMATE_ABOVE seconds
-# (judged from its first 20 and 40 cards) is estimated instead: cardrestore
-# on the first P and 2P cards (P chosen so that each P cards take about 2.5 s
-# of matching, at least 20), extended along the line through the two to
-# every card; the lean floor on the whole list with the answers of the first
-# P cards repeated over it (the same share of repairs; its bytes are not
+# point whose whole run does not end within BENCH_ESTIMATE_ABOVE seconds is
+# estimated instead: cardrestore on the first P and 2P cards (P such that P
+# cards take about 2.5 s of matching, judged from the first 20 and 40
+# cards; at least 20), extended along the line through the two to every
+# card; the lean floor on the whole list with the answers of the first P
+# cards repeated over it (the same share of repairs; its bytes are not
 # checked). Prints the row and appends it to growth.dat.
 growthPoint() {
-  local axis=$1 value=$2 dir=$3 mayEstimate=$4 cards t1 t2 m2 p1=20 how
+  local axis=$1 value=$2 dir=$3 mayEstimate=$4 cards t1 t2 m2 p1=20 p how status=0
   cards=$(wc -l <"$dir/scrambled.txt")
-  if [[ $mayEstimate == yes ]] && ((cards > 160)); then
-    read -r t1 _ < <(once "$(firstCards "$dir" $p1)")
-    read -r t2 m2 < <(once "$(firstCards "$dir" $((2 * p1)))")
-    local whole p
-    read -r whole p < <(awk -v a="$t1" -v b="$t2" -v n="$cards" -v p="$p1" 'BEGIN {
-      slope = (b - a) / p; if (slope <= 0) slope = 1e-9
-      q = int(2.5 / slope); if (q < p) q = p; if (q > n / 8) q = int(n / 8)
-      printf "%.3f %d\n", b + slope * (n - 2 * p), q }')
-    if awk -v w="$whole" -v limit="$estimateAbove" 'BEGIN { exit !(w > limit) }'; then
+  if [[ $mayEstimate == yes ]]; then
+    (cd "$dir" && timeout "$estimateAbove" "$cr" >/dev/null 2>&1) || status=$?
+    if ((status == 124)); then
+      read -r t1 _ < <(once "$(firstCards "$dir" $p1)")
+      read -r t2 m2 < <(once "$(firstCards "$dir" $((2 * p1)))")
+      p=$(awk -v a="$t1" -v b="$t2" -v n="$cards" -v p="$p1" 'BEGIN {
+        slope = (b - a) / p; if (slope <= 0) slope = 1e-9
+        q = int(2.5 / slope); if (q < p) q = p; if (q > n / 8) q = int(n / 8); print q }')
       if ((p != p1)); then
         p1=$p
         read -r t1 _ < <(once "$(firstCards "$dir" $p1)")
@@ -500,7 +500,7 @@ body() {
   took "growth with the references"
   growthAxis cards "Growth with the number of cards (30,000 references)" cards no 10000 30000 100000 300000 1000000
   took "growth with the cards"
-  echo "A measured point is the median of the pair ratios of cardrestore and the lean floor run alternately, as many pairs as fit about $pointSeconds s; an estimated one (a run too long to repeat) is cardrestore on the first P and 2P cards, extended along the line through the two to every card, over the median of $runs runs of the lean floor on the whole list with the answers of the first P cards repeated (the same share of repairs). A prefix of fewer than about 235 cards gets the programs' preparation for a short card list, as cardrestore would choose for it. The peak of an estimated point is that of its run on 2P cards."
+  echo "A measured point is the median of the pair ratios of cardrestore and the lean floor run alternately, as many pairs as fit about $pointSeconds s; an estimated one (a whole run that did not end within $estimateAbove s) is cardrestore on the first P and 2P cards, extended along the line through the two to every card, over the median of $runs runs of the lean floor on the whole list with the answers of the first P cards repeated (the same share of repairs). A prefix of fewer than about 235 cards gets the programs' preparation for a short card list, as cardrestore would choose for it. The peak of an estimated point is that of its run on 2P cards."
   echo
   echo "![cardrestore over the lean floor, and peak memory, against name length, references and cards](growth.png)"
   echo
