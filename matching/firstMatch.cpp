@@ -160,7 +160,6 @@ class FirstMatchFinder::Search {
     countsKnown.assign(references.list().size() / 64 + 1, 0);
     scratch.marked.assign(references.list().size() / 64 + 1, 0);
     scratch.markedWords.assign(scratch.marked.size() / 64 + 1, 0);
-    scratch.counts.resize(references.list().size());
   }
 
   // Steps 1 to 7, the plan taken from `planOf(k, plan)` (step 8).
@@ -368,6 +367,7 @@ void FirstMatchFinder::Search::takeName(std::string_view query, std::size_t k, c
 // cut in their windows, in index order, through steps 5 to 7: the first
 // that passes, or `limit`.
 std::size_t FirstMatchFinder::Search::searchCounted(std::size_t limit, const NamePlan& plan) {
+  if (scratch.counts.size() == 0) scratch.counts.resize(references.list().size());  // on the first long name
   countPieces(*plan.index, scratch.name, plan.gramLength, *plan.cut, scratch.bound, limit, windowForm, scratch.counts);
   scratch.counts.atLeast(plan.hits, scratch.candidates);
   return firstPassingIn(scratch.candidates.data(), scratch.candidates.size(), limit);

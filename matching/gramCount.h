@@ -22,6 +22,7 @@ class GramCounts {
   // Room for references 0..references - 1; all counts 0. A count stops
   // at 255 (a byte: the counts of a query stay in the first-level cache).
   void resize(std::size_t references);
+  std::size_t size() const { return counts.size(); }
 
   // One more for each reference that has an entry of `stretch` passing
   // `window` (speedups::namesInWindow, in `form`).
