@@ -3,8 +3,8 @@
 // (a new finder per run, so that no answer is remembered from an earlier
 // run; best of RUNS). Then, from one more run, the time per distinct card
 // name by its kind (identical to a reference name, repaired, left alone) and
-// by its length in bytes. Prints Markdown. PREPARATION (automatic, full or
-// given; default automatic) is how the finder prepares for the card names.
+// by its length in bytes. Prints Markdown. PREPARATION (automatic, full,
+// given or placed; default automatic) is how the finder prepares for the card names.
 //
 //   cardbench-finder [RUNS] [PREPARATION]
 
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     FirstMatchFinder::Choices choices = FirstMatchFinder::choicesFor(cards, references);
     if (how == "full") choices.preparation = FirstMatchFinder::Preparation::full;
     if (how == "given") choices.preparation = FirstMatchFinder::Preparation::givenNames;
+    if (how == "placed") choices.preparation = FirstMatchFinder::Preparation::fullPlaced;
     return choices;
   };
   const auto nameOf = [](const CardView& card) { return card.name; };

@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The first name is asked again at the end: answers are remembered. The
-  // input chooses which names the second finder is given.
+  // input chooses which names the second and third finders are given.
   names.push_back(names.front());
   std::vector<std::string_view> given;
   for (const std::string& name : names)
@@ -328,13 +328,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
     FirstMatchFinder finder = fullFinder(list, precision, form);
     FirstMatchFinder prepared = finderFor(list, precision, given, FirstMatchFinder::Preparation::givenNames, form);
+    FirstMatchFinder placed = finderFor(list, precision, given, FirstMatchFinder::Preparation::full, form);
     for (std::size_t at = 0; at < names.size(); ++at) {
       check(finder.find(names[at]) == wanted[at]);
       check(prepared.find(names[at]) == wanted[at]);
+      check(placed.find(names[at]) == wanted[at]);
     }
     for (const NearestQuery& q : nearestQueries) {
       const std::size_t want = q.want.reference < 0 ? NearestName::none : static_cast<std::size_t>(q.want.reference);
-      for (FirstMatchFinder* f : {&finder, &prepared}) {
+      for (FirstMatchFinder* f : {&finder, &prepared, &placed}) {
         const NearestName got = f->nearest(*q.name, q.bound, q.from);
         check(got.reference == want);
         check(want == NearestName::none || static_cast<long long>(got.distance) == q.want.distance);

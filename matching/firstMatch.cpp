@@ -122,8 +122,12 @@
 //    (fullPreparation.h), where each name's cut is chosen from the index's
 //    counts when asked. Any cut of k + 1 pieces makes the pigeonhole
 //    argument hold; the counts only decide how many candidates it lets
-//    through. A name that was not given is answered by the full
-//    preparation, built the first time one is asked. The class counts of
+//    through. Prepared for the given names, the full index counts every
+//    gram but places the entries only of the grams of those names' cuts
+//    (chosen then as they are when asked, from the same counts), so every
+//    piece a given name looks up has all its entries. A name that was not
+//    given is answered by the full preparation, built (or completed: every
+//    entry placed) the first time one is asked. The class counts of
 //    step 5 are packed for every reference by the full preparation, else
 //    for each reference when it is first tested.
 
@@ -238,11 +242,14 @@ FirstMatchFinder::~FirstMatchFinder() = default;
 FirstMatchFinder::Preparation FirstMatchFinder::preparationFor(std::size_t cards, std::size_t references) {
   constexpr std::size_t kReferencesPerCard = 128;
   constexpr std::size_t kMostCards = 512;
-  return cards <= kMostCards && cards * kReferencesPerCard <= references ? Preparation::givenNames : Preparation::full;
+  constexpr std::size_t kReferencesPerPlacedCard = 16;
+  if (cards <= kMostCards && cards * kReferencesPerCard <= references) return Preparation::givenNames;
+  return references / kReferencesPerPlacedCard >= cards ? Preparation::fullPlaced : Preparation::full;
 }
 
-void FirstMatchFinder::prepareFull() {
-  full = std::make_unique<FullPreparation>(*prepared);
+void FirstMatchFinder::prepareFull(const std::vector<std::string_view>& names) {
+  full = names.empty() ? std::make_unique<FullPreparation>(*prepared)
+                       : std::make_unique<FullPreparation>(*prepared, names, countedHits);
   search = std::make_unique<Search>(*prepared, windowForm);
 }
 
@@ -257,6 +264,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
   return search->find(name, hash, [&](std::size_t k, NamePlan& plan) {
     if (given != nullptr && given->plan(name, hash, plan)) return;
     if (full == nullptr) full = std::make_unique<FullPreparation>(*prepared);
+    if (!full->knows(name, hash)) full->complete();  // a name that was not given
     if (k == 0) {
       plan = NamePlan{};
       plan.firstIdentical = full->firstIdentical(name, hash);
@@ -269,6 +277,7 @@ std::size_t FirstMatchFinder::find(std::string_view name) {
 NearestName FirstMatchFinder::nearest(std::string_view name, std::int64_t bound, std::size_t from) {
   if (references.empty()) return NearestName{};
   if (full == nullptr) full = std::make_unique<FullPreparation>(*prepared);
+  full->complete();  // its cuts, at other bounds, take other grams
   if (nearestSearch == nullptr) nearestSearch = std::make_unique<NearestNameSearch>(*prepared, *full, windowForm);
   return nearestSearch->find(name, NameTable::hashOf(name), bound, from);
 }

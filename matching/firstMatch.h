@@ -32,8 +32,9 @@ class FirstMatchFinder {
 
   // How the reference list is prepared.
   enum class Preparation {
-    full,       // for every name: an index of every gram of every reference
-    givenNames  // only what the given card names need; other names get the full one when first asked
+    full,        // for every name: an index of every gram of every reference
+    givenNames,  // only what the given card names need; other names get the full one when first asked
+    fullPlaced   // the full index counted, the entries of the given names' cuts placed; completed when another is asked
   };
   // How a finder works, which never changes its answers: the preparation
   // of the reference list and the form of the window test
@@ -60,12 +61,16 @@ class FirstMatchFinder {
                    Choices choices)
       : FirstMatchFinder(referenceList, factor, choices.windowForm) {
     if (choices.preparation == Preparation::full) {
-      prepareFull();
+      prepareFull({});
       return;
     }
     std::vector<std::string_view> names;
     names.reserve(cards.size());
     for (const auto& card : cards) names.emplace_back(nameOf(card));
+    if (choices.preparation == Preparation::fullPlaced) {
+      prepareFull(names);
+      return;
+    }
     prepareGiven(names);
   }
   ~FirstMatchFinder();
@@ -85,7 +90,7 @@ class FirstMatchFinder {
  private:
   class Search;
   FirstMatchFinder(const ReferenceList& referenceList, Tolerance factor, speedups::WindowForm form);
-  void prepareFull();
+  void prepareFull(const std::vector<std::string_view>& names);
   void prepareGiven(const std::vector<std::string_view>& names);
 
   const ReferenceList& references;

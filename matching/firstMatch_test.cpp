@@ -61,8 +61,10 @@ class Names {
 };
 
 // Each finder, in both precisions and with each form of the window test,
-// against the plain model: one prepared in full, and one prepared for every
-// other query name alone (the others fall back to the full index).
+// against the plain model: one prepared in full for any name, and two for
+// every other query name (the others fall back to the complete full
+// preparation): the one for the given names alone and the full one placed
+// for their cuts.
 void expectSameAsFullTable(const std::vector<std::string>& references, const std::vector<std::string>& queries,
                            const std::string& what) {
   std::vector<std::string_view> given;
@@ -86,6 +88,8 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
     FirstMatchFinder dbl = fullFinder(list, kDouble, form);
     FirstMatchFinder givenSingle = finderFor(list, kSingle, given, Preparation::givenNames, form);
     FirstMatchFinder givenDouble = finderFor(list, kDouble, given, Preparation::givenNames, form);
+    FirstMatchFinder placedSingle = finderFor(list, kSingle, given, Preparation::full, form);
+    FirstMatchFinder placedDouble = finderFor(list, kDouble, given, Preparation::full, form);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass meets remembered answers
       for (std::size_t at = 0; at < queries.size(); ++at) {
         const std::string& q = queries[at];
@@ -98,6 +102,9 @@ void expectSameAsFullTable(const std::vector<std::string>& references, const std
           FirstMatchFinder& prepared = singlePrecision ? givenSingle : givenDouble;
           ASSERT_EQ(expected, prepared.find(q)) << what << ", name of " << q.size() << " bytes, " << precision
                                                 << ", prepared for given names, " << formName;
+          FirstMatchFinder& placed = singlePrecision ? placedSingle : placedDouble;
+          ASSERT_EQ(expected, placed.find(q)) << what << ", name of " << q.size() << " bytes, " << precision
+                                              << ", full index placed for given names, " << formName;
         }
       }
     }
@@ -144,9 +151,10 @@ TEST(FirstMatch, FourHundredBytesAtDistance107PassesOnlyInSinglePrecision) {
   EXPECT_EQ(101u, fullFinder(list, kDouble).find(name));
 }
 
-// The one decision between the preparations at the edges of its two rules:
+// The one decision between the preparations at the edges of its rules:
 // the given names' preparation needs at least 128 references per card and
-// at most 512 cards; no card, or no reference, is an edge of its own.
+// at most 512 cards, the full index placed for the given names at least
+// 16 references per card; no card, or no reference, is an edge of its own.
 TEST(FirstMatch, PreparationForTheCountsOfCardsAndReferences) {
   using Preparation = FirstMatchFinder::Preparation;
   constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
@@ -159,15 +167,20 @@ TEST(FirstMatch, PreparationForTheCountsOfCardsAndReferences) {
       {0, 0, Preparation::givenNames},  // nothing to prepare for
       {0, 5000, Preparation::givenNames},
       {1, 0, Preparation::full},  // no reference at all
-      {1, 127, Preparation::full},
+      {1, 15, Preparation::full},
+      {1, 16, Preparation::fullPlaced},
+      {1, 127, Preparation::fullPlaced},
       {1, 128, Preparation::givenNames},
-      {40, 40 * 128 - 1, Preparation::full},
+      {40, 40 * 16 - 1, Preparation::full},
+      {40, 40 * 128 - 1, Preparation::fullPlaced},
       {40, 40 * 128, Preparation::givenNames},
-      {512, 512 * 128 - 1, Preparation::full},
+      {512, 512 * 128 - 1, Preparation::fullPlaced},
       {512, 512 * 128, Preparation::givenNames},
-      {513, 513 * 128, Preparation::full},  // too many cards, however long the list
-      {513, most, Preparation::full},
-      {most / 64, most, Preparation::full},  // 128 references per card would wrap around
+      {513, 513 * 128, Preparation::fullPlaced},  // too many cards for the given names', however long the list
+      {513, 513 * 16 - 1, Preparation::full},
+      {513, most, Preparation::fullPlaced},
+      {most / 64, most, Preparation::fullPlaced},  // 128 references per card would wrap around
+      {most / 16 + 1, most, Preparation::full},    // and 16 too
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, FirstMatchFinder::preparationFor(c.cards, c.references))

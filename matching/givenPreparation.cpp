@@ -6,54 +6,16 @@ namespace {
 
 constexpr std::size_t kSampleEvery = 16;  // gram counts for the cuts
 
-// A 16-bit sketch of a name (its length, first and last byte): names that
-// differ in it differ.
-std::size_t sketchOf(std::string_view name) {
-  if (name.empty()) return 0;
-  const std::size_t first = static_cast<unsigned char>(name.front());
-  const std::size_t last = static_cast<unsigned char>(name.back());
-  return (name.size() * 961 + first * 31 + last) & 0xffff;
-}
-
 }  // namespace
 
 GivenPreparation::GivenPreparation(const PreparedReferences& references,
-                                   const std::vector<std::string_view>& givenNames) {
-  const ReferenceList& list = references.list();
-  for (const std::string_view cardName : givenNames) {
-    const std::uint64_t hash = NameTable::hashOf(cardName);
-    if (givenTable.find(cardName, hash) != nullptr || !NameTable::fits(cardName, givenCuts.size())) continue;
-    givenTable.insert(givenBytes.keep(cardName), hash, givenCuts.size());
-    givenCuts.emplace_back();
-    givenCuts.back().firstIdentical = list.size();
-  }
-  findFirstIdentical(list);
+                                   const std::vector<std::string_view>& givenNames)
+    : given(references.list(), givenNames), givenCuts(given.size()) {
   if (!references.indexable()) return;
   GramKeySet wanted;
   prepareCuts(references, givenNames, wanted);
   indexed = index.build(references.names(), &wanted);
   if (!indexed) index = GramIndex();
-}
-
-// The first reference identical to each given name, in one pass over the
-// list, where a reference whose sketch no given name has is passed over
-// without hashing it.
-void GivenPreparation::findFirstIdentical(const ReferenceList& list) {
-  std::vector<std::uint64_t> sketches(1024, 0);
-  givenTable.forEachKey([&](std::string_view key) {
-    const std::size_t sketch = sketchOf(key);
-    sketches[sketch / 64] |= std::uint64_t{1} << (sketch % 64);
-  });
-  std::size_t left = givenCuts.size();
-  for (std::size_t i = 0; i < list.size() && left > 0; ++i) {
-    const std::string_view ref = list[i];
-    const std::size_t sketch = sketchOf(ref);
-    if ((sketches[sketch / 64] >> (sketch % 64) & 1) == 0) continue;
-    const std::uint32_t* at = givenTable.find(ref, NameTable::hashOf(ref));
-    if (at == nullptr || givenCuts[*at].firstIdentical != list.size()) continue;
-    givenCuts[*at].firstIdentical = i;
-    --left;
-  }
 }
 
 // The cut of every given name that has one, chosen from the counts of its
@@ -64,7 +26,7 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
   const IndexedNames names = references.names();
   GramKeySet candidates;
   for (const std::string_view cardName : givenNames) {
-    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    const std::uint32_t* at = given.numberOf(cardName, NameTable::hashOf(cardName));
     if (at == nullptr) continue;
     GivenCut& cutOf = givenCuts[*at];
     const std::int64_t largest = references.largestPassing(cardName.size());
@@ -86,7 +48,7 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
                candidates);
   CutWork work;
   for (const std::string_view cardName : givenNames) {
-    const std::uint32_t* at = givenTable.find(cardName, NameTable::hashOf(cardName));
+    const std::uint32_t* at = given.numberOf(cardName, NameTable::hashOf(cardName));
     if (at == nullptr) continue;
     GivenCut& cutOf = givenCuts[*at];
     const std::size_t g = cutOf.gramLength;
@@ -118,11 +80,11 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
 }
 
 bool GivenPreparation::plan(std::string_view query, std::uint64_t hash, NamePlan& plan) const {
-  const std::uint32_t* at = givenTable.find(query, hash);
+  const std::uint32_t* at = given.numberOf(query, hash);
   if (at == nullptr) return false;
   const GivenCut& cutOf = givenCuts[*at];
   plan = NamePlan{};
-  plan.firstIdentical = cutOf.firstIdentical;
+  plan.firstIdentical = given.firstIdentical(*at);
   if (indexed && cutOf.gramLength != 0) {
     plan.gramLength = cutOf.gramLength;
     plan.cut = &cutOf.cut;

@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "matching/byteStore.h"
+#include "matching/givenNames.h"
 #include "matching/gramIndex.h"
-#include "matching/nameTable.h"
 #include "matching/pieceCut.h"
 #include "matching/preparedReferences.h"
 
@@ -31,18 +30,14 @@ class GivenPreparation {
 
  private:
   struct GivenCut {
-    std::size_t firstIdentical = 0;
     std::size_t gramLength = 0;
     std::vector<Piece> cut;
   };
-  void findFirstIdentical(const ReferenceList& list);
   void prepareCuts(const PreparedReferences& references, const std::vector<std::string_view>& givenNames,
                    GramKeySet& wanted);
 
-  // Each given name, once (bytes in givenBytes), to its place in givenCuts.
-  NameTable givenTable;
-  ByteStore givenBytes;
-  std::vector<GivenCut> givenCuts;
+  GivenNames given;
+  std::vector<GivenCut> givenCuts;  // by the number of each given name
   GramIndex index;
   bool indexed = false;
 };

@@ -198,6 +198,11 @@ void GramIndex::Free::operator()(std::uint32_t* table) const {
   std::free(table);  // NOLINT(cppcoreguidelines-no-malloc): from calloc, whose pages stay untouched until written
 }
 
+void GramIndex::useDirectIds() {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): calloc leaves the pages untouched
+  directIds.reset(static_cast<std::uint32_t*>(std::calloc(kKeys, sizeof(std::uint32_t))));
+}
+
 std::uint32_t GramIndex::idOfKey(std::uint32_t key) const {
   if (directIds) return directIds[key] - 1;  // 0 - 1 is kNoGram
   const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
@@ -271,45 +276,71 @@ void GramIndex::countGrams(const IndexedNames& names, const GramKeySet* only) {
 
 void GramIndex::count(const IndexedNames& names, const GramKeySet& only) { countGrams(names, &only); }
 
-bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids idsBy) {
+// The entries of every gram of every name.
+std::size_t GramIndex::entryCountOf(const IndexedNames& names) {
   std::size_t entryCount = 0;
   for (std::size_t i = 0; i < names.count; ++i) {
     const std::size_t m = names.length[i];
     if (m >= 3) entryCount += m - 2;
     if (m >= 2 && m <= kShortLength) entryCount += m - 1;
   }
+  return entryCount;
+}
+
+bool GramIndex::countEvery(const IndexedNames& names, Ids idsBy) {
+  const std::size_t entryCount = entryCountOf(names);
   if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
-  if (idsBy == Ids::automatic) idsBy = only == nullptr && entryCount >= kDirectFrom ? Ids::direct : Ids::hashed;
-  if (idsBy == Ids::direct) {
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): calloc leaves the pages untouched
-    directIds.reset(static_cast<std::uint32_t*>(std::calloc(kKeys, sizeof(std::uint32_t))));
+  if (idsBy == Ids::automatic) idsBy = entryCount >= kDirectFrom ? Ids::direct : Ids::hashed;
+  if (idsBy == Ids::direct) useDirectIds();
+  countGrams(names, nullptr);
+  return true;
+}
+
+bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids idsBy) {
+  if (only == nullptr) {
+    if (!countEvery(names, idsBy)) return false;
+    placeEntries(names, nullptr, nullptr);
+    return true;
   }
+  const std::size_t entryCount = entryCountOf(names);
+  if (entryCount > std::numeric_limits<std::uint32_t>::max() / 2) return false;
+  if (idsBy == Ids::direct) useDirectIds();
   // With `only`, few grams are kept: one pass keeps their ids and entries
   // in visiting order, where a second pass would test every gram again.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-  if (only == nullptr) {
-    countGrams(names, nullptr);
-  } else {
-    ids.reserve(only->size());
-    // The ids by the keys' numbers in `only`, so that a gram seen before
-    // takes no lookup.
-    std::vector<std::uint32_t> idOfNumber(only->size(), kNoGram);
-    forEachHeldGram(names, *only, [&](std::uint32_t key, std::uint32_t number, std::uint32_t i, std::size_t q,
-                                      std::size_t m) {
-      std::uint32_t& id = idOfNumber[number];
-      if (id == kNoGram) id = addKey(key);
-      GramInfo& gram = grams[id];
-      if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
-      gram.longest = static_cast<std::uint8_t>(m);
-      kept.emplace_back(id, i << 8 | static_cast<std::uint32_t>(q));
-    });
-  }
+  ids.reserve(only->size());
+  // The ids by the keys' numbers in `only`, so that a gram seen before
+  // takes no lookup.
+  std::vector<std::uint32_t> idOfNumber(only->size(), kNoGram);
+  forEachHeldGram(names, *only, [&](std::uint32_t key, std::uint32_t number, std::uint32_t i, std::size_t q,
+                                    std::size_t m) {
+    std::uint32_t& id = idOfNumber[number];
+    if (id == kNoGram) id = addKey(key);
+    GramInfo& gram = grams[id];
+    if (gram.total++ == 0) gram.shortest = static_cast<std::uint8_t>(m);
+    gram.longest = static_cast<std::uint8_t>(m);
+    kept.emplace_back(id, i << 8 | static_cast<std::uint32_t>(q));
+  });
+  placeEntries(names, nullptr, &kept);
+  return true;
+}
+
+void GramIndex::placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep) {
+  keep.resize((grams.size() + 63) / 64, 0);
+  placeEntries(names, &keep, nullptr);
+  keptIds = std::move(keep);
+}
+
+void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::uint64_t>* keep,
+                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept) {
+  const auto keeps = [keep](std::size_t id) { return keep == nullptr || ((*keep)[id / 64] >> (id % 64) & 1) != 0; };
   // Rows of the directory and places of the entries.
   std::vector<std::uint32_t> next(grams.size());
   std::vector<std::uint16_t> lastLength(grams.size());
   std::uint32_t rows = 0;
   std::uint32_t placed = 0;
   for (std::size_t id = 0; id < grams.size(); ++id) {
+    if (!keeps(id)) continue;
     GramInfo& gram = grams[id];
     gram.row = rows;
     rows += gram.longest - gram.shortest + 2u;
@@ -330,16 +361,21 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids ids
     fromEnd[next[id]] = static_cast<std::uint8_t>(m - positionOf(entry));
     entries[next[id]++] = entry;
   };
-  if (only == nullptr) {
+  if (kept != nullptr) {
+    for (const auto& [id, entry] : *kept) place(id, entry, names.length[nameOf(entry)]);
+  } else if (keep == nullptr) {
     forEachGram(names, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
       place(idOfKey(key), i << 8 | static_cast<std::uint32_t>(q), m);
     });
   } else {
-    for (const auto& [id, entry] : kept) place(id, entry, names.length[nameOf(entry)]);
+    forEachGram(names, [&](std::uint32_t key, std::uint32_t i, std::size_t q, std::size_t m) {
+      const std::uint32_t id = idOfKey(key);
+      if (keeps(id)) place(id, i << 8 | static_cast<std::uint32_t>(q), m);
+    });
   }
   for (std::size_t id = 0; id < grams.size(); ++id) {
+    if (!keeps(id)) continue;
     const GramInfo& gram = grams[id];
     directory[gram.row + gram.longest - gram.shortest + 1u] = next[id];
   }
-  return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "matching/probeTable.h"
@@ -189,6 +190,19 @@ class GramIndex {
   // Only counts the grams of `only` in `names`: total() and idOf() answer,
   // there are no entries to read.
   void count(const IndexedNames& names, const GramKeySet& only);
+  // build() in two halves, for an index whose entries only some grams need.
+  // countEvery() counts every gram of `names` (false as build()): idOf()
+  // and total() answer for every gram, with no entries yet. placeKept()
+  // then places the entries of the grams whose ids `keep` has (bit id % 64
+  // of keep[id / 64]); only those may be asked for a stretch
+  // (holdsEntries()).
+  bool countEvery(const IndexedNames& names, Ids ids = Ids::automatic);
+  void placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep);
+  // Whether the entries of gram `id` were placed (all are, but after
+  // placeKept()).
+  bool holdsEntries(std::uint32_t id) const {
+    return keptIds.empty() || (keptIds[id / 64] >> (id % 64) & 1) != 0;
+  }
 
   // The indices 0..count-1 by length[i], each length in index order (a
   // counting sort): the order in which build() reads the names.
@@ -250,9 +264,16 @@ class GramIndex {
   struct Free {
     void operator()(std::uint32_t* table) const;
   };
+  static std::size_t entryCountOf(const IndexedNames& names);
+  void useDirectIds();
   std::uint32_t idOfKey(std::uint32_t key) const;
   std::uint32_t addKey(std::uint32_t key);
   void countGrams(const IndexedNames& names, const GramKeySet* only);
+  // The directory and entries of the grams `keep` has (all without), read
+  // from `names`, or from `kept` (id and entry, in visiting order) where
+  // given.
+  void placeEntries(const IndexedNames& names, const std::vector<std::uint64_t>* keep,
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept);
 
   ProbeTable<GramKeys> ids;
   // The direct table, where it is chosen: id + 1 by key, 0 for none.
@@ -263,6 +284,7 @@ class GramIndex {
   std::unique_ptr<std::uint32_t[]> directory;
   std::unique_ptr<std::uint32_t[]> entries;
   std::unique_ptr<std::uint8_t[]> fromEnd;
+  std::vector<std::uint64_t> keptIds;  // placeKept()'s grams, empty where all are placed
 };
 
 #endif

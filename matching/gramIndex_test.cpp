@@ -45,10 +45,21 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& 
   return read;
 }
 
+// With `someKept`, the index is counted in full but places the entries of
+// about half its grams, chosen at random: those read as in the full index,
+// the others hold no entries.
 void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, GramIndex::Ids ids,
-                         std::mt19937& rng) {
+                         bool someKept, std::mt19937& rng) {
   GramIndex index;
-  ASSERT_TRUE(index.build(arena.view(), nullptr, ids));
+  std::size_t kept = 0;
+  if (someKept) {
+    ASSERT_TRUE(index.countEvery(arena.view(), ids));
+    std::vector<std::uint64_t> keep(names.size() * 20, 0);  // more than enough ids
+    for (std::uint64_t& word : keep) word = std::uniform_int_distribution<std::uint64_t>()(rng);
+    index.placeKept(arena.view(), keep);
+  } else {
+    ASSERT_TRUE(index.build(arena.view(), nullptr, ids));
+  }
   const Occurrences plain = plainIndex(names);
   std::map<std::string, std::uint32_t> totals;
   for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
@@ -61,6 +72,8 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
     const auto& key = gramAtLength.first;
     const auto& occurrences = gramAtLength.second;
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
+    if (!index.holdsEntries(id)) continue;
+    ++kept;
     ASSERT_EQ(occurrences, entriesAt(index, id, key.second)) << key.first << ", length " << key.second;
     // Other lengths hold none of its entries.
     for (const std::size_t m : {key.second - 1, key.second + 1})
@@ -84,17 +97,22 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
     const bool held = totals.count(gram) != 0;
     EXPECT_EQ(held, index.idOf(gram.data(), 3) != GramIndex::kNoGram) << i;
   }
+  if (!someKept) {
+    EXPECT_EQ(plain.size(), kept);
+  }
 }
 
 // Both layouts of the names: in list order, and by length as the finder
 // has them (read length by length); ids through the hash table and
-// through the direct table.
+// through the direct table; every gram's entries placed, or some.
 void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
   for (const bool byLength : {false, true}) {
     for (const GramIndex::Ids ids : {GramIndex::Ids::hashed, GramIndex::Ids::direct}) {
-      SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
-                   (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids"));
-      expectSameAsPlainIn(names, NameArena(names, byLength), ids, rng);
+      for (const bool someKept : {false, true}) {
+        SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
+                     (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids") + (someKept ? ", some kept" : ""));
+        expectSameAsPlainIn(names, NameArena(names, byLength), ids, someKept, rng);
+      }
     }
   }
 }

@@ -43,9 +43,13 @@ RepairResults repairCardLists(const CardListRead& cardList, const ReferenceListR
   out.counts.cards = cardList.lines;
   const CardList& cards = cardList.cards;
   const ReferenceList& names = references.names;
+  FirstMatchFinder::Preparation preparation = FirstMatchFinder::preparationFor(cards.size(), names.size());
+  // The suggestions need the whole index: placing part of it first is lost work.
+  if (rules.report == RepairReport::changeTable && preparation == FirstMatchFinder::Preparation::fullPlaced)
+    preparation = FirstMatchFinder::Preparation::full;
   FirstMatchFinder finder(
       names, rules.tolerance, cards, [](const CardView& card) { return card.name; },
-      FirstMatchFinder::Choices{FirstMatchFinder::preparationFor(cards.size(), names.size()), rules.windowForm});
+      FirstMatchFinder::Choices{preparation, rules.windowForm});
   // The suggestion of a name depends on the name alone (its bound and where
   // the search starts follow from its first passing reference).
   // Each distinct name's suggestion, found by the name through an open
