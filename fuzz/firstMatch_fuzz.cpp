@@ -103,12 +103,40 @@ void checkGram(const GramIndex& index, const std::vector<std::string>& reference
   std::vector<std::uint32_t> read;
   if (id != GramIndex::kNoGram) {
     const GramIndex::Stretch stretch = index.stretch(id, m, m);
-    for (std::size_t e = 0; e < stretch.count; ++e) {
-      check(stretch.fromEnd[e] == m - GramIndex::positionOf(stretch.entries[e]));
+    for (std::size_t e = 0; e < stretch.count; ++e)
       if (GramIndex::nameOf(stretch.entries[e]) < limit) read.push_back(stretch.entries[e]);
-    }
   }
   check(read == expected);
+}
+
+// The window test over the stretch of `gram` in references of `from` to
+// `to` bytes, by each form, against a plain test of each occurrence.
+void checkWindow(const GramIndex& index, const std::vector<std::string>& references, const std::string& gram,
+                 std::size_t from, std::size_t to, const speedups::EntryWindow& window) {
+  std::vector<std::uint32_t> expected;
+  for (std::size_t m = from; m <= to; ++m) {
+    if (m > GramIndex::kLongest || (gram.size() == 2 && m > GramIndex::kShortLength)) continue;
+    for (std::uint32_t i = 0; i < references.size(); ++i) {
+      const std::string& ref = references[i];
+      if (ref.size() != m) continue;
+      for (std::size_t q = ref.find(gram); q != std::string::npos; q = ref.find(gram, q + 1)) {
+        const auto position = static_cast<std::uint32_t>(q);
+        const auto end = static_cast<std::uint32_t>(m - q);
+        if ((i << 8 | position) < window.entryBelow && position - window.positionLow <= window.positionWidth &&
+            end - window.fromEndLow <= window.fromEndWidth)
+          expected.push_back(i);
+      }
+    }
+  }
+  const std::uint32_t id = index.idOf(gram.data(), gram.size());
+  for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::WindowForm::avx2}) {
+    std::vector<std::uint32_t> got;
+    if (id != GramIndex::kNoGram) {
+      got.resize(index.stretch(id, from, to).count + speedups::kWindowSlack);
+      got.resize(index.namesInWindow(form, id, from, to, window, got.data()));
+    }
+    check(got == expected);
+  }
 }
 
 // The cut of `name`, with gram counts from the index: valid, and holding
@@ -347,11 +375,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const NameArena arena(references);
   GramIndex index;
   if (!index.build(arena.view())) return 0;
+  // The same index without the bytes from the end (a long list's layout).
+  GramIndex spared;
+  if (!spared.build(arena.view(), nullptr, GramIndex::Ids::automatic, GramIndex::EndBytes::spared)) return 0;
   for (const std::string& name : names) {
-    for (std::size_t g = 2; g <= 3; ++g)
-      for (std::size_t p = 0; p + g <= name.size() && p < 64; ++p)
+    for (std::size_t g = 2; g <= 3; ++g) {
+      for (std::size_t p = 0; p + g <= name.size() && p < 64; ++p) {
         for (const std::size_t m : {name.size(), name.size() + 1, name.size() - std::min<std::size_t>(name.size(), 2)})
           checkGram(index, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
+        if (p >= 8) continue;
+        const std::size_t n = name.size();
+        const auto q = static_cast<std::uint32_t>(p);
+        const speedups::EntryWindow window{static_cast<std::uint32_t>((references.size() - p) << 8), q / 2, 2 * q % 7,
+                                           static_cast<std::uint32_t>(n > p + 3 ? n - p - 3 : 0), q % 5};
+        for (const GramIndex* each : {&index, &spared})
+          checkWindow(*each, references, name.substr(p, g), n - std::min<std::size_t>(n, 3), n + 3, window);
+      }
+    }
     checkCut(index, references, name, precision);
     checkCounts(index, references, name, precision);
   }

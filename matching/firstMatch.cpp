@@ -59,7 +59,12 @@
 //       window, and the test is the same for every entry of the stretch
 //       (speedups.h, portable and AVX2 forms, which agree). The limit is
 //       part of the test: entry < limit << 8, the entry being
-//       name index << 8 | q.
+//       name index << 8 | q. An index too large to keep e beside each
+//       entry (gramIndex.h) tests the stretch length by length instead:
+//       at length m, e in its range is q in [m - eHigh, m - eLow], one
+//       range of q with the first, and the entries of a length are in
+//       name order, so those at or past the limit are its last ones; the
+//       same entries pass.
 //    c. The cheapest piece alone: its candidates, sorted, are tested in index
 //       order (steps 5 to 7); the first that passes, at j, becomes the
 //       limit, as in step 2, and every candidate of that piece before j has
@@ -426,14 +431,15 @@ void FirstMatchFinder::Search::lookUpPieces(std::string_view query, std::size_t 
 std::size_t FirstMatchFinder::Search::listCandidates(const LookedUpPiece& looked, std::size_t upTo) {
   const std::size_t n = scratch.name.size();
   const std::size_t k = scratch.bound;
-  const GramIndex::Stretch stretch = scratch.index->stretch(looked.gram, n - k, std::min(n + k, GramIndex::kLongest));
+  const std::size_t longest = std::min(n + k, GramIndex::kLongest);
+  const GramIndex::Stretch stretch = scratch.index->stretch(looked.gram, n - k, longest);
   if (scratch.listed.size() < stretch.count + speedups::kWindowSlack)
     scratch.listed.resize(stretch.count + speedups::kWindowSlack);
   const Piece& piece = looked.piece;
   const GramWindow w = gramWindow(piece, n, k);
   if (w.empty()) return 0;
-  return speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, entryWindowOf(w, upTo),
-                                 scratch.listed.data());
+  return scratch.index->namesInWindow(windowForm, looked.gram, n - k, longest, entryWindowOf(w, upTo),
+                                      scratch.listed.data());
 }
 
 // Steps 5 to 7 for refs[0, count) (count at most kBatch, in index order,

@@ -8,12 +8,12 @@ void GramCounts::resize(std::size_t references) {
   counts.assign(references, 0);
 }
 
-void GramCounts::add(speedups::WindowForm form, const GramIndex::Stretch& stretch,
-                     const speedups::EntryWindow& window) {
+void GramCounts::add(speedups::WindowForm form, const GramIndex& index, std::uint32_t id, std::size_t from,
+                     std::size_t to, const speedups::EntryWindow& window) {
+  const GramIndex::Stretch stretch = index.stretch(id, from, to);
   if (stretch.count == 0) return;
   if (listed.size() < stretch.count + speedups::kWindowSlack) listed.resize(stretch.count + speedups::kWindowSlack);
-  const std::size_t found =
-      speedups::namesInWindow(form, stretch.entries, stretch.fromEnd, stretch.count, window, listed.data());
+  const std::size_t found = index.namesInWindow(form, id, from, to, window, listed.data());
   // Without a branch on the counts (which would mostly be mispredicted):
   // each name is written to the end of `counted`, which keeps it only
   // where its count was 0; a repeat of the name before adds nothing.
@@ -101,12 +101,11 @@ void countPieces(const GramIndex& index, std::string_view name, std::size_t gram
       if (ids[c - from] == GramIndex::kNoGram) continue;
       stretches[c - from] = index.stretch(ids[c - from], shortest, longest);
       speedups::prefetch(stretches[c - from].entries);
-      speedups::prefetch(stretches[c - from].fromEnd);
     }
     for (std::size_t c = from; c < to; ++c) {
       if (ids[c - from] == GramIndex::kNoGram) continue;
       const GramWindow w = gramWindow(cut[c], n, k, cut.size());
-      if (!w.empty()) counts.add(form, stretches[c - from], entryWindowOf(w, upTo));
+      if (!w.empty()) counts.add(form, index, ids[c - from], shortest, longest, entryWindowOf(w, upTo));
     }
   }
 }

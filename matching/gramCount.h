@@ -24,9 +24,11 @@ class GramCounts {
   void resize(std::size_t references);
   std::size_t size() const { return counts.size(); }
 
-  // One more for each reference that has an entry of `stretch` passing
-  // `window` (speedups::namesInWindow, in `form`).
-  void add(speedups::WindowForm form, const GramIndex::Stretch& stretch, const speedups::EntryWindow& window);
+  // One more for each reference that has an entry of gram `id` in names of
+  // `from` to `to` bytes passing `window` (GramIndex::namesInWindow, in
+  // `form`).
+  void add(speedups::WindowForm form, const GramIndex& index, std::uint32_t id, std::size_t from, std::size_t to,
+           const speedups::EntryWindow& window);
 
   // The references counted since clear(), in the order first counted:
   // touched()[0, touchedCount()).

@@ -248,9 +248,47 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   const char* first = reinterpret_cast<const char*>(entries.get() + row[from]);
   const char* last = reinterpret_cast<const char*>(entries.get() + row[to + 1]);
   for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
+  if (!fromEnd) return;
   const char* firstEnd = reinterpret_cast<const char*>(fromEnd.get() + row[from]);
   const char* lastEnd = reinterpret_cast<const char*>(fromEnd.get() + row[to + 1]);
   for (const char* at = firstEnd; at < lastEnd; at += 64) speedups::prefetch(at);
+}
+
+std::size_t GramIndex::namesInWindow(speedups::WindowForm form, std::uint32_t id, std::size_t from, std::size_t to,
+                                     const speedups::EntryWindow& window, std::uint32_t* out) const {
+  const GramInfo& gram = grams[id];
+  from = std::max<std::size_t>(from, gram.shortest);
+  to = std::min<std::size_t>(to, gram.longest);
+  if (from > to) return 0;
+  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
+  if (fromEnd)
+    return speedups::namesInWindow(form, entries.get() + row[from], fromEnd.get() + row[from], row[to + 1] - row[from],
+                                   window, out);
+  // Length by length: in names of m bytes, a position from the end e = m - q
+  // in [fromEndLow, fromEndLow + fromEndWidth] is a position q in
+  // [m - fromEndLow - fromEndWidth, m - fromEndLow], which joins the window's
+  // range of positions; the test then takes any byte from the end (a
+  // block of zeros stands for them). A length's entries are in order of
+  // name, so those at or past the window's limit are its last ones.
+  static constexpr std::size_t kBlock = 4096;
+  static const std::uint8_t zeros[kBlock] = {};
+  const std::int64_t low = window.positionLow, high = low + window.positionWidth;
+  const std::int64_t endLow = window.fromEndLow, endHigh = endLow + window.fromEndWidth;
+  std::size_t passed = 0;
+  for (std::size_t m = from; m <= to; ++m) {
+    const auto length = static_cast<std::int64_t>(m);
+    const std::int64_t first = std::max(low, length - endHigh), last = std::min(high, length - endLow);
+    if (first > last) continue;
+    const std::uint32_t* begin = entries.get() + row[m];
+    const std::uint32_t* end = std::lower_bound(begin, begin + (row[m + 1] - row[m]), window.entryBelow);
+    const speedups::EntryWindow atLength{window.entryBelow, static_cast<std::uint32_t>(first),
+                                         static_cast<std::uint32_t>(last - first), 0, 0xff};
+    for (const std::uint32_t* at = begin; at < end; at += kBlock) {
+      const auto count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - at));
+      passed += speedups::namesInWindow(form, at, zeros, count, atLength, out + passed);
+    }
+  }
+  return passed;
 }
 
 // The first pass: ids, totals and the lengths of every gram (of `only`).
@@ -296,10 +334,10 @@ bool GramIndex::countEvery(const IndexedNames& names, Ids idsBy) {
   return true;
 }
 
-bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids idsBy) {
+bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids idsBy, EndBytes ends) {
   if (only == nullptr) {
     if (!countEvery(names, idsBy)) return false;
-    placeEntries(names, nullptr, nullptr);
+    placeEntries(names, nullptr, nullptr, ends);
     return true;
   }
   const std::size_t entryCount = entryCountOf(names);
@@ -321,18 +359,18 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids ids
     gram.longest = static_cast<std::uint8_t>(m);
     kept.emplace_back(id, i << 8 | static_cast<std::uint32_t>(q));
   });
-  placeEntries(names, nullptr, &kept);
+  placeEntries(names, nullptr, &kept, ends);
   return true;
 }
 
-void GramIndex::placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep) {
+void GramIndex::placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep, EndBytes ends) {
   keep.resize((grams.size() + 63) / 64, 0);
-  placeEntries(names, &keep, nullptr);
+  placeEntries(names, &keep, nullptr, ends);
   keptIds = std::move(keep);
 }
 
 void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::uint64_t>* keep,
-                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept) {
+                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept, EndBytes ends) {
   const auto keeps = [keep](std::size_t id) { return keep == nullptr || ((*keep)[id / 64] >> (id % 64) & 1) != 0; };
   // Rows of the directory and places of the entries.
   std::vector<std::uint32_t> next(grams.size());
@@ -350,7 +388,9 @@ void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::u
   }
   directory.reset(new std::uint32_t[rows]);
   entries.reset(new std::uint32_t[placed]);
-  fromEnd.reset(new std::uint8_t[placed]);
+  if (ends == EndBytes::automatic) ends = placed < kEndBytesBelow ? EndBytes::kept : EndBytes::spared;
+  fromEnd.reset(ends == EndBytes::kept ? new std::uint8_t[placed] : nullptr);
+  std::uint8_t* const endBytes = fromEnd.get();
   auto place = [&](std::uint32_t id, std::uint32_t entry, std::size_t m) {
     if (lastLength[id] != m) {
       const GramInfo& gram = grams[id];
@@ -358,7 +398,7 @@ void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::u
         directory[gram.row + length - gram.shortest] = next[id];
       lastLength[id] = static_cast<std::uint16_t>(m);
     }
-    fromEnd[next[id]] = static_cast<std::uint8_t>(m - positionOf(entry));
+    if (endBytes != nullptr) endBytes[next[id]] = static_cast<std::uint8_t>(m - positionOf(entry));
     entries[next[id]++] = entry;
   };
   if (kept != nullptr) {

@@ -157,9 +157,12 @@ class GramKeySet {
 // gram has a dense id; its entries (name index << 8 | position) are ordered
 // by the name's length, then by name index, and a directory row per gram
 // gives where each length starts, so that the entries of one gram in names
-// of lengths from..to are one stretch. Beside each entry, a byte holds its
-// position from the name's end, so that a window on both ends of the name
-// is tested without the name's length.
+// of lengths from..to are one stretch. In an index of fewer than
+// kEndBytesBelow entries, a byte beside each entry holds its position from
+// the name's end, so that a window on both ends of the name is tested over
+// the whole stretch at once; a larger one goes through the stretch length
+// by length, where the window from the end is a range of positions, and
+// spares the byte (a fifth of its memory).
 class GramIndex {
  public:
   static constexpr std::uint32_t kNoGram = 0xffffffff;
@@ -182,11 +185,17 @@ class GramIndex {
   static constexpr std::size_t kDirectFrom = std::size_t{1} << 20;
 #endif
 
+  // Whether the entries have their bytes from the end: `automatic` where
+  // fewer than kEndBytesBelow are placed (bench/README.md has the figures).
+  enum class EndBytes { automatic, kept, spared };
+  static constexpr std::size_t kEndBytesBelow = std::size_t{1} << 22;
+
   // Builds the index over `names` (fewer than kMaxNames, none longer than
   // kLongest bytes), of every gram or, with `only`, of the grams it holds
   // (any other gram then reads as held by no name). Returns false, leaving
   // the index empty, when the entries would not fit 32-bit offsets.
-  bool build(const IndexedNames& names, const GramKeySet* only = nullptr, Ids ids = Ids::automatic);
+  bool build(const IndexedNames& names, const GramKeySet* only = nullptr, Ids ids = Ids::automatic,
+             EndBytes ends = EndBytes::automatic);
   // Only counts the grams of `only` in `names`: total() and idOf() answer,
   // there are no entries to read.
   void count(const IndexedNames& names, const GramKeySet& only);
@@ -197,7 +206,7 @@ class GramIndex {
   // of keep[id / 64]); only those may be asked for a stretch
   // (holdsEntries()).
   bool countEvery(const IndexedNames& names, Ids ids = Ids::automatic);
-  void placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep);
+  void placeKept(const IndexedNames& names, std::vector<std::uint64_t> keep, EndBytes ends = EndBytes::automatic);
   // Whether the entries of gram `id` were placed (all are, but after
   // placeKept()).
   bool holdsEntries(std::uint32_t id) const {
@@ -222,21 +231,30 @@ class GramIndex {
   static std::uint32_t positionOf(std::uint32_t entry) { return entry & 0xff; }
 
   // The entries of gram `id` in names of `from` to `to` bytes, one stretch:
-  // by length, then name index; fromEnd[i] is the length of the name of
-  // entries[i] minus its position.
+  // by length, then name index.
   struct Stretch {
     const std::uint32_t* entries;
-    const std::uint8_t* fromEnd;
     std::size_t count;
   };
   Stretch stretch(std::uint32_t id, std::size_t from, std::size_t to) const {
     const GramInfo& gram = grams[id];
     from = from > gram.shortest ? from : gram.shortest;
     to = to < gram.longest ? to : gram.longest;
-    if (from > to) return Stretch{nullptr, nullptr, 0};
+    if (from > to) return Stretch{nullptr, 0};
     const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-    return Stretch{entries.get() + row[from], fromEnd.get() + row[from], row[to + 1] - row[from]};
+    return Stretch{entries.get() + row[from], row[to + 1] - row[from]};
   }
+
+  // The window test of a piece over stretch(id, from, to): writes the name
+  // of each entry that passes `window` (speedups::EntryWindow, its
+  // position from the end being the name's length minus its position), in
+  // stretch order, to `out`, which must have room for the stretch's count
+  // plus speedups::kWindowSlack names, by the test's `form`; returns how
+  // many passed.
+  std::size_t namesInWindow(speedups::WindowForm form, std::uint32_t id, std::size_t from, std::size_t to,
+                            const speedups::EntryWindow& window, std::uint32_t* out) const;
+  // Whether the entries have their bytes from the end.
+  bool hasEndBytes() const { return fromEnd != nullptr; }
 
   // Asks ahead for the directory cells of gram `id` for names of `from` to
   // `to` bytes, which prefetch() then reads.
@@ -273,14 +291,15 @@ class GramIndex {
   // from `names`, or from `kept` (id and entry, in visiting order) where
   // given.
   void placeEntries(const IndexedNames& names, const std::vector<std::uint64_t>* keep,
-                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept);
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept, EndBytes ends);
 
   ProbeTable<GramKeys> ids;
   // The direct table, where it is chosen: id + 1 by key, 0 for none.
   std::unique_ptr<std::uint32_t[], Free> directIds;
   std::vector<GramInfo> grams;
   // All three are written in full by build(), so they are allocated
-  // without being cleared first (each page is touched once).
+  // without being cleared first (each page is touched once); fromEnd only
+  // where the entries have their bytes from the end.
   std::unique_ptr<std::uint32_t[]> directory;
   std::unique_ptr<std::uint32_t[]> entries;
   std::unique_ptr<std::uint8_t[]> fromEnd;

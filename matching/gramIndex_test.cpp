@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "matching/speedups.h"
 #include "tests/support/nameArena.h"
 #include "tests/support/randomName.h"
 
@@ -32,34 +33,56 @@ Occurrences plainIndex(const std::vector<std::string>& names) {
 }
 
 // The (name, position) of each entry of gram `id` in names of m bytes, in
-// stretch order, checking each entry's position from the end.
+// stretch order.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& index, std::uint32_t id,
                                                                std::size_t m) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
   const GramIndex::Stretch stretch = index.stretch(id, m, m);
   for (std::size_t e = 0; e < stretch.count; ++e) {
     const std::uint32_t entry = stretch.entries[e];
-    EXPECT_EQ(m - GramIndex::positionOf(entry), stretch.fromEnd[e]);
     read.emplace_back(GramIndex::nameOf(entry), GramIndex::positionOf(entry));
   }
   return read;
+}
+
+// The window test over the stretch of `gram` (id `id`) in names of `from`
+// to `to` bytes, by each form, against the plain index's occurrences.
+void expectWindowAsPlain(const GramIndex& index, const Occurrences& plain, const std::string& gram, std::uint32_t id,
+                         std::size_t from, std::size_t to, const speedups::EntryWindow& window) {
+  std::vector<std::uint32_t> expected;
+  for (std::size_t m = from; m <= to; ++m) {
+    const auto at = plain.find({gram, m});
+    if (at == plain.end()) continue;
+    for (const auto& [name, q] : at->second)
+      if ((name << 8 | q) < window.entryBelow && q - window.positionLow <= window.positionWidth &&
+          m - q - window.fromEndLow <= window.fromEndWidth)
+        expected.push_back(name);
+  }
+  std::vector<speedups::WindowForm> forms = {speedups::WindowForm::portable};
+  if (speedups::hasAvx2Form()) forms.push_back(speedups::WindowForm::avx2);
+  for (const speedups::WindowForm form : forms) {
+    std::vector<std::uint32_t> got(index.stretch(id, from, to).count + speedups::kWindowSlack);
+    got.resize(index.namesInWindow(form, id, from, to, window, got.data()));
+    EXPECT_EQ(expected, got) << gram << ", lengths " << from << " to " << to;
+  }
 }
 
 // With `someKept`, the index is counted in full but places the entries of
 // about half its grams, chosen at random: those read as in the full index,
 // the others hold no entries.
 void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, GramIndex::Ids ids,
-                         bool someKept, std::mt19937& rng) {
+                         GramIndex::EndBytes ends, bool someKept, std::mt19937& rng) {
   GramIndex index;
   std::size_t kept = 0;
   if (someKept) {
     ASSERT_TRUE(index.countEvery(arena.view(), ids));
     std::vector<std::uint64_t> keep(names.size() * 20, 0);  // more than enough ids
     for (std::uint64_t& word : keep) word = std::uniform_int_distribution<std::uint64_t>()(rng);
-    index.placeKept(arena.view(), keep);
+    index.placeKept(arena.view(), keep, ends);
   } else {
-    ASSERT_TRUE(index.build(arena.view(), nullptr, ids));
+    ASSERT_TRUE(index.build(arena.view(), nullptr, ids, ends));
   }
+  EXPECT_EQ(ends == GramIndex::EndBytes::kept, index.hasEndBytes());
   const Occurrences plain = plainIndex(names);
   std::map<std::string, std::uint32_t> totals;
   for (const auto& [key, occurrences] : plain) totals[key.first] += static_cast<std::uint32_t>(occurrences.size());
@@ -90,6 +113,12 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
     }
     const GramIndex::Stretch all = index.stretch(id, from, to);
     EXPECT_EQ(joined, std::vector<std::uint32_t>(all.entries, all.entries + all.count)) << key.first;
+    // A window on both ends, with a limit on the names.
+    const auto low = static_cast<std::uint32_t>(rng() % 6), endLow = static_cast<std::uint32_t>(rng() % 10);
+    const speedups::EntryWindow window{static_cast<std::uint32_t>(rng() % (names.size() + 1)) << 8, low,
+                                       static_cast<std::uint32_t>(rng() % 5), endLow,
+                                       static_cast<std::uint32_t>(rng() % 6)};
+    expectWindowAsPlain(index, plain, key.first, id, from, to, window);
   }
   // Grams that no name holds.
   for (int i = 0; i < 200; ++i) {
@@ -109,9 +138,12 @@ void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng)
   for (const bool byLength : {false, true}) {
     for (const GramIndex::Ids ids : {GramIndex::Ids::hashed, GramIndex::Ids::direct}) {
       for (const bool someKept : {false, true}) {
-        SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
-                     (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids") + (someKept ? ", some kept" : ""));
-        expectSameAsPlainIn(names, NameArena(names, byLength), ids, someKept, rng);
+        for (const GramIndex::EndBytes ends : {GramIndex::EndBytes::kept, GramIndex::EndBytes::spared}) {
+          SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
+                       (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids") +
+                       (someKept ? ", some kept" : "") + (ends == GramIndex::EndBytes::kept ? "" : ", no end bytes"));
+          expectSameAsPlainIn(names, NameArena(names, byLength), ids, ends, someKept, rng);
+        }
       }
     }
   }

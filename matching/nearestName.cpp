@@ -141,7 +141,8 @@ NearestName NearestNameSearch::scanInOrder(std::size_t bound, std::size_t from) 
 void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, std::uint32_t gram, std::size_t bound,
                                   std::size_t cutBound, std::size_t from) {
   const std::size_t n = name.size();
-  const GramIndex::Stretch stretch = index.stretch(gram, n - bound, std::min(n + bound, GramIndex::kLongest));
+  const std::size_t longest = std::min(n + bound, GramIndex::kLongest);
+  const GramIndex::Stretch stretch = index.stretch(gram, n - bound, longest);
   if (listed.size() < stretch.count + speedups::kWindowSlack) listed.resize(stretch.count + speedups::kWindowSlack);
   const GramWindow w = gramWindow(piece, n, cutBound);
   if (w.empty()) return;
@@ -150,7 +151,7 @@ void NearestNameSearch::markPiece(const GramIndex& index, const Piece& piece, st
       static_cast<std::uint32_t>(w.positionHigh - w.positionLow), static_cast<std::uint32_t>(w.fromEndLow),
       static_cast<std::uint32_t>(w.fromEndHigh - w.fromEndLow)};
   const std::size_t count =
-      speedups::namesInWindow(windowForm, stretch.entries, stretch.fromEnd, stretch.count, window, listed.data());
+      index.namesInWindow(windowForm, gram, n - bound, longest, window, listed.data());
   for (std::size_t c = 0; c < count; ++c) {
     const std::uint32_t ref = listed[c];
     if (ref < from) continue;
