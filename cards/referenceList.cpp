@@ -28,15 +28,32 @@ std::size_t lineEndsIn(std::string_view text) {
 
 }  // namespace
 
+void ReferenceList::addWideEnd(std::size_t end) {
+  if (!wide) {
+    wideEnds.assign(ends.begin(), ends.end());
+    std::vector<std::uint32_t>().swap(ends);
+    wide = true;
+  }
+  wideEnds.push_back(end);
+}
+
+void ReferenceList::reserveEnds(std::size_t names, std::size_t textSize) {
+  if (wide || textSize > narrowLimit) {
+    wideEnds.reserve(names);
+  } else {
+    ends.reserve(names);
+  }
+}
+
 void ReferenceList::appendLines(std::string text, bool crLfIsLineEnd) {
   const std::size_t lineEnds = lineEndsIn(text);
-  if (!ends.empty()) {
+  if (!empty()) {
     // Names already held: this text's names are copied after them.
     reserve(lineEnds + 1, text.size());
     forEachLine(text, crLfIsLineEnd, [&](std::string_view line) { push_back(line); });
     return;
   }
-  ends.reserve(lineEnds + 1);
+  reserveEnds(lineEnds + 1, text.size());
   if (crLfIsLineEnd && text.find("\r\n") != std::string::npos) {
     // Each line moves down over the CRs taken out before it; what is
     // written never passes what is still to be read.
@@ -46,14 +63,14 @@ void ReferenceList::appendLines(std::string text, bool crLfIsLineEnd) {
     forEachLine(std::string_view(text), true, [&](std::string_view line) {
       std::memmove(data + out, line.data(), line.size());
       out += line.size();
-      ends.push_back(out);
+      addEnd(out);
       if (line.data() + line.size() != textEnd) data[out++] = '\n';
     });
     text.resize(out);
   } else {
     // Lines end at a LF alone, which is already the separator.
     forEachLine(text, false, [&](std::string_view line) {
-      ends.push_back(static_cast<std::size_t>(line.data() + line.size() - text.data()));
+      addEnd(static_cast<std::size_t>(line.data() + line.size() - text.data()));
     });
   }
   bytes = std::move(text);

@@ -10,15 +10,20 @@
 
 // The list against the names put in: empty names and repeats kept, bytes
 // of every value, in order.
+// Also where the ends pass from 32 bits to full width (an edge moved down
+// to reach it): at the start, part way, never.
 TEST(ReferenceList, GivesBackEachNameAsPutIn) {
-  const std::vector<std::string> names = {"Lantern", "", "Stone Bridge", "", std::string("a\0b", 3), "Lantern", "\xff\r"};
-  ReferenceList list;
-  EXPECT_TRUE(list.empty());
-  list.reserve(names.size(), 40);
-  for (const std::string& name : names) list.push_back(name);
-  EXPECT_FALSE(list.empty());
-  ASSERT_EQ(names.size(), list.size());
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], list[i]) << i;
+  const std::vector<std::string> names = {"Lantern", "",      "Stone Bridge", "", std::string("a\0b", 3),
+                                          "Lantern", "\xff\r"};
+  for (const std::size_t narrowMost : {std::size_t{0}, std::size_t{20}, ReferenceList::kNarrowMost}) {
+    ReferenceList list(narrowMost);
+    EXPECT_TRUE(list.empty());
+    list.reserve(names.size(), 40);
+    for (const std::string& name : names) list.push_back(name);
+    EXPECT_FALSE(list.empty());
+    ASSERT_EQ(names.size(), list.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], list[i]) << i << ", edge " << narrowMost;
+  }
 }
 
 namespace {
@@ -56,19 +61,22 @@ TEST(ReferenceList, TakesOverATextLineByLine) {
   };
   for (const bool crLf : {false, true}) {
     for (const std::string& text : texts) {
-      const std::string where = (crLf ? "CR LF rule, text \"" : "LF rule, text \"") + text + "\"";
-      std::vector<std::string> expected = linesOf(text, crLf);
-      ReferenceList list;
-      list.appendLines(text, crLf);
-      expectNames(expected, list, where);
-      // A name put in after the text, then another text copied after it.
-      list.push_back("Tail");
-      expected.push_back("Tail");
-      list.appendLines(text, crLf);
-      for (const std::string& line : linesOf(text, crLf)) expected.push_back(line);
-      list.push_back("");
-      expected.push_back("");
-      expectNames(expected, list, where + " and more");
+      for (const std::size_t narrowMost : {std::size_t{0}, std::size_t{8}, ReferenceList::kNarrowMost}) {
+        const std::string where =
+            (crLf ? "CR LF rule, text \"" : "LF rule, text \"") + text + "\", edge " + std::to_string(narrowMost);
+        std::vector<std::string> expected = linesOf(text, crLf);
+        ReferenceList list(narrowMost);
+        list.appendLines(text, crLf);
+        expectNames(expected, list, where);
+        // A name put in after the text, then another text copied after it.
+        list.push_back("Tail");
+        expected.push_back("Tail");
+        list.appendLines(text, crLf);
+        for (const std::string& line : linesOf(text, crLf)) expected.push_back(line);
+        list.push_back("");
+        expected.push_back("");
+        expectNames(expected, list, where + " and more");
+      }
     }
   }
 }
