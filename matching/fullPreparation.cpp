@@ -8,6 +8,7 @@ FullPreparation::FullPreparation(PreparedReferences& references)
     index = GramIndex();
     return;
   }
+  prepared.releaseOrder();
   prepared.packAllCounts();
 }
 
@@ -38,6 +39,7 @@ FullPreparation::FullPreparation(PreparedReferences& references, const std::vect
     }
   }
   index.placeKept(prepared.names(), std::move(keep));
+  prepared.releaseOrder();
   prepared.packAllCounts();
 }
 

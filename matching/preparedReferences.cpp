@@ -43,7 +43,11 @@ PreparedReferences::PreparedReferences(const ReferenceList& referenceList, Toler
 
 void PreparedReferences::packAllCounts() {
   if (allPacked || !indexable()) return;
-  for (const std::uint32_t i : order) classCounts[i] = packClassCounts(bytesOf(i), byteClasses);
+  if (order.empty()) {
+    for (std::size_t i = 0; i < references.size(); ++i) classCounts[i] = packClassCounts(bytesOf(i), byteClasses);
+  } else {
+    for (const std::uint32_t i : order) classCounts[i] = packClassCounts(bytesOf(i), byteClasses);
+  }
   allPacked = true;
 }
 

@@ -39,11 +39,16 @@ class PreparedReferences {
   }
 
   bool indexable() const { return arena != nullptr; }
-  // The arena as a gram index takes it (indexable() only).
+  // The arena as a gram index takes it (indexable() only), its order by
+  // length worked out again where it was released.
   IndexedNames names() const {
+    if (order.empty()) order = GramIndex::orderByLength(lengths.data(), references.size());
     return IndexedNames{arena.get(),  arenaStart.data(), lengths.data(),      references.size(),
                         order.data(), order.size(),      lengthStarts.data()};
   }
+  // Frees the order by length (names() makes it again): what a built index
+  // no longer needs, before the class counts take their memory.
+  void releaseOrder() { std::vector<std::uint32_t>().swap(order); }
   // The references longer than GramIndex::kLongest bytes, which the arena
   // and a gram index leave out, in list order (indexable() only).
   const std::vector<std::uint32_t>& longReferences() const { return longOnes; }
@@ -57,7 +62,8 @@ class PreparedReferences {
   const PackedClassCounts* counts() const { return classCounts.get(); }
 
   // The class counts of every reference, packed in arena order (one pass
-  // over the arena), or of one reference; allCountsPacked() once all are.
+  // over the arena; in list order where the order was released), or of
+  // one reference; allCountsPacked() once all are.
   void packAllCounts();
   void packCounts(std::size_t ref);
   bool allCountsPacked() const { return allPacked; }
@@ -70,7 +76,7 @@ class PreparedReferences {
   std::int64_t boundOfLength[kBoundsKept];
   std::vector<std::uint8_t> lengths;
   std::vector<std::uint32_t> arenaStart;
-  std::vector<std::uint32_t> order;
+  mutable std::vector<std::uint32_t> order;  // empty once released
   std::vector<std::uint32_t> lengthStarts;  // IndexedNames::lengthStarts
   std::vector<std::uint32_t> longOnes;
   std::unique_ptr<char[]> arena;
