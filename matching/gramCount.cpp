@@ -40,7 +40,6 @@ bool GramCounts::dense() const { return countedSize * 16 >= counts.size(); }
 
 void GramCounts::atLeast(std::size_t least, std::vector<std::uint32_t>& out) const {
   out.clear();
-  if (least > 128) least = 128;  // at least 129 are counts of 129 to 255 alike
   if (!dense()) {
     for (std::size_t c = 0; c < countedSize; ++c)
       if (counts[counted[c]] >= least) out.push_back(counted[c]);
@@ -54,7 +53,7 @@ void GramCounts::atLeast(std::size_t least, std::vector<std::uint32_t>& out) con
   const std::uint64_t raise = (128 - least) * 0x0101010101010101ULL;
   const std::size_t size = counts.size();
   std::size_t r = 0;
-  for (; r + 8 <= size; r += 8) {
+  for (; least <= 128 && r + 8 <= size; r += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, counts.data() + r, 8);
     if (((((word & kLow) + raise) | word) & kTop) == 0) continue;  // in whatever byte order

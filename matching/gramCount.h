@@ -15,8 +15,10 @@
 // add() raises by one the count of every reference with an entry in the
 // window, however many of its entries lie there (the entries of one gram
 // for one reference are adjacent in a stretch), and notes the references
-// it counts for the first time. clear() takes back only what was counted,
-// so a query costs what it touches, not the length of the list.
+// it counts for the first time. atLeast() and clear() go by those where
+// they are few, so a query costs what it touches, not the length of the
+// list; where a query touched one reference in 16 or more, they read or
+// clear the counts whole, which then costs less.
 class GramCounts {
  public:
   // Room for references 0..references - 1; all counts 0. A count stops
