@@ -321,8 +321,8 @@ workloadOf() {
 # perf's flat profile (cpu-clock samples; inlined code counts in its caller)
 # of RUNS runs of cardrestore in DIR, each function's share of
 # cardrestore's samples in per cent (no anonymous namespaces, no template
-# arguments of the standard library's functions), the kernel's functions
-# summed into one line "kernel".
+# arguments of the standard library's functions, so that their instances
+# add up), the kernel's functions summed into one line "kernel".
 profileShares() {
   local dir=$1 n=$2 samples=$work/perf.data
   (cd "$dir" && perf record -q -e cpu-clock -F 4000 -o "$samples" -- \
@@ -330,8 +330,9 @@ profileShares() {
   perf report -i "$samples" --comm cardrestore --no-children --fields overhead,sym --stdio --percentage relative 2>/dev/null |
     awk '/^ +[0-9.]+%/ { share = $1; sub("%", "", share); kind = $2; sub(/^ +[0-9.]+% +\[.\] /, "")
       gsub(/\(anonymous namespace\)::/, ""); if (/^std::/) sub(/<.*$/, "")
-      if (kind == "[k]") kernel += share; else printf "%.2f\t%s\n", share, $0 }
-      END { printf "%.2f\tkernel\n", kernel }' | sort -t "$(printf '\t')" -k1,1gr
+      if (kind == "[k]") kernel += share; else sum[$0] += share }
+      END { for (name in sum) printf "%.2f\t%s\n", sum[name], name; printf "%.2f\tkernel\n", kernel }' |
+    sort -t "$(printf '\t')" -k1,1gr
   rm -f "$samples"
 }
 
