@@ -44,10 +44,10 @@ do for [b = 0:2] {
   set yrange [1:*]
   set offsets graph 0.05, graph 0.05, graph 0.1, 0
   set format x (b == 0 ? "%g" : "%.0s%c")
-  set key top left
+  set key top left Left reverse samplen 2
   plot data index b using 1:5 with lines ls 1 notitle, \
        '' index b using 1:(measured($7, $5)) with points ls 1 title "cardrestore", \
-       '' index b using 1:(estimated($7, $5)) with points ls 2 title "cardrestore on 2P cards (estimated points)", \
+       '' index b using 1:(estimated($7, $5)) with points ls 2 title "cardrestore, 2P cards (estimated)", \
        '' index b using 1:6 title "lean floor" ls 3
 }
 
