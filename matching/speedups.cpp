@@ -112,6 +112,16 @@ __attribute__((target("avx2,popcnt"))) inline void commonLengthsAvx2Wide(const s
     lengths[l] = n - static_cast<std::size_t>(__builtin_popcountll(out[l] & rows));
 }
 
+// For the two packed counts at `at`, where every own count is at most 15:
+// four sums of eight minima, a0 b0 a1 b1 (count 0's sum is a0 + b0).
+__attribute__((target("avx2"))) inline __m256i smallMinimaSums(const std::uint8_t* at, __m256i nibble, __m256i ownLow,
+                                                              __m256i ownHigh) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i low = _mm256_min_epu8(_mm256_and_si256(bytes, nibble), ownLow);
+  const __m256i high = _mm256_min_epu8(_mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble), ownHigh);
+  return _mm256_sad_epu8(_mm256_add_epi8(low, high), _mm256_setzero_si256());
+}
+
 __attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std::uint8_t* own,
                                                                        const std::uint8_t* packed, std::size_t count,
                                                                        unsigned least) {
@@ -121,6 +131,23 @@ __attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std:
   const __m256i below = _mm256_set1_epi64x(static_cast<long long>(least) - 1);
   std::uint64_t atLeast = 0;
   std::size_t c = 0;
+  const __m128i ownOver = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(own)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(own + 16)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(ownOver, _mm_set1_epi8(15)), ownOver)) == 0xffff) {
+    // Every own count is at most 15: a capped count of 15 ("at least
+    // own[c]") then gives own[c] by the minimum alone, and the two minima of
+    // a class pair sum to at most 30, so they are added as bytes. Four
+    // packed counts a step, their four sums compared at once.
+    for (; c + 4 <= count; c += 4) {
+      const __m256i first = smallMinimaSums(packed + 16 * c, nibble, ownLow, ownHigh);
+      const __m256i second = smallMinimaSums(packed + 16 * c + 32, nibble, ownLow, ownHigh);
+      // Sums of counts c, c + 2, c + 1, c + 3, in that order.
+      const __m256i sums = _mm256_add_epi64(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
+      const auto passed = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(sums, below))));
+      const unsigned inOrder = (passed & 9U) | (passed >> 1 & 2U) | (passed << 1 & 4U);
+      atLeast |= static_cast<std::uint64_t>(inOrder) << c;
+    }
+  }
   for (; c + 2 <= count; c += 2) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + 16 * c));
     __m256i low = _mm256_and_si256(bytes, nibble);

@@ -16,7 +16,8 @@ TEST(Speedups, SameAsThePortableVersions) {
   alignas(16) std::uint8_t packed[16];
   unsigned char block[64];
   for (int round = 0; round < 20000; ++round) {
-    for (std::uint8_t& count : own) count = static_cast<std::uint8_t>(round % 2 == 0 ? rng() % 20 : rng() % 256);
+    const unsigned ownRange = round % 3 == 0 ? 16 : round % 3 == 1 ? 20 : 256;  // at most 15 everywhere, or not
+    for (std::uint8_t& count : own) count = static_cast<std::uint8_t>(rng() % ownRange);
     for (std::uint8_t& nibbles : packed) nibbles = static_cast<std::uint8_t>(rng());
     ASSERT_EQ(speedups::sumOfCappedMinimaPortable(own, packed), speedups::sumOfCappedMinima(own, packed));
     const unsigned alphabet = round % 3 == 0 ? 256 : 2 + round % 5;
@@ -139,7 +140,8 @@ void expectCountFormSameAsPlain(speedups::WindowForm form) {
 
     alignas(16) std::uint8_t own[32];
     alignas(16) std::uint8_t packed[64 * 16];
-    for (std::uint8_t& count : own) count = static_cast<std::uint8_t>(round % 2 == 0 ? rng() % 20 : rng() % 256);
+    const unsigned ownRange = round % 3 == 0 ? 16 : round % 3 == 1 ? 20 : 256;  // at most 15 everywhere, or not
+    for (std::uint8_t& count : own) count = static_cast<std::uint8_t>(rng() % ownRange);
     for (std::uint8_t& nibbles : packed) nibbles = static_cast<std::uint8_t>(rng());
     const std::size_t count = 1 + rng() % 64;
     const auto least = static_cast<unsigned>(rng() % 200);
