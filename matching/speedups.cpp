@@ -112,6 +112,21 @@ __attribute__((target("avx2,popcnt"))) inline void commonLengthsAvx2Wide(const s
     lengths[l] = n - static_cast<std::size_t>(__builtin_popcountll(out[l] & rows));
 }
 
+// For each 8-bit mask over the lanes 0 4 2 6 1 5 3 7 (in that order), the
+// same bits in count order.
+struct SumOrder {
+  std::uint8_t counts[256];
+  constexpr SumOrder() : counts() {
+    constexpr unsigned kLaneCount[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned bits = 0;
+      for (unsigned lane = 0; lane < 8; ++lane) bits |= (mask >> lane & 1U) << kLaneCount[lane];
+      counts[mask] = static_cast<std::uint8_t>(bits);
+    }
+  }
+};
+constexpr SumOrder kSumOrder;
+
 // For the two packed counts at `at`, where every own count is at most 15:
 // four sums of eight minima, a0 b0 a1 b1 (count 0's sum is a0 + b0).
 __attribute__((target("avx2"))) inline __m256i smallMinimaSums(const std::uint8_t* at, __m256i nibble, __m256i ownLow,
@@ -137,7 +152,23 @@ __attribute__((target("avx2"))) std::uint64_t cappedMinimaAtLeastAvx2(const std:
     // Every own count is at most 15: a capped count of 15 ("at least
     // own[c]") then gives own[c] by the minimum alone, and the two minima of
     // a class pair sum to at most 30, so they are added as bytes. Four
-    // packed counts a step, their four sums compared at once.
+    // packed counts a step, their four sums compared at once; eight first.
+    const __m256i below32 = _mm256_set1_epi32(static_cast<int>(least) - 1);
+    for (; c + 8 <= count; c += 8) {
+      const std::uint8_t* at = packed + 16 * c;
+      const __m256i s0 = smallMinimaSums(at, nibble, ownLow, ownHigh);
+      const __m256i s1 = smallMinimaSums(at + 32, nibble, ownLow, ownHigh);
+      const __m256i s2 = smallMinimaSums(at + 64, nibble, ownLow, ownHigh);
+      const __m256i s3 = smallMinimaSums(at + 96, nibble, ownLow, ownHigh);
+      // Sums of counts 0 2 1 3 and 4 6 5 7 (below 2^32), then as 32-bit
+      // lanes: 0 4 2 6 1 5 3 7.
+      const __m256i first = _mm256_add_epi64(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
+      const __m256i second = _mm256_add_epi64(_mm256_unpacklo_epi64(s2, s3), _mm256_unpackhi_epi64(s2, s3));
+      const __m256i sums = _mm256_blend_epi32(first, _mm256_slli_epi64(second, 32), 0xaa);
+      const auto passed =
+          static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(sums, below32))));
+      atLeast |= static_cast<std::uint64_t>(kSumOrder.counts[passed]) << c;
+    }
     for (; c + 4 <= count; c += 4) {
       const __m256i first = smallMinimaSums(packed + 16 * c, nibble, ownLow, ownHigh);
       const __m256i second = smallMinimaSums(packed + 16 * c + 32, nibble, ownLow, ownHigh);
