@@ -39,8 +39,8 @@
 //    the bound so far. The references of one length lie together in the
 //    prepared order, in list order, with their class counts laid out in
 //    that order; 64 at a time go through the bag bound, without a branch
-//    per reference (speedups::cappedMinimaAtLeast, two a step in its AVX2
-//    form), and those it leaves go on to step 5.
+//    per reference (speedups::cappedMinimaAtLeast, two to eight a step in
+//    its AVX2 form), and those it leaves go on to step 5.
 // 5. Measuring, in the order the references come, kLanes at a time:
 //    first the LCS bound, then the bounded bit-parallel distance
 //    (levenshtein.h). Every byte of the name that an alignment of d edits

@@ -174,7 +174,7 @@ std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const s
 // two vectors of four 64-bit lanes in the AVX2 form.
 constexpr std::size_t kCommonLanes = 8;
 // cappedMinimaAtLeastPortable's result, by `form` (the AVX2 form takes two
-// packed counts a step).
+// packed counts a step, eight where every own count is at most 15).
 std::uint64_t cappedMinimaAtLeast(WindowForm form, const std::uint8_t* own, const std::uint8_t* packed,
                                   std::size_t count, unsigned least);
 void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
