@@ -139,6 +139,16 @@ void checkWindow(const GramIndex& index, const std::vector<std::string>& referen
   }
 }
 
+// The index's count of the `g`-byte gram at each position of `name`.
+std::vector<std::uint32_t> gramCountsAt(const GramIndex& index, const std::string& name, std::size_t g) {
+  std::vector<std::uint32_t> countAt(name.size());
+  for (std::size_t p = 0; p + g <= name.size(); ++p) {
+    const std::uint32_t id = index.idOf(name.data() + p, g);
+    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
+  }
+  return countAt;
+}
+
 // The cut of `name`, with gram counts from the index: valid, and holding
 // the pigeonhole claim for every reference within k.
 void checkCut(const GramIndex& index, const std::vector<std::string>& references, const std::string& name,
@@ -149,11 +159,7 @@ void checkCut(const GramIndex& index, const std::vector<std::string>& references
   const std::size_t n = name.size();
   const std::size_t g = cutGramLength(n, k, GramIndex::kShortLength);
   if (g == 0) return;
-  std::vector<std::uint32_t> countAt(n);
-  for (std::size_t p = 0; p + g <= n; ++p) {
-    const std::uint32_t id = index.idOf(name.data() + p, g);
-    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
-  }
+  const std::vector<std::uint32_t> countAt = gramCountsAt(index, name, g);
   CutScratch scratch;
   std::vector<Piece> cut;
   check(chooseCut(n, k, g, countAt.data(), scratch, cut));
@@ -196,11 +202,7 @@ void checkCounts(const GramIndex& index, const std::vector<std::string>& referen
   const std::size_t g = 3;
   if (g * (k + 1) > n) return;
   const std::size_t pieces = k + 1 + n % (n / g - k);
-  std::vector<std::uint32_t> countAt(n);
-  for (std::size_t p = 0; p + g <= n; ++p) {
-    const std::uint32_t id = index.idOf(name.data() + p, g);
-    countAt[p] = id == GramIndex::kNoGram ? 0 : index.total(id);
-  }
+  const std::vector<std::uint32_t> countAt = gramCountsAt(index, name, g);
   CutScratch scratch;
   std::vector<Piece> cut;
   if (!chooseCut(n, k, g, countAt.data(), scratch, cut, pieces)) return;

@@ -56,6 +56,25 @@ class Names {
 
   std::size_t below(std::size_t n) { return n == 0 ? 0 : rng() % n; }
 
+  // `count` capitalised words of 2 to 8 letters.
+  std::vector<std::string> words(int count) {
+    std::vector<std::string> out;
+    for (int w = 0; w < count; ++w) {
+      std::string word(1, static_cast<char>('A' + below(26)));
+      for (std::size_t len = 1 + below(7); len > 0; --len) word += static_cast<char>('a' + below(26));
+      out.push_back(word);
+    }
+    return out;
+  }
+
+  // Words drawn from `vocabulary`, joined by spaces and cut to `length`.
+  std::string joined(const std::vector<std::string>& vocabulary, std::size_t length) {
+    std::string s;
+    while (s.size() < length) s += (s.empty() ? "" : " ") + vocabulary[below(vocabulary.size())];
+    s.resize(length);
+    return s;
+  }
+
   std::mt19937 rng;
   int alphabetSize;
 };
@@ -255,12 +274,7 @@ TEST(FirstMatch, SameAsTheFullTableOnWordLikeNames) {
   // references share grams at nearby positions, as real card names do; cards
   // are edited copies with up to one edit more than their name allows.
   Names names(2026, 26);
-  std::vector<std::string> words;
-  for (int w = 0; w < 60; ++w) {
-    std::string word(1, static_cast<char>('A' + names.below(26)));
-    for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
-    words.push_back(word);
-  }
+  const std::vector<std::string> words = names.words(60);
   auto name = [&] {
     std::string s = words[names.below(words.size())];
     for (std::size_t extra = names.below(5); extra > 0; --extra)
@@ -313,19 +327,8 @@ TEST(FirstMatch, SameAsTheFullTableOnLongNames) {
   // unrelated long names. Word-like names and names over 4 letters.
   for (const int alphabet : {26, 4}) {
     Names names(alphabet == 26 ? 5150 : 5151, alphabet);
-    std::vector<std::string> words;
-    for (int w = 0; w < 40; ++w) {
-      std::string word(1, static_cast<char>('A' + names.below(26)));
-      for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
-      words.push_back(word);
-    }
-    auto name = [&](std::size_t length) {
-      if (alphabet != 26) return names.random(length);
-      std::string s;
-      while (s.size() < length) s += (s.empty() ? "" : " ") + words[names.below(words.size())];
-      s.resize(length);
-      return s;
-    };
+    const std::vector<std::string> words = names.words(40);
+    auto name = [&](std::size_t length) { return alphabet == 26 ? names.joined(words, length) : names.random(length); };
     auto bound = [](std::size_t n) {
       return static_cast<std::size_t>(std::max<std::int64_t>(0, largestPassingDistance(n, kSingle)));
     };
@@ -368,19 +371,8 @@ TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
   // same lengths. Word-like names and names over 3 letters.
   for (const int alphabet : {26, 3}) {
     Names names(alphabet == 26 ? 6160 : 6161, alphabet);
-    std::vector<std::string> words;
-    for (int w = 0; w < 50; ++w) {
-      std::string word(1, static_cast<char>('A' + names.below(26)));
-      for (std::size_t len = 1 + names.below(7); len > 0; --len) word += static_cast<char>('a' + names.below(26));
-      words.push_back(word);
-    }
-    auto name = [&](std::size_t length) {
-      if (alphabet != 26) return names.random(length);
-      std::string s;
-      while (s.size() < length) s += (s.empty() ? "" : " ") + words[names.below(words.size())];
-      s.resize(length);
-      return s;
-    };
+    const std::vector<std::string> words = names.words(50);
+    auto name = [&](std::size_t length) { return alphabet == 26 ? names.joined(words, length) : names.random(length); };
     // `edits` edits, at random (0), crowded at the start (1) or at the end
     // (2), or one every n / edits bytes, all insertions, deletions or
     // substitutions (3, 4, 5): each in a piece of its own, which leaves
