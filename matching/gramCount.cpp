@@ -14,15 +14,19 @@ void GramCounts::add(speedups::WindowForm form, const GramIndex& index, std::uin
   if (stretch.count == 0) return;
   if (listed.size() < stretch.count + speedups::kWindowSlack) listed.resize(stretch.count + speedups::kWindowSlack);
   const std::size_t found = index.namesInWindow(form, id, from, to, window, listed.data());
+  addNames(listed.data(), found);
+}
+
+void GramCounts::addNames(const std::uint32_t* refs, std::size_t count) {
   // Without a branch on the counts (which would mostly be mispredicted):
   // each name is written to the end of `counted`, which keeps it only
   // where its count was 0; a repeat of the name before adds nothing.
   std::size_t size = countedSize;
-  if (counted.size() < size + found) counted.resize(std::max(size + found, 2 * counted.size()));
+  if (counted.size() < size + count) counted.resize(std::max(size + count, 2 * counted.size()));
   std::uint32_t* const out = counted.data();
   std::uint32_t last = GramIndex::kNoGram;  // no reference has this index
-  for (std::size_t c = 0; c < found; ++c) {
-    const std::uint32_t ref = listed[c];
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::uint32_t ref = refs[c];
     const auto fresh = static_cast<std::uint8_t>(ref != last);
     last = ref;
     const std::uint8_t before = counts[ref];

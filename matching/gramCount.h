@@ -31,6 +31,11 @@ class GramCounts {
   // `form`).
   void add(speedups::WindowForm form, const GramIndex& index, std::uint32_t id, std::size_t from, std::size_t to,
            const speedups::EntryWindow& window);
+  // One more for each reference of refs[0, count) (each below size()),
+  // however often it is there; the repeats of a reference must be
+  // adjacent (as those of one gram in a stretch are). add() counts its
+  // window's names so; another index's window test may hand its own.
+  void addNames(const std::uint32_t* refs, std::size_t count);
 
   // The references counted since clear(), in the order first counted:
   // touched()[0, touchedCount()).
