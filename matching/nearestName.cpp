@@ -40,7 +40,16 @@
 //    prepared order, in list order, with their class counts laid out in
 //    that order; 64 at a time go through the bag bound, without a branch
 //    per reference (speedups::cappedMinimaAtLeast, two to eight a step in
-//    its AVX2 form), and those it leaves go on to step 5.
+//    its AVX2 form), and those it leaves go on to step 5. Where the
+//    processor has AVX-512 (and the window form is AVX2), a name of at
+//    most 32 bytes takes the LCS bound of step 5 over byte classes in
+//    place of the bag bound: the bytes of a common subsequence have the
+//    same classes in the same order, so the LCS of the two class strings
+//    is at least that of the bytes, and at most the shared class count
+//    the bag bound takes, so it proves at least as much. The classes of
+//    the references of each length lie in blocks of 64, byte j of the 64
+//    side by side, and 64 go through at once
+//    (speedups::classCommonAtLeast).
 // 5. Measuring, in the order the references come, kLanes at a time:
 //    first the LCS bound, then the bounded bit-parallel distance
 //    (levenshtein.h). Every byte of the name that an alignment of d edits
@@ -76,7 +85,10 @@ std::int64_t suggestionBound(const Tolerance& tolerance, std::size_t n) { return
 
 NearestNameSearch::NearestNameSearch(const PreparedReferences& prepared, const FullPreparation& fullPreparation,
                                      speedups::WindowForm form)
-    : references(prepared), full(fullPreparation), windowForm(form) {
+    : references(prepared),
+      full(fullPreparation),
+      windowForm(form),
+      classLanes(form == speedups::WindowForm::avx2 && speedups::hasAvx512Form()) {
   marked.assign(references.list().size() / 64 + 1, 0);
 }
 
@@ -85,6 +97,26 @@ void NearestNameSearch::layOutCounts() {
   const IndexedNames laidOut = references.names();
   orderedCounts.resize(laidOut.ordered);
   for (std::size_t at = 0; at < laidOut.ordered; ++at) orderedCounts[at] = references.counts()[laidOut.order[at]];
+  if (!classLanes) return;
+  const ByteClasses& classes = references.classes();
+  classRowsAt.assign(kClassLongest + 2, 0);
+  for (std::size_t m = 1; m <= kClassLongest; ++m) {
+    const std::size_t count = laidOut.lengthStarts[m + 1] - laidOut.lengthStarts[m];
+    classRowsAt[m + 1] = classRowsAt[m] + (count + speedups::kClassLanes - 1) / speedups::kClassLanes *
+                                              speedups::kClassLanes * m;
+  }
+  classRows.assign(classRowsAt[kClassLongest + 1], 0);
+  for (std::size_t m = 1; m <= kClassLongest; ++m) {
+    const std::uint32_t first = laidOut.lengthStarts[m];
+    const std::size_t count = laidOut.lengthStarts[m + 1] - first;
+    if (count == 0) continue;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(laidOut.bytes + laidOut.start[laidOut.order[first]]);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint8_t* block = classRows.data() + classRowsAt[m] + k / speedups::kClassLanes * speedups::kClassLanes * m;
+      for (std::size_t j = 0; j < m; ++j)
+        block[speedups::kClassLanes * j + k % speedups::kClassLanes] = classes.of[bytes[k * m + j]];
+    }
+  }
 }
 
 NearestName NearestNameSearch::find(std::string_view query, std::uint64_t hash, std::int64_t bound, std::size_t from) {
@@ -117,6 +149,11 @@ NearestName NearestNameSearch::find(std::string_view query, std::uint64_t hash, 
     if (plan.gramLength != 0) return searchIndex(b, cutBound, from, plan);
   }
   layOutCounts();
+  if (classLanes && n <= 32) {
+    std::fill(classMasks, classMasks + 32, 0);
+    for (std::size_t i = 0; i < n; ++i)
+      classMasks[references.classes().of[static_cast<std::uint8_t>(query[i])]] |= std::uint32_t{1} << i;
+  }
   return scanByLength(b, from);  // step 3
 }
 
@@ -271,6 +308,8 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
     if (first == end) return;
     // The names of m bytes lie one after the other.
     const auto* bytes = reinterpret_cast<const unsigned char*>(laidOut.bytes + laidOut.start[laidOut.order[first]]);
+    const bool byClass = classLanes && n <= 32 && m <= kClassLongest;
+    static_assert(speedups::kClassLanes == 64);
     for (std::uint32_t at = laidOut.lengthStarts[m]; at < end; at += 64) {
       const std::int64_t widest = best.reference == NearestName::none ? static_cast<std::int64_t>(bound)
                                                                       : static_cast<std::int64_t>(best.distance);
@@ -278,8 +317,11 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
       // At least this many bytes shared, or the bag bound proves it further.
       const std::size_t least = longer - static_cast<std::size_t>(widest);
       const std::size_t count = std::min<std::size_t>(64, end - at);
-      std::uint64_t left = speedups::cappedMinimaAtLeast(windowForm, ownCounts.count, orderedCounts[at].packed, count,
-                                                         static_cast<unsigned>(least));
+      std::uint64_t left =
+          byClass ? speedups::classCommonAtLeast(classMasks, n, classRows.data() + classRowsAt[m] + (at - first) * m, m,
+                                                 count, static_cast<unsigned>(least))
+                  : speedups::cappedMinimaAtLeast(windowForm, ownCounts.count, orderedCounts[at].packed, count,
+                                                  static_cast<unsigned>(least));
       for (; left != 0; left &= left - 1) {
         const std::size_t c = at + static_cast<std::size_t>(speedups::lowestSetBit(left));
         const std::uint32_t ref = laidOut.order[c];

@@ -87,12 +87,14 @@ TEST(SuggestionBound, IsTwiceTheToleranceInEachPrecision) {
 // bounds a change table asks (twice the tolerance for every name, one less
 // than the repair's distance after its reference for a repaired one) and
 // random ones, in both precisions, both preparations and both window forms,
-// on lists too short for the index and long enough for it.
+// on lists too short for the index and long enough for it, and on one
+// with many references of each length (more than a block of the lanes that
+// take the references of one length side by side).
 TEST(NearestName, AgreesWithFullScanOnRandomLists) {
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  for (unsigned seed = 1; seed <= 7; ++seed) {
     std::mt19937 rng(seed);
     const unsigned alphabet = seed % 3 == 0 ? 256 : 4 + seed;
-    const std::size_t count = seed % 2 == 0 ? 40 : 300;
+    const std::size_t count = seed == 7 ? 4000 : seed % 2 == 0 ? 40 : 300;
     std::vector<std::string> bases;
     for (int b = 0; b < 12; ++b) bases.push_back(randomName(rng, 3 + rng() % 36, alphabet));
     std::vector<std::string> refs;

@@ -44,9 +44,75 @@ void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsi
   for (std::size_t l = 0; l < kCommonLanes; ++l) lengths[l] = n - popcount64(v[l] & rows);
 }
 
+std::uint64_t classCommonAtLeastPortable(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                         std::size_t m, std::size_t count, unsigned least) {
+  const std::uint32_t low = n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+  std::uint64_t atLeast = 0;
+  for (std::size_t l = 0; l < count; ++l) {
+    std::uint32_t v = ~std::uint32_t{0};
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::uint32_t u = v & classMasks[rows[kClassLanes * j + l]];
+      v = (v + u) | (v ^ u);
+    }
+    const std::size_t common = n - popcount64(v & low);
+    atLeast |= static_cast<std::uint64_t>(common >= least) << l;
+  }
+  return atLeast;
+}
+
 #ifdef MATCHING_AVX2_FORM
 
 namespace {
+
+// One step of the class lanes for 16 texts: v = (v + u) | (v & ~eq), where
+// u = v & eq and eq is each lane's mask, picked from the pattern's 32 (in
+// `low` and `high`) by the 16 classes at `at`.
+__attribute__((target("avx512f"))) inline __m512i classStep(__m512i v, const std::uint8_t* at, __m512i low,
+                                                            __m512i high) {
+  // (The masked form: the plain one trips a false warning of GCC 12.)
+  const __m512i classes =
+      _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const __m512i eq = _mm512_permutex2var_epi32(low, classes, high);
+  return _mm512_ternarylogic_epi32(_mm512_add_epi32(v, _mm512_and_si512(v, eq)), v, eq, 0xf4);
+}
+
+// The lanes of v with at most `most` of the bits of `rows` set.
+__attribute__((target("avx512f,avx512vpopcntdq"))) inline std::uint64_t fewBitsSet(__m512i v, __m512i rows,
+                                                                                   __m512i most) {
+  return _mm512_cmple_epu32_mask(_mm512_popcnt_epi32(_mm512_and_si512(v, rows)), most);
+}
+
+// classCommonAtLeastPortable in four vectors of sixteen 32-bit lanes, side
+// by side (each step waits on the one before in its lane).
+__attribute__((target("avx512f,avx512vpopcntdq"))) std::uint64_t classCommonAtLeastAvx512(
+    const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows, std::size_t m, std::size_t count,
+    unsigned least) {
+  if (least > n) return 0;
+  const __m512i low = _mm512_loadu_si512(classMasks);
+  const __m512i high = _mm512_loadu_si512(classMasks + 16);
+  __m512i v0 = _mm512_set1_epi32(-1);
+  __m512i v1 = v0;
+  __m512i v2 = v0;
+  __m512i v3 = v0;
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint8_t* row = rows + kClassLanes * j;
+    v0 = classStep(v0, row, low, high);
+    v1 = classStep(v1, row + 16, low, high);
+    v2 = classStep(v2, row + 32, low, high);
+    v3 = classStep(v3, row + 48, low, high);
+  }
+  // At least `least` in common: at most n - least of the low n bits set.
+  const __m512i rowsOf = _mm512_set1_epi32(n >= 32 ? -1 : static_cast<int>((std::uint32_t{1} << n) - 1));
+  const __m512i most = _mm512_set1_epi32(static_cast<int>(n - least));
+  const std::uint64_t all = fewBitsSet(v0, rowsOf, most) | fewBitsSet(v1, rowsOf, most) << 16 |
+                            fewBitsSet(v2, rowsOf, most) << 32 | fewBitsSet(v3, rowsOf, most) << 48;
+  return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
+}
+
+bool processorHasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vpopcntdq") != 0;
+}
 
 // Low 32 bits of masks[c].
 inline int lowMask(const std::uint64_t* masks, unsigned char c) { return static_cast<int>(masks[c]); }
@@ -340,13 +406,17 @@ namespace {
 
 #ifdef MATCHING_AVX2_FORM
 const bool kHasAvx2 = processorHasAvx2();
+const bool kHasAvx512 = processorHasAvx512();
 #else
 constexpr bool kHasAvx2 = false;
+constexpr bool kHasAvx512 = false;
 #endif
 
 }  // namespace
 
 bool hasAvx2Form() { return kHasAvx2; }
+
+bool hasAvx512Form() { return kHasAvx512; }
 
 WindowForm fastestWindowForm() {
 #ifdef MATCHING_SIMD128_FORM
@@ -387,6 +457,14 @@ void commonLengths(WindowForm form, const std::uint64_t* masks, std::size_t n, c
 #endif
   (void)form;
   commonLengthsPortable(masks, n, texts, sizes, lengths);
+}
+
+std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                 std::size_t m, std::size_t count, unsigned least) {
+#ifdef MATCHING_AVX2_FORM
+  if (kHasAvx512) return classCommonAtLeastAvx512(classMasks, n, rows, m, count, least);
+#endif
+  return classCommonAtLeastPortable(classMasks, n, rows, m, count, least);
 }
 
 }  // namespace speedups

@@ -10,7 +10,9 @@
 // have an AVX2 form, compiled for AVX2 alone (a target attribute, not a
 // build flag) and chosen once at run time where the processor has it (the
 // finder's window form selects all three), so that every x86-64 build
-// (the Windows .exe included) runs on any x86-64 processor. A WebAssembly
+// (the Windows .exe included) runs on any x86-64 processor; the LCS lanes
+// over byte classes (classCommonAtLeast) likewise have an AVX-512 form,
+// chosen where the processor has it. A WebAssembly
 // build with 128-bit SIMD (emscripten's -msimd128 -msse2, as the web page is
 // built) takes the SSE2 forms through emscripten's translation of SSE2 to
 // WebAssembly SIMD, and a 128-bit form of the window test; elsewhere the
@@ -184,6 +186,26 @@ void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsi
 // the portable one.
 void commonLengths(WindowForm form, const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
                    const std::size_t* sizes, std::size_t* lengths);
+
+// The LCS lanes over byte classes, for up to kClassLanes texts of one
+// length m at once: bit l set, for l < count, where the LCS of a pattern
+// of n bytes (1 to 32) with text l is at least `least`, both read as
+// strings of classes (0 to 31). classMasks[c] has bit i set where byte i of
+// the pattern is of class c, and no bit at n or above. `rows` holds m rows
+// of kClassLanes bytes, row j the class of byte j of each text (lanes at
+// count and above are read, not reported). A common subsequence of bytes is
+// one of classes, so this LCS is never below that of the bytes.
+constexpr std::size_t kClassLanes = 64;
+std::uint64_t classCommonAtLeastPortable(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                         std::size_t m, std::size_t count, unsigned least);
+// True when this build has the AVX-512 form of the class lanes and the
+// processor runs it (AVX-512 F with its population count).
+bool hasAvx512Form();
+// classCommonAtLeastPortable's result: in 16 lanes of 32 bits, four vectors
+// side by side, where hasAvx512Form(), else the portable form (slower than
+// the bag test it follows: the nearest search takes it only in AVX-512).
+std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                 std::size_t m, std::size_t count, unsigned least);
 
 }  // namespace speedups
 
