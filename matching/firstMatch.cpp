@@ -12,6 +12,7 @@
 #include "matching/gramCount.h"
 #include "matching/gramIndex.h"
 #include "matching/levenshtein.h"
+#include "matching/longGramIndex.h"
 #include "matching/nameTable.h"
 #include "matching/pieceCut.h"
 #include "matching/preparedReferences.h"
@@ -37,9 +38,10 @@
 // 3. Length filter: the distance is never below the difference of the
 //    lengths, so a reference whose length differs by more than k is skipped.
 // 4. Pigeonhole filter (names of up to 255 bytes, references of up to 255
-//    bytes, the ones a gram index holds): every reference within k holds one of the k + 1 pieces of the
-//    name's cut unchanged, inside that piece's window (pieceCut.h says why);
-//    for long names, s of k + s pieces (g).
+//    bytes, the ones a gram index holds; for longer ones step h): every
+//    reference within k holds one of the k + 1 pieces of the name's cut
+//    unchanged, inside that piece's window (pieceCut.h says why); for long
+//    names, s of k + s pieces (g).
 //    A piece is looked up by one gram of it, at offset `off` in the piece.
 //    a. The cut: from a preparation (step 8), with the piece's gram ids.
 //    b. One stretch per piece: the gram index (gramIndex.h) holds a gram's
@@ -76,11 +78,15 @@
 //       is either no candidate (above k by the pigeonhole argument) or
 //       tested.
 //    f. Where n + k > 255, a reference of 256 to n + k bytes can lie within
-//       k, and the index does not hold it: those references (the list's
-//       long ones, in order) are first taken in order through steps 3, 6
-//       and 7, and the first within k, at j, becomes the limit as in step
-//       2. The index then answers for all others below j (by c to e, or
-//       by g).
+//       k, and the index does not hold it: those references are first
+//       counted over the long gram index (h) with the name's cut, and the
+//       ones that reach the count of g (for a cut of k + 1 pieces: 1) are
+//       taken in index order through steps 6 and 7; the first within k, at
+//       j, becomes the limit as in step 2. Where the long index cannot
+//       hold them (its entries past 32-bit offsets) or the cut's grams are
+//       not 3 bytes, the list's long references are taken in order through
+//       steps 3, 6 and 7 instead. The index then answers for all others
+//       below j (by c to e, or by g).
 //    g. Count filter, in place of c to e where the bound is a large part
 //       of the name (k >= 12, names of about 45 bytes and more; see
 //       countedHits): the cut has k + s pieces (s = 1 + k / 7), and a
@@ -96,6 +102,22 @@
 //       reach s are taken in index order through steps 5 to 7, as in c;
 //       the first that passes is the answer, else the limit. So every
 //       reference before the answer is either below the count or tested.
+//    h. Names of 256 to 4,096 bytes, and the long references of f: the long
+//       gram index (longGramIndex.h), built the first time a name needs
+//       it, holds every 3-byte gram of the references of the lengths such
+//       names reach (for f alone those past 255 bytes; for a longer name
+//       from the least n - k of names past 255, widened then) with 16-bit
+//       positions from the start and the end. A name past 255 takes a cut
+//       of k + s pieces (s as in g, or 1 where the name holds no more than
+//       k + 1 pieces of 3 bytes) chosen as in step 8 from the gram totals
+//       of that index, and the count of g over it, on references of n - k
+//       to n + k bytes: each piece counts a reference once with an entry
+//       of its gram at a position q and from the end e in the window of g
+//       (the same ranges, read as 16 bits); an entry of a reference that
+//       holds the piece in its window passes them, so a reference within
+//       k counts at least s. Those that reach s are taken in index order
+//       through steps 6 and 7 (every reference within k is among them),
+//       so the first within k is the first measured within k.
 // 5. Bag bound: max(n, m) - (bytes shared by class) > k proves the distance
 //    above k (bagBound.h). It is taken over a batch of up to 64 candidates
 //    in index order at once, giving a mask of those it leaves; only those
@@ -113,8 +135,8 @@
 //    bound k, which stops as soon as the distance is known to exceed k and
 //    computes only the band of the table that a path of at most k edits can
 //    reach. It returns the exact distance whenever that is at most k.
-// Longer names, lists of fewer than 64 references, and names with no cut go
-// through the references in order with steps 2, 3, 6 and 7: each step
+// Names past 4,096 bytes, lists of fewer than 64 references, and names with
+// no cut go through the references in order with steps 2, 3, 6 and 7: each step
 // drops only references above k, so the first that none drops and that
 // measures within k is the first within k.
 //
@@ -154,6 +176,11 @@ constexpr std::size_t kBatch = 64;           // candidates per bag-bound batch
 constexpr std::size_t kCountedFrom = 12;
 std::size_t countedHits(std::size_t k) { return k < kCountedFrom ? 1 : 1 + k / 7; }
 
+// The longest names the long gram index answers (step 4h); longer ones go
+// through the references in order. Its cut takes memory of about n times
+// the pieces (4,096 bytes: 1,250 pieces, 5 MB).
+constexpr std::size_t kLongNameMost = 4096;
+
 // A piece of the cut with the id of its gram.
 struct LookedUpPiece {
   Piece piece;
@@ -184,6 +211,10 @@ class FirstMatchFinder::Search {
   std::size_t searchCounted(std::size_t limit, const NamePlan& plan);
   void takeName(std::string_view query, std::size_t k, const NamePlan& plan);
   std::size_t firstLongPassing(std::string_view query, std::size_t k, std::size_t limit);
+  bool holdLong(std::size_t from, std::size_t to);
+  std::size_t searchLong(std::string_view query, std::size_t k, std::size_t limit);
+  std::size_t firstCountedLong(std::string_view query, std::size_t k, const std::vector<Piece>& cut, std::size_t hits,
+                               std::size_t from, std::size_t to, std::size_t limit);
   void lookUpPieces(std::string_view query, std::size_t k, const NamePlan& plan);
   std::size_t listCandidates(const LookedUpPiece& looked, std::size_t upTo);
   std::size_t firstOfCheapestPiece(std::size_t limit);
@@ -198,6 +229,11 @@ class FirstMatchFinder::Search {
   // Without the full preparation: a bit per reference whose class counts
   // are packed.
   std::vector<std::uint64_t> countsKnown;
+  // The long gram index (step 4h), built when a long name first needs it:
+  // over the references past 255 bytes for names of up to 255, widened to
+  // the lengths every longer name reaches when one is first asked.
+  LongGramIndex longIndex;
+  bool longIndexFailed = false;
 
   // Answers of earlier queries, by card name (names kept in answerNames),
   // none32 for `none`.
@@ -223,6 +259,10 @@ class FirstMatchFinder::Search {
     std::vector<std::uint64_t> markedWords;
     GramCounts counts;
     std::vector<std::uint32_t> candidates;
+    CutScratch longCutScratch;
+    std::vector<std::uint32_t> longCountAt;
+    std::vector<Piece> longCut;
+    LongCountWork longCounting;
   };
   QueryScratch scratch;
 };
@@ -309,8 +349,70 @@ std::size_t FirstMatchFinder::Search::answer(std::string_view query, PlanOf&& pl
   const std::size_t limit = plan.firstIdentical;
   const std::size_t size = references.list().size();
   if (k == 0 || limit == 0) return limit == size ? none : limit;
-  const std::size_t found = plan.gramLength != 0 ? searchIndex(query, k, limit, plan) : scanInOrder(query, k, limit);
+  std::size_t found = 0;
+  if (plan.gramLength != 0)
+    found = searchIndex(query, k, limit, plan);
+  else if (query.size() > GramIndex::kLongest && query.size() <= kLongNameMost && references.indexable())
+    found = searchLong(query, k, limit);  // 4h
+  else
+    found = scanInOrder(query, k, limit);
   return found == size ? none : found;
+}
+
+// Whether the long gram index holds the references of `from` to `to`
+// bytes, building or widening it where it does not yet.
+bool FirstMatchFinder::Search::holdLong(std::size_t from, std::size_t to) {
+  if (longIndex.built() && longIndex.shortest() <= from && to <= longIndex.longest()) return true;
+  if (longIndexFailed) return false;
+  // The lengths that names of up to kLongNameMost bytes reach where n + k
+  // passes 255: past 255 for names of up to 255 bytes, n - k and more for
+  // longer ones.
+  std::size_t lowest = GramIndex::kLongest + 1;
+  std::size_t highest = lowest;
+  for (std::size_t n = 1; n <= kLongNameMost; ++n) {
+    const std::int64_t bound = references.largestPassing(n);
+    if (bound < 0) continue;
+    const auto k = static_cast<std::size_t>(bound);
+    if (n + k <= GramIndex::kLongest) continue;
+    highest = std::max(highest, n + k);
+    if (n > GramIndex::kLongest) lowest = std::min(lowest, n > k ? n - k : 0);
+  }
+  highest = std::min(highest, LongGramIndex::kLongest);
+  if (from < lowest || to > highest) return false;
+  const std::size_t shortest = from > GramIndex::kLongest ? GramIndex::kLongest + 1 : lowest;
+  longIndexFailed = !longIndex.build(references.list(), shortest, highest);
+  return !longIndexFailed;
+}
+
+// Step 4h, for a name of 256 to kLongNameMost bytes: the count filter over
+// the long gram index, with a cut from its counts; the first reference
+// below `limit` within k, or `limit`.
+std::size_t FirstMatchFinder::Search::searchLong(std::string_view query, std::size_t k, std::size_t limit) {
+  const std::size_t n = query.size();
+  if (!holdLong(n - k, n + k)) return scanInOrder(query, k, limit);
+  const std::size_t hits =
+      chooseLongCut(longIndex, query, k, countedHits(k), scratch.longCutScratch, scratch.longCountAt, scratch.longCut);
+  if (hits == 0) return scanInOrder(query, k, limit);
+  return firstCountedLong(query, k, scratch.longCut, hits, n - k, n + k, limit);
+}
+
+// The references below `limit` of `from` to `to` bytes that hold `hits`
+// pieces of `cut` in their windows, counted over the long gram index, in
+// index order through steps 6 and 7: the first within k, or `limit`.
+std::size_t FirstMatchFinder::Search::firstCountedLong(std::string_view query, std::size_t k,
+                                                       const std::vector<Piece>& cut, std::size_t hits,
+                                                       std::size_t from, std::size_t to, std::size_t limit) {
+  const ReferenceList& list = references.list();
+  if (scratch.counts.size() == 0) scratch.counts.resize(list.size());
+  countLongPieces(longIndex, query, cut, k, from, to, limit, scratch.counts, scratch.longCounting);
+  scratch.counts.atLeast(hits, scratch.candidates);
+  scratch.pattern.reset(query);
+  scratch.bigrams.reset(query);
+  for (const std::uint32_t ref : scratch.candidates) {
+    const std::string_view text = list[ref];
+    if (!scratch.bigrams.exceeds(text, k) && scratch.pattern.bounded(text, k) <= k) return ref;
+  }
+  return limit;
 }
 
 // Steps 3, 6 and 7 for every reference below `limit`, in order: the first
@@ -351,8 +453,12 @@ std::size_t FirstMatchFinder::Search::firstLongPassing(std::string_view query, s
 // first reference below `limit` within k, or `limit`.
 std::size_t FirstMatchFinder::Search::searchIndex(std::string_view query, std::size_t k, std::size_t limit,
                                                   const NamePlan& plan) {
-  if (query.size() + k > GramIndex::kLongest && !references.longReferences().empty()) {
-    limit = firstLongPassing(query, k, limit);  // 4f
+  if (query.size() + k > GramIndex::kLongest && !references.longReferences().empty()) {  // 4f
+    const std::size_t longest = query.size() + k;
+    if (plan.gramLength == 3 && holdLong(GramIndex::kLongest + 1, longest))
+      limit = firstCountedLong(query, k, *plan.cut, plan.cut->size() - k, GramIndex::kLongest + 1, longest, limit);
+    else
+      limit = firstLongPassing(query, k, limit);
     if (limit == 0) return limit;
   }
   if (plan.hits > 1) {

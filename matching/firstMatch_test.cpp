@@ -336,7 +336,9 @@ TEST(FirstMatch, SameAsTheFullTableOnLongNames) {
     std::vector<std::string> queries;
     for (int i = 0; i < 90; ++i) {
       const std::size_t r = names.below(10);
-      const std::size_t length = r < 2 ? 150 + names.below(110) : r < 9 ? 256 + names.below(300) : 600 + names.below(1401);
+      const std::size_t length = r < 2   ? 150 + names.below(110)
+                                 : r < 9 ? 256 + names.below(300)
+                                         : 600 + names.below(1401);
       if (i > 10 && names.below(6) == 0)
         refs.push_back(names.edited(refs.at(names.below(refs.size())), 1 + names.below(20)));
       else
@@ -410,5 +412,57 @@ TEST(FirstMatch, SameAsTheFullTableWhereTheBoundCountsPieces) {
     }
     for (int i = 0; i < 6; ++i) queries.push_back(name(44 + names.below(212)));
     expectSameAsFullTable(refs, queries, "names counted by pieces, over " + std::to_string(alphabet) + " letters");
+  }
+}
+
+TEST(FirstMatch, SameAsTheFullTableWhereMostNamesPass255Bytes) {
+  // Names of 256 to 700 bytes (the long gram index's count filter) and of
+  // 201 to 255 whose bound reaches past 255: references at k and k + 1
+  // edits, the edits at random, crowded at one end or one every n / edits
+  // bytes (each in a piece of its own, the furthest the windows allow),
+  // the one past k earlier in the list than the one within k, references
+  // shorter than 256 bytes within k of a longer name (cut from its end),
+  // and unrelated names of the same lengths. Word-like names and names
+  // over 3 letters.
+  for (const int alphabet : {26, 3}) {
+    Names names(alphabet == 26 ? 7170 : 7171, alphabet);
+    const std::vector<std::string> words = names.words(60);
+    auto name = [&](std::size_t length) { return alphabet == 26 ? names.joined(words, length) : names.random(length); };
+    auto bound = [](std::size_t n) { return static_cast<std::size_t>(largestPassingDistance(n, kSingle)); };
+    auto edited = [&](const std::string& base, std::size_t edits, int where) {
+      if (where == 0 || edits == 0) return names.edited(base, edits);
+      if (where == 3) {
+        std::string out;
+        const std::size_t step = base.size() / edits;
+        for (std::size_t at = 0; at < base.size(); ++at)
+          out += at % step == step / 2 && at / step < edits ? static_cast<char>(base[at] ^ 0x40) : base[at];
+        return out;
+      }
+      const std::size_t part = std::min(base.size(), 2 * edits);
+      if (where == 1) return names.edited(base.substr(0, part), edits) + base.substr(part);
+      return base.substr(0, base.size() - part) + names.edited(base.substr(base.size() - part), edits);
+    };
+    std::vector<std::string> refs;
+    std::vector<std::string> queries;
+    for (int i = 0; i < 30; ++i) refs.push_back(name(201 + names.below(500)));
+    for (int i = 0; i < 16; ++i) {
+      const std::string base = name(i < 12 ? 256 + names.below(445) : 201 + names.below(55));
+      const std::size_t k = bound(base.size());
+      const int where = i % 4;
+      refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(names.below(refs.size())), edited(base, k + 1, where));
+      refs.push_back(edited(base, k - names.below(2), where));
+      queries.push_back(base);
+      queries.push_back(edited(base, names.below(3), where));
+    }
+    for (int i = 0; i < 4; ++i) {
+      // A name of 256 to 300 bytes within k of its first n - k bytes.
+      const std::string base = name(256 + names.below(45));
+      refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(names.below(refs.size())),
+                  base.substr(0, base.size() - bound(base.size())));
+      queries.push_back(base);
+    }
+    for (int i = 0; i < 4; ++i) queries.push_back(name(256 + names.below(445)));
+    ASSERT_GE(refs.size(), 64u);
+    expectSameAsFullTable(refs, queries, "names past 255 bytes over " + std::to_string(alphabet) + " letters");
   }
 }
