@@ -67,10 +67,11 @@
 //       range of q with the first, and the entries of a length are in
 //       name order, so those at or past the limit are its last ones; the
 //       same entries pass.
-//    c. The cheapest piece alone: its candidates, sorted, are tested in index
-//       order (steps 5 to 7); the first that passes, at j, becomes the
-//       limit, as in step 2, and every candidate of that piece before j has
-//       been proved above k.
+//    c. The cheapest piece alone: its candidates are marked in the bitmap of
+//       d and taken from it as in e, so each is tested once, in index order
+//       (steps 5 to 7); the first that passes, at j, becomes the limit, as
+//       in step 2, every candidate of that piece before j has been proved
+//       above k, and the bitmap is left clear.
 //    d. The other pieces mark their candidates below j in a bitmap over the
 //       references.
 //    e. The marked candidates are tested in index order; the first that
@@ -575,12 +576,11 @@ std::size_t FirstMatchFinder::Search::firstPassingOf(const std::uint32_t* refs, 
 
 // Step 4c (the cheapest piece is pieces[0]): its candidates below `limit`,
 // in index order, through steps 5 to 7; the first that passes, or `limit`.
+// Its candidates are marked in the bitmap and taken from it as in step 4e
+// (in index order, each once), which leaves the bitmap clear.
 std::size_t FirstMatchFinder::Search::firstOfCheapestPiece(std::size_t limit) {
-  std::size_t count = listCandidates(scratch.pieces[0], limit);
-  std::uint32_t* const list = scratch.listed.data();
-  std::sort(list, list + count);
-  count = static_cast<std::size_t>(std::unique(list, list + count) - list);
-  return firstPassingIn(list, count, limit);
+  markCandidates(scratch.pieces[0], limit);
+  return firstMarkedPassing(limit);
 }
 
 // Step 4d: sets the bit of every candidate of the piece below `upTo`.
