@@ -47,6 +47,14 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
   counts.count(IndexedNames{names.bytes, names.start, names.length, names.count, sampled.data(), sampled.size()},
                candidates);
   CutWork work;
+  // The places of every piece's gram, gathered first so that the set
+  // makes room for the keys of each length at once.
+  struct Place {
+    std::uint32_t key;
+    std::uint8_t m, low, high;
+  };
+  std::vector<Place> places;
+  std::size_t atLength[GramIndex::kLongest + 1] = {};
   for (const std::string_view cardName : givenNames) {
     const std::uint32_t* at = given.numberOf(cardName, NameTable::hashOf(cardName));
     if (at == nullptr) continue;
@@ -72,11 +80,16 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
       for (std::size_t m = n - k; m <= std::min(n + k, GramIndex::kLongest); ++m) {
         const Window window = pieceWindow(piece, n, k, m);
         if (window.low > window.high) continue;
-        wanted.add(key, m, static_cast<std::size_t>(window.low) + offset,
-                   static_cast<std::size_t>(window.high) + offset);
+        places.push_back(Place{key, static_cast<std::uint8_t>(m),
+                               static_cast<std::uint8_t>(static_cast<std::size_t>(window.low) + offset),
+                               static_cast<std::uint8_t>(static_cast<std::size_t>(window.high) + offset)});
+        ++atLength[m];
       }
     }
   }
+  for (std::size_t m = 0; m <= GramIndex::kLongest; ++m)
+    if (atLength[m] != 0) wanted.reserve(m, atLength[m]);
+  for (const Place& place : places) wanted.add(place.key, place.m, place.low, place.high);
 }
 
 bool GivenPreparation::plan(std::string_view query, std::uint64_t hash, NamePlan& plan) const {

@@ -133,13 +133,16 @@ bool GramKeySet::AtLength::place(std::uint32_t key, const Held& held) {
   return false;
 }
 
-// Twice the buckets (more while some bucket would take a fifth key).
-void GramKeySet::AtLength::grow() {
+// Twice the buckets (more while some bucket would take a fifth key), or
+// at least `fewest` buckets.
+void GramKeySet::AtLength::grow(std::size_t fewest) {
   std::vector<std::uint32_t> oldKeys;
   std::vector<Held> oldPlaces;
   oldKeys.swap(keys);
   oldPlaces.swap(places);
-  for (std::size_t buckets = oldKeys.empty() ? 4 : 2 * (mask + 1);; buckets *= 2) {
+  std::size_t buckets = oldKeys.empty() ? 4 : 2 * (mask + 1);
+  while (buckets < fewest) buckets *= 2;
+  for (;; buckets *= 2) {
     keys.assign(4 * buckets, kNotHeld);
     places.assign(4 * buckets, Held{0, 0xff, 0});
     mask = buckets - 1;
@@ -148,6 +151,13 @@ void GramKeySet::AtLength::grow() {
       if (oldKeys[s] != kNotHeld) placed = place(oldKeys[s], oldPlaces[s]);
     if (placed) return;
   }
+}
+
+// Enough buckets for `more` keys beyond those held at two a bucket on
+// average, as add() keeps them.
+void GramKeySet::AtLength::reserve(std::size_t more) {
+  const std::size_t buckets = (count + more + 1) / 2;
+  if (keys.empty() || buckets > mask + 1) grow(buckets);
 }
 
 void GramKeySet::AtLength::add(std::uint32_t key, std::uint32_t number, std::size_t low, std::size_t high) {

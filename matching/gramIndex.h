@@ -77,7 +77,8 @@ class GramKeySet {
     };
     void add(std::uint32_t key, std::uint32_t number, std::size_t low, std::size_t high);
     bool place(std::uint32_t key, const Held& held);
-    void grow();
+    void grow(std::size_t fewest = 0);
+    void reserve(std::size_t more);
 
     std::vector<std::uint32_t> keys;  // four a bucket, kNotHeld where free
     std::vector<Held> places;         // beside each key
@@ -85,6 +86,10 @@ class GramKeySet {
     std::size_t count = 0;
   };
 
+  // Room for `more` keys held at names of m bytes beyond those held there,
+  // so that adding them does not grow the table step by step (the keys
+  // held stay as they are).
+  void reserve(std::size_t m, std::size_t more) { lengths[m].reserve(more); }
   // The gram at every position of names of every length.
   void add(std::uint32_t key);
   // The gram at positions low..high (at most 255) of names of m bytes.
