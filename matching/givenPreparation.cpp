@@ -6,6 +6,37 @@ namespace {
 
 constexpr std::size_t kSampleEvery = 16;  // gram counts for the cuts
 
+// The counts of the grams (GramIndex::keyOf) in a sample of the references,
+// one in kSampleEvery of each length in the arena's order, by a 16-bit hash
+// of the gram: any cut keeps the answer, the counts only decide how fast
+// it is found, so grams of one hash may add up.
+class SampleCounts {
+ public:
+  explicit SampleCounts(const IndexedNames& names) : counts(std::size_t{1} << 16, 0) {
+    std::uint16_t* const at = counts.data();
+    const auto count = [at](std::uint32_t key) {
+      std::uint16_t& c = at[slotOf(key)];
+      c = static_cast<std::uint16_t>(c + (c != 0xffff ? 1 : 0));
+    };
+    for (std::size_t m = 2; m <= GramIndex::kLongest; ++m) {
+      const std::uint32_t from = names.lengthStarts[m], to = names.lengthStarts[m + 1];
+      if (from == to) continue;
+      const char* const first = names.bytes + names.start[names.order[from]];
+      for (std::uint32_t i = 0; i < to - from; i += kSampleEvery) {
+        const char* const name = first + std::size_t{i} * m;
+        for (std::size_t q = 0; q + 3 <= m; ++q) count(GramIndex::keyOf(name + q, 3));
+        if (m <= GramIndex::kShortLength)
+          for (std::size_t q = 0; q + 2 <= m; ++q) count(GramIndex::keyOf(name + q, 2));
+      }
+    }
+  }
+  std::uint32_t of(std::uint32_t key) const { return counts[slotOf(key)]; }
+
+ private:
+  static std::size_t slotOf(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 48; }
+  std::vector<std::uint16_t> counts;
+};
+
 }  // namespace
 
 GivenPreparation::GivenPreparation(const PreparedReferences& references,
@@ -37,15 +68,7 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
     for (std::size_t p = 0; cutOf.gramLength != 0 && p + cutOf.gramLength <= cardName.size(); ++p)
       candidates.add(GramIndex::keyOf(cardName.data() + p, cutOf.gramLength));
   }
-  // The counts of a sample of the references (one in kSampleEvery): any cut
-  // keeps the answer, the counts only decide how fast it is found.
-  std::vector<std::uint32_t> sampled;
-  sampled.reserve(names.ordered / kSampleEvery + 1);
-  for (std::size_t at = 0; at < names.ordered; ++at)
-    if (names.order[at] % kSampleEvery == 0) sampled.push_back(names.order[at]);
-  GramIndex counts;
-  counts.count(IndexedNames{names.bytes, names.start, names.length, names.count, sampled.data(), sampled.size()},
-               candidates);
+  const SampleCounts counts(names);
   CutWork work;
   // The places of every piece's gram, gathered first so that the set
   // makes room for the keys of each length at once.
@@ -62,8 +85,7 @@ void GivenPreparation::prepareCuts(const PreparedReferences& references,
     const std::size_t g = cutOf.gramLength;
     if (g == 0 || !cutOf.cut.empty()) continue;
     for (std::size_t p = 0; p + g <= cardName.size(); ++p) {
-      const std::uint32_t id = counts.idOf(cardName.data() + p, g);
-      work.countAt[p] = id == GramIndex::kNoGram ? 0 : counts.total(id);
+      work.countAt[p] = counts.of(GramIndex::keyOf(cardName.data() + p, g));
     }
     const auto k = static_cast<std::size_t>(references.largestPassing(cardName.size()));
     if (!chooseCut(cardName.size(), k, g, work.countAt, work.cutScratch, cutOf.cut)) {
