@@ -356,6 +356,9 @@ bool GramIndex::build(const IndexedNames& names, const GramKeySet* only, Ids ids
   // With `only`, few grams are kept: one pass keeps their ids and entries
   // in visiting order, where a second pass would test every gram again.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  // Room for one a name, claimed only as it is written: most of it is
+  // never touched, and the kept entries are not copied as they grow.
+  kept.reserve(names.count);
   ids.reserve(only->size());
   // The ids by the keys' numbers in `only`, so that a gram seen before
   // takes no lookup.

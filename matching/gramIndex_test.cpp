@@ -252,9 +252,12 @@ TEST(GramIndex, SelectedGramsAtSelectedPlacesAndCounts) {
 // nowhere outside the hull of a key's ranges at a length (between two
 // ranges only the place filter decides, which the plain set leaves open).
 // Thousands of keys at one length make its buckets overflow and double.
-TEST(GramKeySet, HoldsWhatThePlainSetHolds) {
+namespace {
+
+void checkHoldsWhatThePlainSetHolds(bool reserving) {
   std::mt19937 rng(23);
   GramKeySet set;
+  if (reserving) set.reserve(20, 2000);
   std::map<std::uint32_t, std::uint32_t> numberOf;
   std::map<std::uint32_t, bool> whole;
   std::map<std::pair<std::uint32_t, std::size_t>, std::vector<std::pair<std::size_t, std::size_t>>> ranges;
@@ -266,6 +269,7 @@ TEST(GramKeySet, HoldsWhatThePlainSetHolds) {
     return numberOf.try_emplace(key, static_cast<std::uint32_t>(numberOf.size())).first->second;
   };
   for (int i = 0; i < 6000; ++i) {
+    if (reserving && i % 97 == 0) set.reserve(rng() % 256, rng() % 64);
     const std::uint32_t key = keyFrom(i < 3000 ? 256 : 6);
     numberFor(key);
     if (i % 50 == 0) {
@@ -318,5 +322,16 @@ TEST(GramKeySet, HoldsWhatThePlainSetHolds) {
     if (numberOf.count(key) == 0) {
       EXPECT_FALSE(set.holds(key, rng() % 256, rng() % 256)) << key;
     }
+  }
+}
+
+}  // namespace
+
+// Either way: grown key by key, or with room made for some lengths'
+// keys first and again while keys are held there (reserve).
+TEST(GramKeySet, HoldsWhatThePlainSetHolds) {
+  for (const bool reserving : {false, true}) {
+    SCOPED_TRACE(reserving ? "room made" : "grown");
+    checkHoldsWhatThePlainSetHolds(reserving);
   }
 }
