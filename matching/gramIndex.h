@@ -64,9 +64,14 @@ class GramKeySet {
       // At most one of the four is the key.
       const std::size_t one = static_cast<std::size_t>(at[1] == key), two = static_cast<std::size_t>(at[2] == key),
                         three = static_cast<std::size_t>(at[3] == key);
-      const bool found = (static_cast<std::size_t>(at[0] == key) | one | two | three) != 0;
       const Held& held = places[bucket + one + 2 * two + 3 * three];
-      return found && held.low <= q && q <= held.high ? held.number : kNotHeld;
+      // Bitwise, without a branch: a scan asks this of grams that are
+      // mostly held at some other length, so a branch would often be
+      // mispredicted.
+      const std::size_t in = (static_cast<std::size_t>(at[0] == key) | one | two | three) &
+                             static_cast<std::size_t>(held.low <= q) & static_cast<std::size_t>(q <= held.high);
+      const std::uint32_t keep = 0u - static_cast<std::uint32_t>(in);
+      return (held.number & keep) | (kNotHeld & ~keep);
     }
 
    private:
