@@ -45,11 +45,12 @@
 //    most 32 bytes takes the LCS bound of step 5 over byte classes in
 //    place of the bag bound: the bytes of a common subsequence have the
 //    same classes in the same order, so the LCS of the two class strings
-//    is at least that of the bytes, and at most the shared class count
-//    the bag bound takes, so it proves at least as much. The classes of
-//    the references of each length lie in blocks of 64, byte j of the 64
-//    side by side, and 64 go through at once
-//    (speedups::classCommonAtLeast).
+//    is at least that of the bytes, and any map of bytes to classes keeps
+//    it a lower bound on the distance. The classes (64 of them, shared
+//    out by the references' bytes; modulo 32 for a name of more than 16
+//    bytes) of the references of each length lie in blocks of 64, byte j
+//    of the 64 side by side, and 64 go through at once
+//    (speedups::classCommonAtLeast, shortClassCommonAtLeast).
 // 5. Measuring, in the order the references come, kLanes at a time:
 //    first the LCS bound, then the bounded bit-parallel distance
 //    (levenshtein.h). Every byte of the name that an alignment of d edits
@@ -98,7 +99,27 @@ void NearestNameSearch::layOutCounts() {
   orderedCounts.resize(laidOut.ordered);
   for (std::size_t at = 0; at < laidOut.ordered; ++at) orderedCounts[at] = references.counts()[laidOut.order[at]];
   if (!classLanes) return;
-  const ByteClasses& classes = references.classes();
+  // 64 classes shared out as the bag bound's 32 are (bagBound.h): byte
+  // values by falling count among these references, each to the class that
+  // holds the fewest bytes so far, so that a list of at most 64 byte values
+  // gives each its own class.
+  std::size_t tally[256] = {};
+  for (std::size_t m = 1; m <= kClassLongest; ++m) {
+    const std::uint32_t first = laidOut.lengthStarts[m];
+    const std::size_t count = laidOut.lengthStarts[m + 1] - first;
+    if (count == 0) continue;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(laidOut.bytes + laidOut.start[laidOut.order[first]]);
+    for (std::size_t i = 0; i < count * m; ++i) ++tally[bytes[i]];
+  }
+  unsigned values[256];
+  for (unsigned c = 0; c < 256; ++c) values[c] = c;
+  std::stable_sort(values, values + 256, [&](unsigned a, unsigned b) { return tally[a] > tally[b]; });
+  std::size_t held[64] = {};
+  for (const unsigned c : values) {
+    const auto fewest = static_cast<std::size_t>(std::min_element(held, held + 64) - held);
+    classOf[c] = static_cast<std::uint8_t>(fewest);
+    held[fewest] += std::max<std::size_t>(tally[c], 1);
+  }
   classRowsAt.assign(kClassLongest + 2, 0);
   for (std::size_t m = 1; m <= kClassLongest; ++m) {
     const std::size_t count = laidOut.lengthStarts[m + 1] - laidOut.lengthStarts[m];
@@ -114,7 +135,7 @@ void NearestNameSearch::layOutCounts() {
     for (std::size_t k = 0; k < count; ++k) {
       std::uint8_t* block = classRows.data() + classRowsAt[m] + k / speedups::kClassLanes * speedups::kClassLanes * m;
       for (std::size_t j = 0; j < m; ++j)
-        block[speedups::kClassLanes * j + k % speedups::kClassLanes] = classes.of[bytes[k * m + j]];
+        block[speedups::kClassLanes * j + k % speedups::kClassLanes] = classOf[bytes[k * m + j]];
     }
   }
 }
@@ -149,10 +170,13 @@ NearestName NearestNameSearch::find(std::string_view query, std::uint64_t hash, 
     if (plan.gramLength != 0) return searchIndex(b, cutBound, from, plan);
   }
   layOutCounts();
-  if (classLanes && n <= 32) {
-    std::fill(classMasks, classMasks + 32, 0);
+  if (classLanes && n <= 16) {
+    std::fill(shortMasks, shortMasks + 64, 0);
     for (std::size_t i = 0; i < n; ++i)
-      classMasks[references.classes().of[static_cast<std::uint8_t>(query[i])]] |= std::uint32_t{1} << i;
+      shortMasks[classOf[static_cast<std::uint8_t>(query[i])]] |= static_cast<std::uint16_t>(1U << i);
+  } else if (classLanes && n <= 32) {
+    std::fill(classMasks, classMasks + 32, 0);
+    for (std::size_t i = 0; i < n; ++i) classMasks[classOf[static_cast<std::uint8_t>(query[i])] % 32] |= std::uint32_t{1} << i;
   }
   return scanByLength(b, from);  // step 3
 }
@@ -317,11 +341,17 @@ NearestName NearestNameSearch::scanByLength(std::size_t bound, std::size_t from)
       // At least this many bytes shared, or the bag bound proves it further.
       const std::size_t least = longer - static_cast<std::size_t>(widest);
       const std::size_t count = std::min<std::size_t>(64, end - at);
-      std::uint64_t left =
-          byClass ? speedups::classCommonAtLeast(classMasks, n, classRows.data() + classRowsAt[m] + (at - first) * m, m,
-                                                 count, static_cast<unsigned>(least))
-                  : speedups::cappedMinimaAtLeast(windowForm, ownCounts.count, orderedCounts[at].packed, count,
-                                                  static_cast<unsigned>(least));
+      std::uint64_t left = 0;
+      if (!byClass) {
+        left = speedups::cappedMinimaAtLeast(windowForm, ownCounts.count, orderedCounts[at].packed, count,
+                                             static_cast<unsigned>(least));
+      } else if (n <= 16) {
+        left = speedups::shortClassCommonAtLeast(shortMasks, n, classRows.data() + classRowsAt[m] + (at - first) * m,
+                                                 m, count, static_cast<unsigned>(least));
+      } else {
+        left = speedups::classCommonAtLeast(classMasks, n, classRows.data() + classRowsAt[m] + (at - first) * m, m,
+                                            count, static_cast<unsigned>(least));
+      }
       for (; left != 0; left &= left - 1) {
         const std::size_t c = at + static_cast<std::size_t>(speedups::lowestSetBit(left));
         const std::uint32_t ref = laidOut.order[c];

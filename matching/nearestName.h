@@ -86,13 +86,16 @@ class NearestNameSearch {
   // The class counts of the references in the prepared order (by length,
   // then index), laid out on the first search by length.
   std::vector<PackedClassCounts> orderedCounts;
-  // With the class lanes (AVX-512): the name's class masks (names of at
-  // most 32 bytes), and the classes of the references of 1 to
+  // With the class lanes (AVX-512): 64 byte classes; the name's class
+  // masks (names of at most 16 bytes by the 64 classes, of 17 to 32 by the
+  // classes modulo 32); and the classes of the references of 1 to
   // kClassLongest bytes in the prepared order, kClassLanes to a block, row
   // j of a block the classes of byte j; classRowsAt[m] is where those of m
   // bytes begin.
   static constexpr std::size_t kClassLongest = 63;
   bool classLanes = false;
+  std::uint8_t classOf[256] = {};
+  alignas(64) std::uint16_t shortMasks[64] = {};
   alignas(64) std::uint32_t classMasks[32] = {};
   std::vector<std::uint8_t> classRows;
   std::vector<std::size_t> classRowsAt;

@@ -51,8 +51,24 @@ std::uint64_t classCommonAtLeastPortable(const std::uint32_t* classMasks, std::s
   for (std::size_t l = 0; l < count; ++l) {
     std::uint32_t v = ~std::uint32_t{0};
     for (std::size_t j = 0; j < m; ++j) {
-      const std::uint32_t u = v & classMasks[rows[kClassLanes * j + l]];
+      const std::uint32_t u = v & classMasks[rows[kClassLanes * j + l] & 31];
       v = (v + u) | (v ^ u);
+    }
+    const std::size_t common = n - popcount64(v & low);
+    atLeast |= static_cast<std::uint64_t>(common >= least) << l;
+  }
+  return atLeast;
+}
+
+std::uint64_t shortClassCommonAtLeastPortable(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                              std::size_t m, std::size_t count, unsigned least) {
+  const std::uint32_t low = (std::uint32_t{1} << n) - 1;
+  std::uint64_t atLeast = 0;
+  for (std::size_t l = 0; l < count; ++l) {
+    std::uint32_t v = 0xffff;
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::uint32_t u = v & shortMasks[rows[kClassLanes * j + l] & 63];
+      v = ((v + u) | (v ^ u)) & 0xffff;
     }
     const std::size_t common = n - popcount64(v & low);
     atLeast |= static_cast<std::uint64_t>(common >= least) << l;
@@ -109,9 +125,57 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) std::uint64_t classCommonAtLe
   return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
 }
 
+// One step of the short class lanes for 32 texts, as classStep in 16-bit
+// lanes: the 64 masks in `low` and `high`.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i shortClassStep(__m512i v, const std::uint8_t* at,
+                                                                         __m512i low, __m512i high) {
+  const __m512i classes =
+      _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  const __m512i eq = _mm512_permutex2var_epi16(low, classes, high);
+  return _mm512_ternarylogic_epi32(_mm512_add_epi16(v, _mm512_and_si512(v, eq)), v, eq, 0xf4);
+}
+
+// The 16 bits of x at the even places of 32.
+inline std::uint32_t spreadBits(std::uint32_t x) {
+  x = (x | x << 8) & 0x00ff00ffU;
+  x = (x | x << 4) & 0x0f0f0f0fU;
+  x = (x | x << 2) & 0x33333333U;
+  return (x | x << 1) & 0x55555555U;
+}
+
+// The 16-bit lanes of v with at most `most` of the bits of `rows` set (in
+// the low 16 bits of each 32): the even and the odd lanes counted apart
+// (the masked shift: the plain one trips the false warning of classStep).
+__attribute__((target("avx512f,avx512vpopcntdq"))) inline std::uint64_t fewBitsSetShort(__m512i v, __m512i rows,
+                                                                                       __m512i most) {
+  const auto even = static_cast<std::uint32_t>(fewBitsSet(v, rows, most));
+  const auto odd = static_cast<std::uint32_t>(fewBitsSet(_mm512_maskz_srli_epi32(0xffff, v, 16), rows, most));
+  return spreadBits(even) | spreadBits(odd) << 1;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vpopcntdq"))) std::uint64_t shortClassCommonAtLeastAvx512(
+    const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows, std::size_t m, std::size_t count,
+    unsigned least) {
+  if (least > n) return 0;
+  const __m512i low = _mm512_loadu_si512(shortMasks);
+  const __m512i high = _mm512_loadu_si512(shortMasks + 32);
+  __m512i v0 = _mm512_set1_epi32(-1);
+  __m512i v1 = v0;
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint8_t* row = rows + kClassLanes * j;
+    v0 = shortClassStep(v0, row, low, high);
+    v1 = shortClassStep(v1, row + 32, low, high);
+  }
+  const __m512i rowsOf = _mm512_set1_epi32(static_cast<int>((std::uint32_t{1} << n) - 1));
+  const __m512i most = _mm512_set1_epi32(static_cast<int>(n - least));
+  const std::uint64_t all = fewBitsSetShort(v0, rowsOf, most) | fewBitsSetShort(v1, rowsOf, most) << 32;
+  return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
+}
+
 bool processorHasAvx512() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vpopcntdq") != 0;
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vpopcntdq") != 0;
 }
 
 // Low 32 bits of masks[c].
@@ -465,6 +529,14 @@ std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n,
   if (kHasAvx512) return classCommonAtLeastAvx512(classMasks, n, rows, m, count, least);
 #endif
   return classCommonAtLeastPortable(classMasks, n, rows, m, count, least);
+}
+
+std::uint64_t shortClassCommonAtLeast(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                      std::size_t m, std::size_t count, unsigned least) {
+#ifdef MATCHING_AVX2_FORM
+  if (kHasAvx512) return shortClassCommonAtLeastAvx512(shortMasks, n, rows, m, count, least);
+#endif
+  return shortClassCommonAtLeastPortable(shortMasks, n, rows, m, count, least);
 }
 
 }  // namespace speedups

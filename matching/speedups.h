@@ -190,22 +190,30 @@ void commonLengths(WindowForm form, const std::uint64_t* masks, std::size_t n, c
 // The LCS lanes over byte classes, for up to kClassLanes texts of one
 // length m at once: bit l set, for l < count, where the LCS of a pattern
 // of n bytes (1 to 32) with text l is at least `least`, both read as
-// strings of classes (0 to 31). classMasks[c] has bit i set where byte i of
-// the pattern is of class c, and no bit at n or above. `rows` holds m rows
-// of kClassLanes bytes, row j the class of byte j of each text (lanes at
-// count and above are read, not reported). A common subsequence of bytes is
-// one of classes, so this LCS is never below that of the bytes.
+// strings of classes. `rows` holds m rows of kClassLanes bytes, row j the
+// class (0 to 63) of byte j of each text (lanes at count and above are
+// read, not reported); the classes are taken modulo 32, and classMasks[c]
+// has bit i set where byte i of the pattern is of class c modulo 32, no bit
+// at n or above. A common subsequence of bytes is one of classes, so this
+// LCS is never below that of the bytes.
 constexpr std::size_t kClassLanes = 64;
 std::uint64_t classCommonAtLeastPortable(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
                                          std::size_t m, std::size_t count, unsigned least);
-// True when this build has the AVX-512 form of the class lanes and the
-// processor runs it (AVX-512 F with its population count).
+// The same for a pattern of at most 16 bytes, the 64 classes apart:
+// shortMasks[c] has bit i set where byte i of the pattern is of class c.
+std::uint64_t shortClassCommonAtLeastPortable(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                              std::size_t m, std::size_t count, unsigned least);
+// True when this build has the AVX-512 forms of the class lanes and the
+// processor runs them (AVX-512 F and BW with the population count of F).
 bool hasAvx512Form();
-// classCommonAtLeastPortable's result: in 16 lanes of 32 bits, four vectors
-// side by side, where hasAvx512Form(), else the portable form (slower than
-// the bag test it follows: the nearest search takes it only in AVX-512).
+// The portable forms' results: in four vectors of sixteen 32-bit lanes, or
+// two of thirty-two 16-bit lanes, where hasAvx512Form(), else the portable
+// forms (slower than the bag test: the nearest search takes these only in
+// AVX-512).
 std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
                                  std::size_t m, std::size_t count, unsigned least);
+std::uint64_t shortClassCommonAtLeast(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                      std::size_t m, std::size_t count, unsigned least);
 
 }  // namespace speedups
 

@@ -163,31 +163,37 @@ TEST(Speedups, Avx2CountsSameAsPlain) {
 
 namespace {
 
-// The class lanes (given by `form`: the portable one or the dispatching
-// one) against the plain LCS of the class strings on random input:
-// patterns of 1 to 32 classes, texts of 0 to 70, small and full alphabets
-// of classes, batches of 1 to 64 lanes, bounds on both sides of n.
-template <typename Form>
-void expectClassLanesSameAsPlain(Form&& form) {
-  std::mt19937 rng(2801);
+// The class lanes against the plain LCS of the class strings on random
+// input: patterns of 1 to 32 classes (1 to 16 for the short form), texts of
+// 0 to 70, classes from all 64 (the long form reads them modulo 32) or few,
+// batches of 1 to 64 lanes, bounds on both sides of n. `form` is the
+// portable form or the dispatching one.
+template <typename Masks, typename Form>
+void expectClassLanesSameAsPlain(bool isShort, Form&& form) {
+  std::mt19937 rng(isShort ? 2802 : 2801);
+  const std::size_t widest = isShort ? 16 : 32;
+  const unsigned fold = isShort ? 64 : 32;
   for (int round = 0; round < 3000; ++round) {
-    const unsigned alphabet = round % 3 == 0 ? 32 : 2 + round % 5;
+    const unsigned alphabet = round % 3 == 0 ? 64 : 2 + round % 5;
     const auto someClass = [&] { return static_cast<char>(rng() % alphabet); };
-    const std::size_t n = round % 8 == 0 ? 32 : 1 + rng() % 32;
+    const std::size_t n = round % 8 == 0 ? widest : 1 + rng() % widest;
     const std::size_t m = round % 8 == 1 ? 0 : rng() % 71;
     std::string pattern(n, ' ');
     for (char& c : pattern) c = someClass();
-    std::uint32_t masks[32] = {};
-    for (std::size_t i = 0; i < n; ++i) masks[static_cast<unsigned char>(pattern[i])] |= std::uint32_t{1} << i;
+    Masks masks[64] = {};
+    for (std::size_t i = 0; i < n; ++i)
+      masks[static_cast<unsigned char>(pattern[i]) % fold] |= static_cast<Masks>(Masks{1} << i);
     std::vector<std::uint8_t> rows(speedups::kClassLanes * m);
     std::string texts[speedups::kClassLanes];
     for (std::size_t l = 0; l < speedups::kClassLanes; ++l) {
       texts[l].resize(m);
       for (std::size_t j = 0; j < m; ++j) {
-        texts[l][j] = someClass();
-        rows[speedups::kClassLanes * j + l] = static_cast<std::uint8_t>(texts[l][j]);
+        const char c = someClass();
+        rows[speedups::kClassLanes * j + l] = static_cast<std::uint8_t>(c);
+        texts[l][j] = static_cast<char>(static_cast<unsigned char>(c) % fold);
       }
     }
+    for (char& c : pattern) c = static_cast<char>(static_cast<unsigned char>(c) % fold);
     const std::size_t count = round % 4 == 0 ? speedups::kClassLanes : 1 + rng() % speedups::kClassLanes;
     const auto least = static_cast<unsigned>(round % 16 == 0 ? 0 : rng() % (n + 3));
     std::uint64_t want = 0;
@@ -199,9 +205,13 @@ void expectClassLanesSameAsPlain(Form&& form) {
 
 }  // namespace
 
-TEST(Speedups, PortableClassLanesSameAsPlain) { expectClassLanesSameAsPlain(speedups::classCommonAtLeastPortable); }
+TEST(Speedups, PortableClassLanesSameAsPlain) {
+  expectClassLanesSameAsPlain<std::uint32_t>(false, speedups::classCommonAtLeastPortable);
+  expectClassLanesSameAsPlain<std::uint16_t>(true, speedups::shortClassCommonAtLeastPortable);
+}
 
 TEST(Speedups, Avx512ClassLanesSameAsPlain) {
   if (!speedups::hasAvx512Form()) GTEST_SKIP() << "no AVX-512 form here (build or processor)";
-  expectClassLanesSameAsPlain(speedups::classCommonAtLeast);
+  expectClassLanesSameAsPlain<std::uint32_t>(false, speedups::classCommonAtLeast);
+  expectClassLanesSameAsPlain<std::uint16_t>(true, speedups::shortClassCommonAtLeast);
 }
