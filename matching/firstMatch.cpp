@@ -598,16 +598,19 @@ void FirstMatchFinder::Search::markCandidates(const LookedUpPiece& piece, std::s
 // Step 4e: the marked candidates (all below `upTo`), in index order, through
 // steps 5 to 7, a batch at a time taken from the bitmap (the words with a
 // mark found through markedWords), whose lengths and class counts are
-// fetched ahead. Returns the first that passes, or upTo, and leaves both
-// bitmaps clear for the next query.
+// fetched ahead: each batch is taken before the one before it is tested,
+// so that its fetches overlap that test. Returns the first that passes, or
+// upTo, and leaves both bitmaps clear for the next query.
 std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
-  std::uint32_t batch[kBatch + 64];
+  std::uint32_t batches[2][kBatch + 64];
   const std::size_t summaryWords = (upTo + 4095) / 4096;
   const std::uint8_t* const lengths = references.lengthData();
   const PackedClassCounts* const counts = references.counts();
   std::size_t s = 0;
   std::uint64_t pending = summaryWords > 0 ? scratch.markedWords[0] : 0;
-  while (s < summaryWords) {
+  // Takes the next marks (at least kBatch where there are so many left)
+  // into `batch`, clearing them; returns how many.
+  const auto take = [&](std::uint32_t* batch) {
     std::size_t size = 0;
     while (s < summaryWords && size < kBatch) {
       if (pending == 0) {
@@ -626,14 +629,23 @@ std::size_t FirstMatchFinder::Search::firstMarkedPassing(std::size_t upTo) {
         batch[size++] = ref;
       }
     }
+    return size;
+  };
+  std::size_t current = 0;
+  std::size_t size = take(batches[current]);
+  while (size > 0) {
+    const std::size_t nextSize = take(batches[1 - current]);
+    const std::uint32_t* const batch = batches[current];
     for (std::size_t from = 0; from < size; from += kBatch) {
       const std::size_t part = std::min(kBatch, size - from);
       const std::size_t at = firstPassingOf(batch + from, part);
       if (at < part) {
-        clearMarks(s, pending, summaryWords);
+        clearMarks(s, pending, summaryWords);  // the next batch's are clear already
         return batch[from + at];
       }
     }
+    current = 1 - current;
+    size = nextSize;
   }
   return upTo;
 }
