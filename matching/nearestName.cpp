@@ -297,8 +297,20 @@ NearestName NearestNameSearch::searchIndex(std::size_t bound, std::size_t cutBou
     const std::uint32_t gram = plan.index->idOf(name.data() + piece.gramStart, plan.gramLength);
     if (gram != GramIndex::kNoGram) markPiece(*plan.index, piece, gram, bound, cutBound, from);
   }
-  std::sort(markedWords.begin(), markedWords.end());
   NearestName best;
+  if (markedWords.empty()) return best;
+  // The marked words in order: where they are dense in their span, by
+  // walking the span (the empty words skipped), else sorted.
+  const auto [lowest, highest] = std::minmax_element(markedWords.begin(), markedWords.end());
+  const std::uint32_t low = *lowest;
+  const std::uint32_t high = *highest;
+  if (markedWords.size() * 4 >= std::size_t{high} - low + 1) {
+    markedWords.clear();
+    for (std::uint32_t w = low; w <= high; ++w)
+      if (marked[w] != 0) markedWords.push_back(w);
+  } else {
+    std::sort(markedWords.begin(), markedWords.end());
+  }
   std::uint32_t batch[kBatch];
   std::size_t size = 0;
   for (const std::uint32_t w : markedWords) {
