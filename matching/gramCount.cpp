@@ -6,6 +6,7 @@
 void GramCounts::resize(std::size_t references) {
   clear();
   counts.assign(references, 0);
+  marks.assign(references / 64 + 1, 0);
 }
 
 void GramCounts::add(speedups::WindowForm form, const GramIndex& index, std::uint32_t id, std::size_t from,
@@ -20,20 +21,26 @@ void GramCounts::add(speedups::WindowForm form, const GramIndex& index, std::uin
 void GramCounts::addNames(const std::uint32_t* refs, std::size_t count) {
   // Without a branch on the counts (which would mostly be mispredicted):
   // each name is written to the end of `counted`, which keeps it only
-  // where its count was 0; a repeat of the name before adds nothing.
+  // where its count was 0. A reference counted here gets its bit in
+  // `marks`, which keeps a repeat of it (another entry of the reference in
+  // the window) from raising its count again; the second pass clears the
+  // words of those bits, which hold no others.
   std::size_t size = countedSize;
   if (counted.size() < size + count) counted.resize(std::max(size + count, 2 * counted.size()));
   std::uint32_t* const out = counted.data();
-  std::uint32_t last = GramIndex::kNoGram;  // no reference has this index
+  std::uint8_t* const cells = counts.data();
+  std::uint64_t* const words = marks.data();
   for (std::size_t c = 0; c < count; ++c) {
     const std::uint32_t ref = refs[c];
-    const auto fresh = static_cast<std::uint8_t>(ref != last);
-    last = ref;
-    const std::uint8_t before = counts[ref];
-    counts[ref] = static_cast<std::uint8_t>(before + (fresh & static_cast<std::uint8_t>(before != 255)));
+    const std::uint64_t word = words[ref / 64];
+    const auto fresh = static_cast<unsigned>((word >> (ref % 64) & 1) ^ 1);
+    words[ref / 64] = word | std::uint64_t{1} << (ref % 64);
+    const unsigned before = cells[ref];
+    cells[ref] = static_cast<std::uint8_t>(before + (fresh & static_cast<unsigned>(before != 255)));
     out[size] = ref;
-    size += static_cast<std::size_t>(fresh & static_cast<std::uint8_t>(before == 0));
+    size += static_cast<std::size_t>(before == 0);
   }
+  for (std::size_t c = 0; c < count; ++c) words[refs[c] / 64] = 0;
   countedSize = size;
 }
 

@@ -13,9 +13,9 @@
 // Counts per reference of the grams (a cut's pieces, each looked up by its
 // gram) that a gram index holds in their windows: the count filter. Each
 // add() raises by one the count of every reference with an entry in the
-// window, however many of its entries lie there (the entries of one gram
-// for one reference are adjacent in a stretch), and notes the references
-// it counts for the first time. atLeast() and clear() go by those where
+// window, however many of its entries lie there (a bit per reference
+// keeps a second entry from raising it again, and is cleared once the
+// add() is done), and notes the references it counts for the first time. atLeast() and clear() go by those where
 // they are few, so a query costs what it touches, not the length of the
 // list; where a query touched one reference in 16 or more, they read or
 // clear the counts whole, which then costs less.
@@ -32,9 +32,8 @@ class GramCounts {
   void add(speedups::WindowForm form, const GramIndex& index, std::uint32_t id, std::size_t from, std::size_t to,
            const speedups::EntryWindow& window);
   // One more for each reference of refs[0, count) (each below size()),
-  // however often it is there; the repeats of a reference must be
-  // adjacent (as those of one gram in a stretch are). add() counts its
-  // window's names so; another index's window test may hand its own.
+  // however often it is there, in any order. add() counts its window's
+  // names so; another index's window test may hand its own.
   void addNames(const std::uint32_t* refs, std::size_t count);
 
   // The references counted since clear(), in the order first counted:
@@ -52,6 +51,7 @@ class GramCounts {
   bool dense() const;
 
   std::vector<std::uint8_t> counts;  // by reference: the add() since the last clear() that counted it, up to 255
+  std::vector<std::uint64_t> marks;  // a bit per reference, set only within addNames()
   std::vector<std::uint32_t> counted;  // the first countedSize are the references counted
   std::size_t countedSize = 0;
   std::vector<std::uint32_t> listed;  // work space of add()
