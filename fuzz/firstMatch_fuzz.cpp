@@ -9,7 +9,8 @@
 // list order) finds, in both precisions; so does a finder prepared for some
 // of the names alone (the short-list preparation, forced whatever the list
 // sizes; the other names fall back to its full index). Then, on the same list and names:
-// the gram index (built over the references as the finder builds it) gives,
+// the gram index (built over the references as the finder builds it, and
+// with the most position blocks) gives,
 // for every gram of every name, each reference length and a limit, the
 // occurrences that a plain search of every reference finds; the cut of each
 // name is valid (k + 1 pieces end to end, each looked up by its rarest gram)
@@ -106,6 +107,7 @@ void checkGram(const GramIndex& index, const std::vector<std::string>& reference
     for (std::size_t e = 0; e < stretch.count; ++e)
       if (GramIndex::nameOf(stretch.entries[e]) < limit) read.push_back(stretch.entries[e]);
   }
+  std::sort(read.begin(), read.end());  // in position blocks a length's entries are not in name order
   check(read == expected);
 }
 
@@ -135,6 +137,8 @@ void checkWindow(const GramIndex& index, const std::vector<std::string>& referen
       got.resize(index.stretch(id, from, to).count + speedups::kWindowSlack);
       got.resize(index.namesInWindow(form, id, from, to, window, got.data()));
     }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
     check(got == expected);
   }
 }
@@ -380,22 +384,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same index without the bytes from the end (a long list's layout).
   GramIndex spared;
   if (!spared.build(arena.view(), nullptr, GramIndex::Ids::automatic, GramIndex::EndBytes::spared)) return 0;
+  // Both with the most position blocks at every length that has them.
+  GramIndex blocked, blockedSpared;
+  blocked.setBlocks(GramIndex::Blocks::finest);
+  blockedSpared.setBlocks(GramIndex::Blocks::finest);
+  if (!blocked.build(arena.view())) return 0;
+  if (!blockedSpared.build(arena.view(), nullptr, GramIndex::Ids::automatic, GramIndex::EndBytes::spared)) return 0;
   for (const std::string& name : names) {
     for (std::size_t g = 2; g <= 3; ++g) {
       for (std::size_t p = 0; p + g <= name.size() && p < 64; ++p) {
-        for (const std::size_t m : {name.size(), name.size() + 1, name.size() - std::min<std::size_t>(name.size(), 2)})
+        for (const std::size_t m : {name.size(), name.size() + 1, name.size() - std::min<std::size_t>(name.size(), 2)}) {
           checkGram(index, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
+          checkGram(blocked, references, name.substr(p, g), m, references.size() - p % (references.size() + 1));
+        }
         if (p >= 8) continue;
         const std::size_t n = name.size();
         const auto q = static_cast<std::uint32_t>(p);
         const speedups::EntryWindow window{static_cast<std::uint32_t>((references.size() - p) << 8), q / 2, 2 * q % 7,
                                            static_cast<std::uint32_t>(n > p + 3 ? n - p - 3 : 0), q % 5};
-        for (const GramIndex* each : {&index, &spared})
+        for (const GramIndex* each : {&index, &spared, &blocked, &blockedSpared})
           checkWindow(*each, references, name.substr(p, g), n - std::min<std::size_t>(n, 3), n + 3, window);
       }
     }
     checkCut(index, references, name, precision);
     checkCounts(index, references, name, precision);
+    checkCounts(blocked, references, name, precision);
   }
   // Classes shared out by the list, as the finder makes them.
   const ByteClasses classes = balancedClasses(arena.bytes);

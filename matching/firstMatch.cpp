@@ -66,7 +66,11 @@
 //       at length m, e in its range is q in [m - eHigh, m - eLow], one
 //       range of q with the first, and the entries of a length are in
 //       name order, so those at or past the limit are its last ones; the
-//       same entries pass.
+//       same entries pass. Where a gram's entries of a length lie in
+//       position blocks (gramIndex.h: by block, then name, the block
+//       rising with q), the entries with q in that one range lie in the
+//       blocks of its two ends and between, which alone are read and
+//       tested by q and the limit; again the same entries pass.
 //    c. The cheapest piece alone: its candidates are marked in the bitmap of
 //       d and taken from it as in e, so each is tested once, in index order
 //       (steps 5 to 7); the first that passes, at j, becomes the limit, as

@@ -88,6 +88,9 @@ TEST(GramCount, CountsAsThePlainVersionAndReachesTheThreshold) {
                                           : edited(rng, name, rng() % (2 * k + 1)));
     const NameArena arena(references, true);
     GramIndex index;
+    // Half the rounds with the entries of names of 32 bytes and more in
+    // position blocks (a reference's entries of one gram then apart).
+    if (round % 4 < 2) index.setBlocks(GramIndex::Blocks::finest);
     ASSERT_TRUE(index.build(arena.view()));
     const std::size_t g = 3;
     std::vector<std::uint32_t> countAt(n);

@@ -223,7 +223,7 @@ std::uint32_t GramIndex::addKey(std::uint32_t key) {
   if (directIds) {
     std::uint32_t& slot = directIds[key];
     if (slot == 0) {
-      grams.push_back(GramInfo{0, 0, 0, 0});
+      grams.push_back(GramInfo{0, 0, 0, 0, 0});
       slot = static_cast<std::uint32_t>(grams.size());
     }
     return slot - 1;
@@ -233,7 +233,7 @@ std::uint32_t GramIndex::addKey(std::uint32_t key) {
       [&] {
         return GramKeys::Slot{key, static_cast<std::uint32_t>(grams.size())};
       });
-  if (added.second) grams.push_back(GramInfo{0, 0, 0, 0});
+  if (added.second) grams.push_back(GramInfo{0, 0, 0, 0, 0});
   return added.first->id;
 }
 
@@ -244,9 +244,8 @@ void GramIndex::prefetchDirectory(std::uint32_t id, std::size_t from, std::size_
   from = std::max<std::size_t>(from, gram.shortest);
   to = std::min<std::size_t>(to, gram.longest);
   if (from > to) return;
-  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-  speedups::prefetch(row + from);
-  speedups::prefetch(row + to + 1);
+  speedups::prefetch(cellOf(gram, from));
+  speedups::prefetch(cellOf(gram, to + 1));
 }
 
 void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) const {
@@ -254,13 +253,13 @@ void GramIndex::prefetch(std::uint32_t id, std::size_t from, std::size_t to) con
   from = std::max<std::size_t>(from, gram.shortest);
   to = std::min<std::size_t>(to, gram.longest);
   if (from > to) return;
-  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-  const char* first = reinterpret_cast<const char*>(entries.get() + row[from]);
-  const char* last = reinterpret_cast<const char*>(entries.get() + row[to + 1]);
+  const std::uint32_t begin = *cellOf(gram, from), end = *cellOf(gram, to + 1);
+  const char* first = reinterpret_cast<const char*>(entries.get() + begin);
+  const char* last = reinterpret_cast<const char*>(entries.get() + end);
   for (const char* at = first; at < last; at += 64) speedups::prefetch(at);
   if (!fromEnd) return;
-  const char* firstEnd = reinterpret_cast<const char*>(fromEnd.get() + row[from]);
-  const char* lastEnd = reinterpret_cast<const char*>(fromEnd.get() + row[to + 1]);
+  const char* firstEnd = reinterpret_cast<const char*>(fromEnd.get() + begin);
+  const char* lastEnd = reinterpret_cast<const char*>(fromEnd.get() + end);
   for (const char* at = firstEnd; at < lastEnd; at += 64) speedups::prefetch(at);
 }
 
@@ -270,35 +269,61 @@ std::size_t GramIndex::namesInWindow(speedups::WindowForm form, std::uint32_t id
   from = std::max<std::size_t>(from, gram.shortest);
   to = std::min<std::size_t>(to, gram.longest);
   if (from > to) return 0;
-  const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-  if (fromEnd)
-    return speedups::namesInWindow(form, entries.get() + row[from], fromEnd.get() + row[from], row[to + 1] - row[from],
-                                   window, out);
+  std::size_t passed = 0;
+  // With bytes from the end, the lengths without blocks are one stretch,
+  // tested at once.
+  if (fromEnd && (gram.shift == 0 || from < kBlockedFrom)) {
+    const std::size_t wholeTo = gram.shift == 0 ? to : std::min(to, kBlockedFrom - 1);
+    const std::uint32_t begin = *cellOf(gram, from), end = *cellOf(gram, wholeTo + 1);
+    passed = speedups::namesInWindow(form, entries.get() + begin, fromEnd.get() + begin, end - begin, window, out);
+    if (wholeTo == to) return passed;
+    from = wholeTo + 1;
+  }
   // Length by length: in names of m bytes, a position from the end e = m - q
   // in [fromEndLow, fromEndLow + fromEndWidth] is a position q in
   // [m - fromEndLow - fromEndWidth, m - fromEndLow], which joins the window's
   // range of positions; the test then takes any byte from the end (a
-  // block of zeros stands for them). A length's entries are in order of
-  // name, so those at or past the window's limit are its last ones.
+  // block of zeros stands for them). Positions first..last lie in the
+  // blocks of first to last, which are read alone. A length without blocks
+  // has its entries in order of name, so those at or past the window's
+  // limit are its last ones.
   static constexpr std::size_t kBlock = 4096;
   static const std::uint8_t zeros[kBlock] = {};
   const std::int64_t low = window.positionLow, high = low + window.positionWidth;
   const std::int64_t endLow = window.fromEndLow, endHigh = endLow + window.fromEndWidth;
-  std::size_t passed = 0;
+  const std::size_t blocks = std::size_t{1} << gram.shift;
+  // The ranges of the lengths with blocks, found (and asked for ahead)
+  // first, then tested at once: they lie apart, and one after the other
+  // each would wait for memory.
+  speedups::EntryRange ranges[kLongest + 1];
+  std::size_t rangeCount = 0;
   for (std::size_t m = from; m <= to; ++m) {
     const auto length = static_cast<std::int64_t>(m);
-    const std::int64_t first = std::max(low, length - endHigh), last = std::min(high, length - endLow);
+    // Every entry's position is at most m - 2.
+    const std::int64_t first = std::max(low, length - endHigh), last = std::min({high, length - endLow, length - 2});
     if (first > last) continue;
-    const std::uint32_t* begin = entries.get() + row[m];
-    const std::uint32_t* end = std::lower_bound(begin, begin + (row[m + 1] - row[m]), window.entryBelow);
-    const speedups::EntryWindow atLength{window.entryBelow, static_cast<std::uint32_t>(first),
-                                         static_cast<std::uint32_t>(last - first), 0, 0xff};
-    for (const std::uint32_t* at = begin; at < end; at += kBlock) {
-      const auto count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - at));
-      passed += speedups::namesInWindow(form, at, zeros, count, atLength, out + passed);
+    const std::uint32_t* const cells = cellOf(gram, m);
+    if (blocks == 1 || m < kBlockedFrom) {
+      const std::uint32_t* begin = entries.get() + cells[0];
+      const std::uint32_t* const whole = entries.get() + cells[blocks];
+      const std::uint32_t* end = std::lower_bound(begin, whole, window.entryBelow);
+      const speedups::EntryWindow atLength{window.entryBelow, static_cast<std::uint32_t>(first),
+                                           static_cast<std::uint32_t>(last - first), 0, 0xff};
+      for (const std::uint32_t* at = begin; at < end; at += kBlock) {
+        const auto count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - at));
+        passed += speedups::namesInWindow(form, at, zeros, count, atLength, out + passed);
+      }
+      continue;
     }
+    const std::size_t reciprocal = reciprocalOf(m);
+    const std::uint32_t begin = cells[blockOf(static_cast<std::size_t>(first), reciprocal, blocks)];
+    const std::uint32_t end = cells[blockOf(static_cast<std::size_t>(last), reciprocal, blocks) + 1];
+    if (begin == end) continue;
+    ranges[rangeCount++] = speedups::EntryRange{entries.get() + begin, end - begin, static_cast<std::uint32_t>(first),
+                                                static_cast<std::uint32_t>(last - first)};
+    for (std::uint32_t at = begin; at < end; at += 16) speedups::prefetch(entries.get() + at);
   }
-  return passed;
+  return passed + speedups::namesInRanges(form, ranges, rangeCount, window.entryBelow, out + passed);
 }
 
 // The first pass: ids, totals and the lengths of every gram (of `only`).
@@ -400,7 +425,10 @@ void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::u
     lastLength[id] = static_cast<std::uint16_t>(gram.shortest - 1);  // shortest >= 2
   }
   directory.reset(new std::uint32_t[rows]);
-  entries.reset(new std::uint32_t[placed]);
+  // The window test over ranges reads up to kWindowSlack entries past
+  // each range.
+  entries.reset(new std::uint32_t[placed + speedups::kWindowSlack]);
+  std::fill(entries.get() + placed, entries.get() + placed + speedups::kWindowSlack, 0);
   if (ends == EndBytes::automatic) ends = placed < kEndBytesBelow ? EndBytes::kept : EndBytes::spared;
   fromEnd.reset(ends == EndBytes::kept ? new std::uint8_t[placed] : nullptr);
   std::uint8_t* const endBytes = fromEnd.get();
@@ -431,4 +459,78 @@ void GramIndex::placeEntries(const IndexedNames& names, const std::vector<std::u
     const GramInfo& gram = grams[id];
     directory[gram.row + gram.longest - gram.shortest + 1u] = next[id];
   }
+  placeBlocks(keep);
+}
+
+void GramIndex::placeBlocks(const std::vector<std::uint64_t>* keep) {
+  if (blocksBy == Blocks::none) return;
+  const auto keeps = [keep](std::size_t id) { return keep == nullptr || ((*keep)[id / 64] >> (id % 64) & 1) != 0; };
+  // The blocks of each gram: kEntriesPerBlock or more entries a block on
+  // average over its lengths from kBlockedFrom on that hold any, at most
+  // kMostBlocks.
+  std::size_t rows = 0;
+  bool any = false;
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    if (!keeps(id)) continue;
+    GramInfo& gram = grams[id];
+    const std::uint32_t* const row = directory.get() + gram.row - gram.shortest;
+    std::size_t held = 0, lengths = 0;
+    for (std::size_t m = std::max<std::size_t>(gram.shortest, kBlockedFrom); m <= gram.longest; ++m) {
+      const std::uint32_t count = row[m + 1] - row[m];
+      held += count;
+      lengths += count != 0 ? 1 : 0;
+    }
+    std::size_t shift = 0;
+    if (blocksBy == Blocks::finest && lengths != 0) {
+      while ((std::size_t{2} << shift) <= kMostBlocks) ++shift;
+    } else {
+      while ((std::size_t{2} << shift) <= kMostBlocks &&
+             (std::size_t{2} << shift) * kEntriesPerBlock * lengths <= held)
+        ++shift;
+    }
+    gram.shift = static_cast<std::uint8_t>(shift);
+    any = any || shift != 0;
+    rows += ((gram.longest - gram.shortest + 1u) << shift) + 1u;
+  }
+  if (!any) return;
+  // The new rows, each length's entries from kBlockedFrom on put in order
+  // of block by a counting sort, which keeps the order of names within a
+  // block.
+  std::unique_ptr<std::uint32_t[]> blocked(new std::uint32_t[rows]);
+  std::vector<std::uint32_t> sortedEntries;
+  std::vector<std::uint8_t> sortedEnds;
+  std::uint32_t startOf[kMostBlocks + 1];
+  std::uint32_t at = 0;
+  for (std::size_t id = 0; id < grams.size(); ++id) {
+    if (!keeps(id)) continue;
+    GramInfo& gram = grams[id];
+    const std::uint32_t* const row = directory.get() + gram.row - gram.shortest;
+    const std::size_t blocks = std::size_t{1} << gram.shift;
+    for (std::size_t m = gram.shortest; m <= gram.longest; ++m) {
+      std::uint32_t* const cells = blocked.get() + at + ((m - gram.shortest) << gram.shift);
+      const std::uint32_t begin = row[m], end = row[m + 1];
+      if (blocks == 1 || m < kBlockedFrom) {
+        cells[0] = begin;
+        for (std::size_t j = 1; j < blocks; ++j) cells[j] = end;
+        continue;
+      }
+      std::fill(startOf, startOf + blocks + 1, 0);
+      for (std::uint32_t e = begin; e < end; ++e) ++startOf[blockOf(positionOf(entries[e]), reciprocalOf(m), blocks) + 1];
+      startOf[0] = begin;
+      for (std::size_t j = 1; j <= blocks; ++j) startOf[j] += startOf[j - 1];
+      for (std::size_t j = 0; j < blocks; ++j) cells[j] = startOf[j];
+      sortedEntries.assign(entries.get() + begin, entries.get() + end);
+      if (fromEnd) sortedEnds.assign(fromEnd.get() + begin, fromEnd.get() + end);
+      for (std::uint32_t e = 0; e < end - begin; ++e) {
+        const std::uint32_t entry = sortedEntries[e];
+        const std::uint32_t to = startOf[blockOf(positionOf(entry), reciprocalOf(m), blocks)]++;
+        entries[to] = entry;
+        if (fromEnd) fromEnd[to] = sortedEnds[e];
+      }
+    }
+    blocked[at + ((gram.longest - gram.shortest + 1u) << gram.shift)] = row[gram.longest + 1];
+    gram.row = at;
+    at += ((gram.longest - gram.shortest + 1u) << gram.shift) + 1u;
+  }
+  directory = std::move(blocked);
 }

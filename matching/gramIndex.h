@@ -165,14 +165,21 @@ class GramKeySet {
 // Every 3-byte substring ("gram") of every name, and every 2-byte one of
 // names of at most kShortLength bytes, with where it occurs. Each distinct
 // gram has a dense id; its entries (name index << 8 | position) are ordered
-// by the name's length, then by name index, and a directory row per gram
-// gives where each length starts, so that the entries of one gram in names
-// of lengths from..to are one stretch. In an index of fewer than
-// kEndBytesBelow entries, a byte beside each entry holds its position from
-// the name's end, so that a window on both ends of the name is tested over
-// the whole stretch at once; a larger one goes through the stretch length
-// by length, where the window from the end is a range of positions, and
-// spares the byte (a fifth of its memory).
+// by the name's length, then, in names of at least kBlockedFrom bytes, by
+// position block (blocksOf(id) blocks a length, blockOf() the block of a
+// position), then by name index; and a
+// directory row per gram gives where each length (and each block of it)
+// starts, so that the entries of one gram in names of lengths from..to are
+// one stretch, and those of one length at positions low..high lie in the
+// blocks of low to high, one range. A gram gets blocks where its lengths
+// from kBlockedFrom on hold many entries (kEntriesPerBlock a block or
+// more), so that a narrow window of positions (the count filter's, on long
+// names) reads about its own entries rather than the whole length. In an
+// index of fewer than kEndBytesBelow entries, a byte beside each entry holds
+// its position from the name's end, so that a window on both ends of the
+// name is tested over the whole stretch at once; a larger one goes through
+// the stretch length by length, where the window from the end is a range of
+// positions, and spares the byte (a fifth of its memory).
 class GramIndex {
  public:
   static constexpr std::uint32_t kNoGram = 0xffffffff;
@@ -199,6 +206,26 @@ class GramIndex {
   // fewer than kEndBytesBelow are placed (bench/README.md has the figures).
   enum class EndBytes { automatic, kept, spared };
   static constexpr std::size_t kEndBytesBelow = std::size_t{1} << 22;
+
+  // Position blocks: `automatic` as the class comment says, `none` for
+  // none (every length in name order), `finest` for kMostBlocks at every
+  // length from kBlockedFrom on of every gram with entries there (for the
+  // tests). Set before build().
+  enum class Blocks { automatic, none, finest };
+  static constexpr std::size_t kBlockedFrom = 32;
+  static constexpr std::size_t kEntriesPerBlock = 8;
+  static constexpr std::size_t kMostBlocks = 64;
+  void setBlocks(Blocks blocks) { blocksBy = blocks; }
+  // The position blocks a length of gram `id` (1: none).
+  std::size_t blocksOf(std::uint32_t id) const { return std::size_t{1} << grams[id].shift; }
+  // The block of position q (at most m - 2) in names of m bytes (at least
+  // kBlockedFrom), for a gram of `blocks` blocks (a power of 2, at most
+  // kMostBlocks), given reciprocalOf(m): about q * blocks / (m - 1),
+  // rising with q, below `blocks` (q * reciprocal < 2^16).
+  static std::size_t reciprocalOf(std::size_t m) { return 65536 / (m - 1); }
+  static std::size_t blockOf(std::size_t q, std::size_t reciprocal, std::size_t blocks) {
+    return q * reciprocal * blocks >> 16;
+  }
 
   // Builds the index over `names` (fewer than kMaxNames, none longer than
   // kLongest bytes), of every gram or, with `only`, of the grams it holds
@@ -251,8 +278,8 @@ class GramIndex {
     from = from > gram.shortest ? from : gram.shortest;
     to = to < gram.longest ? to : gram.longest;
     if (from > to) return Stretch{nullptr, 0};
-    const std::uint32_t* row = directory.get() + gram.row - gram.shortest;
-    return Stretch{entries.get() + row[from], row[to + 1] - row[from]};
+    const std::uint32_t begin = *cellOf(gram, from), end = *cellOf(gram, to + 1);
+    return Stretch{entries.get() + begin, end - begin};
   }
 
   // The window test of a piece over stretch(id, from, to): writes the name
@@ -275,10 +302,17 @@ class GramIndex {
 
  private:
   struct GramInfo {
-    std::uint32_t row;    // directory[row + (m - shortest)]: first entry of length m
+    // directory[row + ((m - shortest) << shift) + j]: first entry of block
+    // j of length m; one cell past the longest length ends the row.
+    std::uint32_t row;
     std::uint32_t total;  // entries of the gram
     std::uint8_t shortest, longest;
+    std::uint8_t shift;  // blocks a length: 1 << shift
   };
+  // The first cell of length m (shortest to longest + 1) of `gram`'s row.
+  const std::uint32_t* cellOf(const GramInfo& gram, std::size_t m) const {
+    return directory.get() + gram.row + ((m - gram.shortest) << gram.shift);
+  }
   struct GramKeys {
     struct Slot {
       std::uint32_t key, id;
@@ -302,6 +336,9 @@ class GramIndex {
   // given.
   void placeEntries(const IndexedNames& names, const std::vector<std::uint64_t>* keep,
                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>* kept, EndBytes ends);
+  // Orders the entries of the lengths from kBlockedFrom on by position
+  // block, for the grams that get blocks, and widens their rows.
+  void placeBlocks(const std::vector<std::uint64_t>* keep);
 
   ProbeTable<GramKeys> ids;
   // The direct table, where it is chosen: id + 1 by key, 0 for none.
@@ -314,6 +351,7 @@ class GramIndex {
   std::unique_ptr<std::uint32_t[]> entries;
   std::unique_ptr<std::uint8_t[]> fromEnd;
   std::vector<std::uint64_t> keptIds;  // placeKept()'s grams, empty where all are placed
+  Blocks blocksBy = Blocks::automatic;
 };
 
 #endif

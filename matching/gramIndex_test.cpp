@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -32,6 +33,18 @@ Occurrences plainIndex(const std::vector<std::string>& names) {
   return all;
 }
 
+// `occurrences` (of one gram in names of m bytes, in name order) in the
+// order of the index's entries: by position block, then name.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> inBlockOrder(
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> occurrences, std::size_t m, std::size_t blocks) {
+  if (m < GramIndex::kBlockedFrom) return occurrences;
+  const std::size_t reciprocal = GramIndex::reciprocalOf(m);
+  std::stable_sort(occurrences.begin(), occurrences.end(), [&](const auto& a, const auto& b) {
+    return GramIndex::blockOf(a.second, reciprocal, blocks) < GramIndex::blockOf(b.second, reciprocal, blocks);
+  });
+  return occurrences;
+}
+
 // The (name, position) of each entry of gram `id` in names of m bytes, in
 // stretch order.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> entriesAt(const GramIndex& index, std::uint32_t id,
@@ -53,7 +66,7 @@ void expectWindowAsPlain(const GramIndex& index, const Occurrences& plain, const
   for (std::size_t m = from; m <= to; ++m) {
     const auto at = plain.find({gram, m});
     if (at == plain.end()) continue;
-    for (const auto& [name, q] : at->second)
+    for (const auto& [name, q] : inBlockOrder(at->second, m, index.blocksOf(id)))
       if ((name << 8 | q) < window.entryBelow && q - window.positionLow <= window.positionWidth &&
           m - q - window.fromEndLow <= window.fromEndWidth)
         expected.push_back(name);
@@ -71,8 +84,9 @@ void expectWindowAsPlain(const GramIndex& index, const Occurrences& plain, const
 // about half its grams, chosen at random: those read as in the full index,
 // the others hold no entries.
 void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena& arena, GramIndex::Ids ids,
-                         GramIndex::EndBytes ends, bool someKept, std::mt19937& rng) {
+                         GramIndex::EndBytes ends, GramIndex::Blocks blocks, bool someKept, std::mt19937& rng) {
   GramIndex index;
+  index.setBlocks(blocks);
   std::size_t kept = 0;
   if (someKept) {
     ASSERT_TRUE(index.countEvery(arena.view(), ids));
@@ -97,27 +111,44 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
     const std::uint32_t id = index.idOf(key.first.data(), key.first.size());
     if (!index.holdsEntries(id)) continue;
     ++kept;
-    ASSERT_EQ(occurrences, entriesAt(index, id, key.second)) << key.first << ", length " << key.second;
+    ASSERT_EQ(inBlockOrder(occurrences, key.second, index.blocksOf(id)), entriesAt(index, id, key.second))
+        << key.first << ", length " << key.second;
+    if (blocks == GramIndex::Blocks::none) {
+      EXPECT_EQ(1U, index.blocksOf(id));
+    }
+    if (blocks == GramIndex::Blocks::finest && key.second >= GramIndex::kBlockedFrom) {
+      EXPECT_EQ(GramIndex::kMostBlocks, index.blocksOf(id));
+    }
     // Other lengths hold none of its entries.
     for (const std::size_t m : {key.second - 1, key.second + 1})
       if (plain.count({key.first, m}) == 0) {
         EXPECT_TRUE(entriesAt(index, id, m).empty()) << key.first << " at " << m;
       }
-    // A stretch over several lengths holds theirs one after the other.
-    const std::size_t from = rng() % 20;
-    const std::size_t to = from + rng() % 8;
+    // A stretch over several lengths holds theirs one after the other:
+    // short lengths, or lengths about this one.
+    const std::size_t m = key.second;
+    const bool near = rng() % 2 == 0;
+    const std::size_t from = near ? m - std::min<std::size_t>(m, rng() % 5) : rng() % 20;
+    const std::size_t to = from + rng() % (near ? 10 : 8);
     std::vector<std::uint32_t> joined;
-    for (std::size_t m = from; m <= to; ++m) {
-      const GramIndex::Stretch one = index.stretch(id, m, m);
+    for (std::size_t length = from; length <= to; ++length) {
+      const GramIndex::Stretch one = index.stretch(id, length, length);
       joined.insert(joined.end(), one.entries, one.entries + one.count);
     }
     const GramIndex::Stretch all = index.stretch(id, from, to);
     EXPECT_EQ(joined, std::vector<std::uint32_t>(all.entries, all.entries + all.count)) << key.first;
-    // A window on both ends, with a limit on the names.
-    const auto low = static_cast<std::uint32_t>(rng() % 6), endLow = static_cast<std::uint32_t>(rng() % 10);
-    const speedups::EntryWindow window{static_cast<std::uint32_t>(rng() % (names.size() + 1)) << 8, low,
-                                       static_cast<std::uint32_t>(rng() % 5), endLow,
-                                       static_cast<std::uint32_t>(rng() % 6)};
+    // A window on both ends, with a limit on the names: near the start,
+    // or anywhere in names of about this length.
+    std::uint32_t low = static_cast<std::uint32_t>(rng() % 6), width = static_cast<std::uint32_t>(rng() % 5);
+    std::uint32_t endLow = static_cast<std::uint32_t>(rng() % 10), endWidth = static_cast<std::uint32_t>(rng() % 6);
+    if (near) {
+      low = static_cast<std::uint32_t>(rng() % (m + 1));
+      width = static_cast<std::uint32_t>(rng() % 30);
+      endLow = static_cast<std::uint32_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(m) - low - width - rng() % 6));
+      endWidth = static_cast<std::uint32_t>(width + rng() % 12);
+    }
+    const speedups::EntryWindow window{static_cast<std::uint32_t>(rng() % (names.size() + 1)) << 8, low, width, endLow,
+                                       endWidth};
     expectWindowAsPlain(index, plain, key.first, id, from, to, window);
   }
   // Grams that no name holds.
@@ -133,16 +164,26 @@ void expectSameAsPlainIn(const std::vector<std::string>& names, const NameArena&
 
 // Both layouts of the names: in list order, and by length as the finder
 // has them (read length by length); ids through the hash table and
-// through the direct table; every gram's entries placed, or some.
+// through the direct table; every gram's entries placed, or some; with
+// and without bytes from the end; without position blocks and with the
+// most (or as chosen, for lists without long names).
 void expectSameAsPlain(const std::vector<std::string>& names, std::mt19937& rng) {
+  bool anyLong = false;
+  for (const std::string& name : names) anyLong = anyLong || name.size() >= GramIndex::kBlockedFrom;
+  const std::vector<GramIndex::Blocks> blockings =
+      anyLong ? std::vector<GramIndex::Blocks>{GramIndex::Blocks::none, GramIndex::Blocks::finest}
+              : std::vector<GramIndex::Blocks>{GramIndex::Blocks::automatic};
   for (const bool byLength : {false, true}) {
     for (const GramIndex::Ids ids : {GramIndex::Ids::hashed, GramIndex::Ids::direct}) {
       for (const bool someKept : {false, true}) {
         for (const GramIndex::EndBytes ends : {GramIndex::EndBytes::kept, GramIndex::EndBytes::spared}) {
-          SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
-                       (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids") +
-                       (someKept ? ", some kept" : "") + (ends == GramIndex::EndBytes::kept ? "" : ", no end bytes"));
-          expectSameAsPlainIn(names, NameArena(names, byLength), ids, ends, someKept, rng);
+          for (const GramIndex::Blocks blocks : blockings) {
+            SCOPED_TRACE(std::string(byLength ? "by length" : "in list order") +
+                         (ids == GramIndex::Ids::direct ? ", direct ids" : ", hashed ids") +
+                         (someKept ? ", some kept" : "") + (ends == GramIndex::EndBytes::kept ? "" : ", no end bytes") +
+                         (blocks == GramIndex::Blocks::finest ? ", most blocks" : ""));
+            expectSameAsPlainIn(names, NameArena(names, byLength), ids, ends, blocks, someKept, rng);
+          }
         }
       }
     }
@@ -163,6 +204,39 @@ TEST(GramIndex, SameAsThePlainIndexOnRandomLists) {
       names.push_back(randomName(rng, length, alphabet));
     }
     expectSameAsPlain(names, rng);
+  }
+}
+
+TEST(GramIndex, LongNamesInPositionBlocks) {
+  // Names of 28 to 90 bytes over small alphabets (a gram at many
+  // positions of one name, in many blocks), and a list dense enough that
+  // the automatic choice gives blocks, against the same list without.
+  std::mt19937 rng(41);
+  for (const int alphabet : {3, 26}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) names.push_back(randomName(rng, 28 + rng() % 63, alphabet));
+    expectSameAsPlain(names, rng);
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back(randomName(rng, 40 + rng() % 3, 3));
+  const NameArena arena(names, true);
+  GramIndex blocked, plain;
+  plain.setBlocks(GramIndex::Blocks::none);
+  ASSERT_TRUE(blocked.build(arena.view()));
+  ASSERT_TRUE(plain.build(arena.view()));
+  const std::uint32_t id = blocked.idOf("abc", 3);
+  ASSERT_NE(GramIndex::kNoGram, id);
+  EXPECT_GT(blocked.blocksOf(id), 1U);
+  const speedups::EntryWindow window{static_cast<std::uint32_t>(2000) << 8, 10, 6, 20, 8};
+  for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::fastestWindowForm()}) {
+    std::vector<std::uint32_t> a(blocked.stretch(id, 38, 44).count + speedups::kWindowSlack);
+    std::vector<std::uint32_t> b(plain.stretch(plain.idOf("abc", 3), 38, 44).count + speedups::kWindowSlack);
+    a.resize(blocked.namesInWindow(form, id, 38, 44, window, a.data()));
+    b.resize(plain.namesInWindow(form, plain.idOf("abc", 3), 38, 44, window, b.data()));
+    EXPECT_FALSE(a.empty());
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(b, a);
   }
 }
 

@@ -27,6 +27,21 @@ std::size_t namesInWindowPortable(const std::uint32_t* entries, const std::uint8
   return passed;
 }
 
+std::size_t namesInRangesPortable(const EntryRange* ranges, std::size_t rangeCount, std::uint32_t entryBelow,
+                                  std::uint32_t* out) {
+  std::size_t passed = 0;
+  for (std::size_t r = 0; r < rangeCount; ++r) {
+    const EntryRange& range = ranges[r];
+    for (std::size_t i = 0; i < range.count; ++i) {
+      const std::uint32_t entry = range.entries[i];
+      out[passed] = entry >> 8;
+      passed += static_cast<std::size_t>(static_cast<unsigned>(entry < entryBelow) &
+                                         static_cast<unsigned>((entry & 0xff) - range.positionLow <= range.positionWidth));
+    }
+  }
+  return passed;
+}
+
 void commonLengthsPortable(const std::uint64_t* masks, std::size_t n, const unsigned char* const* texts,
                            const std::size_t* sizes, std::size_t* lengths) {
   std::uint64_t v[kCommonLanes];
@@ -400,6 +415,37 @@ __attribute__((target("avx2"))) std::size_t namesInWindowAvx2(const std::uint32_
   return passed + namesInWindowPortable(entries + i, fromEnd + i, count - i, window, out + passed);
 }
 
+// Each range 8 entries a step, the lanes past its end masked off.
+__attribute__((target("avx2"))) std::size_t namesInRangesAvx2(const EntryRange* ranges, std::size_t rangeCount,
+                                                              std::uint32_t entryBelow, std::uint32_t* out) {
+  if (entryBelow == 0) return 0;
+  const __m256i lastEntry = _mm256_set1_epi32(static_cast<int>(entryBelow - 1));
+  const __m256i lowByte = _mm256_set1_epi32(0xff);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i laneShifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+  const __m256i seven = _mm256_set1_epi32(7);
+  std::size_t passed = 0;
+  for (std::size_t r = 0; r < rangeCount; ++r) {
+    const EntryRange& range = ranges[r];
+    const __m256i positionLow = _mm256_set1_epi32(static_cast<int>(range.positionLow));
+    const __m256i positionWidth = _mm256_set1_epi32(static_cast<int>(range.positionWidth));
+    for (std::uint32_t i = 0; i < range.count; i += 8) {
+      const __m256i entry = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(range.entries + i));
+      const __m256i position = _mm256_and_si256(entry, lowByte);
+      __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(range.count - i)), lanes);
+      ok = _mm256_and_si256(ok, atMost(entry, lastEntry));
+      ok = _mm256_and_si256(ok, atMost(_mm256_sub_epi32(position, positionLow), positionWidth));
+      const auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+      const __m256i order = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackOrder.lanes[mask])), laneShifts), seven);
+      const __m256i names = _mm256_permutevar8x32_epi32(_mm256_srli_epi32(entry, 8), order);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + passed), names);
+      passed += static_cast<std::size_t>(__builtin_popcount(mask));
+    }
+  }
+  return passed;
+}
+
 bool processorHasAvx2() {
   __builtin_cpu_init();
   // The LCS lanes count their bits with POPCNT, which every processor with
@@ -500,6 +546,15 @@ std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const s
 #endif
   (void)form;
   return namesInWindowPortable(entries, fromEnd, count, window, out);
+}
+
+std::size_t namesInRanges(WindowForm form, const EntryRange* ranges, std::size_t rangeCount, std::uint32_t entryBelow,
+                          std::uint32_t* out) {
+#ifdef MATCHING_AVX2_FORM
+  if (form == WindowForm::avx2 && kHasAvx2) return namesInRangesAvx2(ranges, rangeCount, entryBelow, out);
+#endif
+  (void)form;
+  return namesInRangesPortable(ranges, rangeCount, entryBelow, out);
 }
 
 std::uint64_t cappedMinimaAtLeast(WindowForm form, const std::uint8_t* own, const std::uint8_t* packed,

@@ -162,6 +162,27 @@ WindowForm fastestWindowForm();
 std::size_t namesInWindow(WindowForm form, const std::uint32_t* entries, const std::uint8_t* fromEnd, std::size_t count,
                           const EntryWindow& window, std::uint32_t* out);
 
+// The window test over ranges of entries of one length each, where a
+// range's positions from the end are a range of positions: an entry of
+// range r passes when it lies below `entryBelow` and its position lies in
+// [ranges[r].positionLow, ranges[r].positionLow + ranges[r].positionWidth].
+// Writes the name of each entry that passes, range by range in entry
+// order, to `out` (room for the ranges' counts plus kWindowSlack names),
+// and returns how many passed. The vector form reads up to kWindowSlack
+// entries past the end of each range, which must be readable.
+struct EntryRange {
+  const std::uint32_t* entries;
+  std::uint32_t count;
+  std::uint32_t positionLow, positionWidth;
+};
+std::size_t namesInRangesPortable(const EntryRange* ranges, std::size_t rangeCount, std::uint32_t entryBelow,
+                                  std::uint32_t* out);
+// namesInRangesPortable's result, by `form` (AVX2: 8 entries a step); a
+// form that this build or processor lacks (simd128 included) runs as the
+// portable one.
+std::size_t namesInRanges(WindowForm form, const EntryRange* ranges, std::size_t rangeCount, std::uint32_t entryBelow,
+                          std::uint32_t* out);
+
 // The lengths of the longest common subsequences of a pattern of n bytes
 // (1 to 64) with each of kCommonLanes texts, by the bit-parallel algorithm
 // of Allison and Dix ("A bit-string longest-common-subsequence algorithm",

@@ -95,6 +95,53 @@ TEST(Speedups, Simd128WindowTestSameAsPlain) {
 
 namespace {
 
+// The window test over ranges, by `form`, against a plain test of each
+// entry: ranges of 0 to 40 entries (around the 8-entry steps) anywhere in
+// one array, which ends kWindowSlack entries after the last, limits inside
+// and at the ends, positions at 0 and at 255.
+void expectRangesSameAsPlain(speedups::WindowForm form) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 5000; ++round) {
+    const std::size_t size = 1 + rng() % 300;
+    std::vector<std::uint32_t> entries(size + speedups::kWindowSlack, 0);
+    const std::uint32_t names = round % 3 == 0 ? 0xffffff : 50;
+    for (std::size_t i = 0; i < size; ++i)
+      entries[i] = (static_cast<std::uint32_t>(rng()) % (names + 1)) << 8 | static_cast<std::uint32_t>(rng() % 256);
+    const std::uint32_t below = round % 7 == 0 ? 0xffffffff
+                                : round % 11 == 0 ? 0
+                                                  : (static_cast<std::uint32_t>(rng()) % (names + 2)) << 8;
+    std::vector<speedups::EntryRange> ranges(rng() % 12);
+    std::vector<std::uint32_t> expected;
+    std::size_t room = speedups::kWindowSlack;
+    for (speedups::EntryRange& range : ranges) {
+      const std::size_t begin = rng() % size;
+      range.count = static_cast<std::uint32_t>(std::min<std::size_t>(size - begin, rng() % 41));
+      range.entries = entries.data() + begin;
+      range.positionLow = round % 5 == 0 ? 0 : rng() % 256;
+      range.positionWidth = round % 13 == 0 ? 255 : rng() % 40;
+      room += range.count;
+      for (std::size_t i = 0; i < range.count; ++i) {
+        const std::uint32_t entry = range.entries[i];
+        const std::uint32_t q = entry & 0xff;
+        if (entry < below && q >= range.positionLow && q <= std::uint64_t{range.positionLow} + range.positionWidth)
+          expected.push_back(entry >> 8);
+      }
+    }
+    std::vector<std::uint32_t> out(room, 0xdeadbeef);
+    out.resize(speedups::namesInRanges(form, ranges.data(), ranges.size(), below, out.data()));
+    ASSERT_EQ(expected, out) << "round " << round;
+  }
+}
+
+}  // namespace
+
+TEST(Speedups, WindowTestOverRangesSameAsPlain) {
+  expectRangesSameAsPlain(speedups::WindowForm::portable);
+  if (speedups::hasAvx2Form()) expectRangesSameAsPlain(speedups::WindowForm::avx2);
+}
+
+namespace {
+
 // The LCS by the textbook table.
 std::size_t plainCommonLength(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1, 0);
