@@ -305,7 +305,7 @@ std::size_t GramIndex::namesInWindow(speedups::WindowForm form, std::uint32_t id
     const std::uint32_t* const cells = cellOf(gram, m);
     if (blocks == 1 || m < kBlockedFrom) {
       const std::uint32_t* begin = entries.get() + cells[0];
-      const std::uint32_t* const whole = entries.get() + cells[blocks];
+      const std::uint32_t* const whole = entries.get() + cells[1];
       const std::uint32_t* end = std::lower_bound(begin, whole, window.entryBelow);
       const speedups::EntryWindow atLength{window.entryBelow, static_cast<std::uint32_t>(first),
                                            static_cast<std::uint32_t>(last - first), 0, 0xff};
@@ -490,7 +490,7 @@ void GramIndex::placeBlocks(const std::vector<std::uint64_t>* keep) {
     }
     gram.shift = static_cast<std::uint8_t>(shift);
     any = any || shift != 0;
-    rows += ((gram.longest - gram.shortest + 1u) << shift) + 1u;
+    rows += cellOffset(gram.shortest, shift, gram.longest + 1u) + 1u;
   }
   if (!any) return;
   // The new rows, each length's entries from kBlockedFrom on put in order
@@ -507,11 +507,10 @@ void GramIndex::placeBlocks(const std::vector<std::uint64_t>* keep) {
     const std::uint32_t* const row = directory.get() + gram.row - gram.shortest;
     const std::size_t blocks = std::size_t{1} << gram.shift;
     for (std::size_t m = gram.shortest; m <= gram.longest; ++m) {
-      std::uint32_t* const cells = blocked.get() + at + ((m - gram.shortest) << gram.shift);
+      std::uint32_t* const cells = blocked.get() + at + cellOffset(gram.shortest, gram.shift, m);
       const std::uint32_t begin = row[m], end = row[m + 1];
       if (blocks == 1 || m < kBlockedFrom) {
         cells[0] = begin;
-        for (std::size_t j = 1; j < blocks; ++j) cells[j] = end;
         continue;
       }
       std::fill(startOf, startOf + blocks + 1, 0);
@@ -528,9 +527,10 @@ void GramIndex::placeBlocks(const std::vector<std::uint64_t>* keep) {
         if (fromEnd) fromEnd[to] = sortedEnds[e];
       }
     }
-    blocked[at + ((gram.longest - gram.shortest + 1u) << gram.shift)] = row[gram.longest + 1];
+    const std::size_t end = cellOffset(gram.shortest, gram.shift, gram.longest + 1u);
+    blocked[at + end] = row[gram.longest + 1];
     gram.row = at;
-    at += ((gram.longest - gram.shortest + 1u) << gram.shift) + 1u;
+    at += static_cast<std::uint32_t>(end + 1);
   }
   directory = std::move(blocked);
 }

@@ -302,16 +302,21 @@ class GramIndex {
 
  private:
   struct GramInfo {
-    // directory[row + ((m - shortest) << shift) + j]: first entry of block
-    // j of length m; one cell past the longest length ends the row.
+    // directory[row + cellOffset(shortest, shift, m) + j]: first entry of
+    // block j of length m; one cell past the longest length ends the row.
     std::uint32_t row;
     std::uint32_t total;  // entries of the gram
     std::uint8_t shortest, longest;
     std::uint8_t shift;  // blocks a length: 1 << shift
   };
-  // The first cell of length m (shortest to longest + 1) of `gram`'s row.
+  // Where length m (shortest to longest + 1) of a gram's row starts: a
+  // cell for each length below kBlockedFrom, 1 << shift from there on.
+  static std::size_t cellOffset(std::size_t shortest, std::size_t shift, std::size_t m) {
+    const std::size_t blocked = m > kBlockedFrom && m > shortest ? m - std::max(shortest, kBlockedFrom) : 0;
+    return m - shortest + (blocked << shift) - blocked;
+  }
   const std::uint32_t* cellOf(const GramInfo& gram, std::size_t m) const {
-    return directory.get() + gram.row + ((m - gram.shortest) << gram.shift);
+    return directory.get() + gram.row + cellOffset(gram.shortest, gram.shift, m);
   }
   struct GramKeys {
     struct Slot {
