@@ -468,8 +468,24 @@ void GramIndex::placeBlocks(const std::vector<std::uint64_t>* keep) {
   // The blocks of each gram: kEntriesPerBlock or more entries a block on
   // average over its lengths from kBlockedFrom on that hold any, at most
   // kMostBlocks.
+  // Only where the long names hold a quarter of the entries or more: a
+  // list of shorter names with a tail of long ones (a long list of
+  // everyday names) would pay the blocks' cells and their sort for the few
+  // queries that read them.
   std::size_t rows = 0;
   bool any = false;
+  if (blocksBy == Blocks::automatic) {
+    std::size_t all = 0, longOnes = 0;
+    for (std::size_t id = 0; id < grams.size(); ++id) {
+      if (!keeps(id)) continue;
+      const GramInfo& gram = grams[id];
+      const std::uint32_t* const row = directory.get() + gram.row - gram.shortest;
+      all += gram.total;
+      if (gram.longest >= kBlockedFrom)
+        longOnes += row[gram.longest + 1] - row[std::max<std::size_t>(gram.shortest, kBlockedFrom)];
+    }
+    if (longOnes * 4 < all) return;
+  }
   for (std::size_t id = 0; id < grams.size(); ++id) {
     if (!keeps(id)) continue;
     GramInfo& gram = grams[id];

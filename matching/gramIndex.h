@@ -171,10 +171,12 @@ class GramKeySet {
 // directory row per gram gives where each length (and each block of it)
 // starts, so that the entries of one gram in names of lengths from..to are
 // one stretch, and those of one length at positions low..high lie in the
-// blocks of low to high, one range. A gram gets blocks where its lengths
-// from kBlockedFrom on hold many entries (kEntriesPerBlock a block or
-// more), so that a narrow window of positions (the count filter's, on long
-// names) reads about its own entries rather than the whole length. In an
+// blocks of low to high, one range. In an index whose names of
+// kBlockedFrom bytes and more hold a quarter of its entries or more, a
+// gram gets blocks where its lengths from kBlockedFrom on hold many
+// entries (kEntriesPerBlock a block or more), so that a narrow window of
+// positions (the count filter's, on long names) reads about its own
+// entries rather than the whole length. In an
 // index of fewer than kEndBytesBelow entries, a byte beside each entry holds
 // its position from the name's end, so that a window on both ends of the
 // name is tested over the whole stretch at once; a larger one goes through
