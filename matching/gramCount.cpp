@@ -1,7 +1,6 @@
 #include "matching/gramCount.h"
 
 #include <algorithm>
-#include <cstring>
 
 void GramCounts::resize(std::size_t references) {
   clear();
@@ -57,20 +56,13 @@ void GramCounts::atLeast(std::size_t least, std::vector<std::uint32_t>& out) con
     std::sort(out.begin(), out.end());
     return;
   }
-  // A byte b is at least `least` (1 to 128) where its top bit is set or
-  // (b & 0x7f) + (128 - least) sets it; no sum carries into the next byte.
-  constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr std::uint64_t kTop = 0x8080808080808080ULL;
-  const std::uint64_t raise = (128 - least) * 0x0101010101010101ULL;
+  // Sixteen counts a step.
   const std::size_t size = counts.size();
   std::size_t r = 0;
-  for (; least <= 128 && r + 8 <= size; r += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, counts.data() + r, 8);
-    if (((((word & kLow) + raise) | word) & kTop) == 0) continue;  // in whatever byte order
-    for (std::size_t b = r; b < r + 8; ++b)
-      if (counts[b] >= least) out.push_back(static_cast<std::uint32_t>(b));
-  }
+  for (; least <= 255 && r + 16 <= size; r += 16)
+    for (unsigned mask = speedups::bytesAtLeast16(counts.data() + r, static_cast<unsigned>(least)); mask != 0;
+         mask &= mask - 1)
+      out.push_back(static_cast<std::uint32_t>(r + static_cast<std::size_t>(speedups::lowestSetBit(mask))));
   for (; r < size; ++r)
     if (counts[r] >= least) out.push_back(static_cast<std::uint32_t>(r));
 }

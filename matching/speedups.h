@@ -127,6 +127,24 @@ inline std::uint64_t matchMask64(const unsigned char* block, unsigned char c) {
 #endif
 }
 
+// Bit i set where bytes[i] >= least (1 to 255), for the 16 bytes at
+// `bytes`.
+inline unsigned bytesAtLeast16Portable(const std::uint8_t* bytes, unsigned least) {
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; ++i) mask |= static_cast<unsigned>(bytes[i] >= least) << i;
+  return mask;
+}
+
+inline unsigned bytesAtLeast16(const std::uint8_t* bytes, unsigned least) {
+#ifdef MATCHING_SSE2
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i low = _mm_set1_epi8(static_cast<char>(least));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v)));
+#else
+  return bytesAtLeast16Portable(bytes, least);
+#endif
+}
+
 // The window test of one piece of a cut over a stretch of gram index
 // entries (name index << 8 | gram position): an entry passes when it lies
 // below `entryBelow` (its name below a limit), its gram position q lies in

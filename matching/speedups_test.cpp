@@ -135,6 +135,19 @@ void expectRangesSameAsPlain(speedups::WindowForm form) {
 
 }  // namespace
 
+TEST(Speedups, BytesAtLeastSameAsPortable) {
+  std::mt19937 rng(37);
+  std::uint8_t bytes[16];
+  for (int round = 0; round < 20000; ++round) {
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(round % 3 == 0 ? rng() % 8 : rng());
+    const unsigned least = round % 5 == 0 ? 255 : round % 7 == 0 ? 1 : 1 + rng() % 255;
+    ASSERT_EQ(speedups::bytesAtLeast16Portable(bytes, least), speedups::bytesAtLeast16(bytes, least)) << round;
+  }
+  for (unsigned i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i * 17);
+  EXPECT_EQ(0xfff0U, speedups::bytesAtLeast16Portable(bytes, 68));
+  EXPECT_EQ(0x8000U, speedups::bytesAtLeast16Portable(bytes, 255));
+}
+
 TEST(Speedups, WindowTestOverRangesSameAsPlain) {
   expectRangesSameAsPlain(speedups::WindowForm::portable);
   if (speedups::hasAvx2Form()) expectRangesSameAsPlain(speedups::WindowForm::avx2);
