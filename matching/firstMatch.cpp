@@ -113,8 +113,8 @@
 //       names reach (for f alone those past 255 bytes; for a longer name
 //       from the least n - k of names past 255, widened then) with 16-bit
 //       positions from the start and the end. A name past 255 takes a cut
-//       of k + s pieces (s as in g, or 1 where the name holds no more than
-//       k + 1 pieces of 3 bytes) chosen as in step 8 from the gram totals
+//       of k + s pieces (s as in g, or 1 where the name does not hold
+//       k + s pieces of 3 bytes) chosen as in step 8 from the gram totals
 //       of that index, and the count of g over it, on references of n - k
 //       to n + k bytes: each piece counts a reference once with an entry
 //       of its gram at a position q and from the end e in the window of g
@@ -122,7 +122,9 @@
 //       holds the piece in its window passes them, so a reference within
 //       k counts at least s. Those that reach s are taken in index order
 //       through steps 6 and 7 (every reference within k is among them),
-//       so the first within k is the first measured within k.
+//       so the first within k is the first measured within k. Where the
+//       index cannot be built (its entries past 32-bit offsets) or the
+//       name has no cut, it goes through the references in order (below).
 // 5. Bag bound: max(n, m) - (bytes shared by class) > k proves the distance
 //    above k (bagBound.h). It is taken over a batch of up to 64 candidates
 //    in index order at once, giving a mask of those it leaves; only those
