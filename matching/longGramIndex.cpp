@@ -118,10 +118,6 @@ void countLongPieces(const LongGramIndex& index, std::string_view name, const st
                      std::size_t from, std::size_t to, std::size_t upTo, GramCounts& counts, LongCountWork& work) {
   counts.clear();
   if (from > to) return;
-  if (work.lastPiece.size() < counts.size()) {
-    work.lastPiece.assign(counts.size(), 0);
-    work.piece = 0;
-  }
   const std::size_t n = name.size();
   for (const Piece& piece : cut) {
     const std::uint32_t id = index.idOf(name.data() + piece.gramStart);
@@ -132,23 +128,6 @@ void countLongPieces(const LongGramIndex& index, std::string_view name, const st
         index.stretch(id, static_cast<std::size_t>(w.positionLow), static_cast<std::size_t>(w.positionHigh));
     if (work.listed.size() < stretch.count) work.listed.resize(stretch.count);
     std::uint32_t* const listed = work.listed.data();
-    const std::size_t found = LongGramIndex::refsInWindow(stretch, longWindowOf(w, upTo, from, to), listed);
-    // Each reference once: a piece's number beside each reference it
-    // counted (numbers from 1; all cleared when they run out).
-    if (++work.piece == 0) {
-      std::fill(work.lastPiece.begin(), work.lastPiece.end(), 0);
-      work.piece = 1;
-    }
-    std::uint32_t* const last = work.lastPiece.data();
-    const std::uint32_t number = work.piece;
-    std::size_t kept = 0;
-    for (std::size_t c = 0; c < found; ++c) {
-      const std::uint32_t ref = listed[c];
-      const bool fresh = last[ref] != number;
-      last[ref] = number;
-      listed[kept] = ref;
-      kept += static_cast<std::size_t>(fresh);
-    }
-    counts.addNames(listed, kept);
+    counts.addNames(listed, LongGramIndex::refsInWindow(stretch, longWindowOf(w, upTo, from, to), listed));
   }
 }

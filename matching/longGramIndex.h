@@ -90,13 +90,9 @@ class LongGramIndex {
 LongGramIndex::Window longWindowOf(const GramWindow& w, std::size_t upTo, std::size_t from, std::size_t to);
 
 // Work space of countLongPieces, kept between calls: the passing
-// references of a piece, and for each reference the last piece that
-// counted it (so that a reference whose entries of a gram lie apart in
-// the stretch counts once).
+// references of a piece.
 struct LongCountWork {
   std::vector<std::uint32_t> listed;
-  std::vector<std::uint32_t> lastPiece;
-  std::uint32_t piece = 0;
 };
 
 // The cut of `name` (n bytes, bound k) for the count filter over `index`:
@@ -111,7 +107,9 @@ std::size_t chooseLongCut(const LongGramIndex& index, std::string_view name, std
 // pieces, 3-byte grams) in their windows for bound k, over the references
 // below `upTo` of `from` to `to` bytes that `index` holds, into `counts`
 // (cleared first; room for every reference of the list), each piece once
-// for a reference however many of its entries pass. A reference within k
+// for a reference however many of its entries pass (a reference's entries
+// of one gram lie apart in a stretch ordered by position; GramCounts
+// counts names in any order once). A reference within k
 // of those lengths then counts at least cut.size() - k (pieceCut.h says
 // why).
 void countLongPieces(const LongGramIndex& index, std::string_view name, const std::vector<Piece>& cut, std::size_t k,
