@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -38,4 +39,34 @@ TEST(NameTable, SameAsAMap) {
   EXPECT_EQ(nullptr, table.find("abcabcabcabcabc!", NameTable::hashOf("abcabcabcabcabc!")));
   EXPECT_TRUE(NameTable::fits("x", 0xfffffffe));
   EXPECT_FALSE(NameTable::fits("x", 0xffffffff));
+}
+
+// The table probes by the hash's low bits: names that differ in one byte
+// anywhere (every length from 0 to 40, and a byte past 8 that only the
+// overlapping last word reads), and short names of few letters, spread
+// over the low 10 bits about evenly, and differ in full.
+TEST(NameTable, HashSpreadsOverTheLowBits) {
+  std::vector<std::string> names;
+  for (std::size_t n = 0; n <= 40; ++n)
+    for (std::size_t at = 0; at < n; ++at)
+      for (const char c : {'a', 'b', 'e', 'z'}) {
+        std::string name(n, 'e');
+        name[at] = c;
+        if (c != 'e' || at == 0) names.push_back(name);
+      }
+  for (const char a : std::string("abcdefgh "))
+    for (const char b : std::string("abcdefgh "))
+      for (const char c : std::string("abcdefgh ")) names.push_back(std::string{a, b, c});
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::unordered_map<std::uint64_t, std::string> byHash;
+  std::vector<std::size_t> buckets(1024, 0);
+  for (const std::string& name : names) {
+    const std::uint64_t hash = NameTable::hashOf(name);
+    const auto [at, added] = byHash.emplace(hash, name);
+    EXPECT_TRUE(added) << "\"" << name << "\" and \"" << at->second << "\"";
+    ++buckets[hash & 1023];
+  }
+  const std::size_t mean = names.size() / buckets.size();
+  for (const std::size_t count : buckets) EXPECT_LE(count, 4 * mean + 8);
 }
