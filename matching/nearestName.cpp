@@ -40,15 +40,15 @@
 //    prepared order, in list order, with their class counts laid out in
 //    that order; 64 at a time go through the bag bound, without a branch
 //    per reference (speedups::cappedMinimaAtLeast, two to eight a step in
-//    its AVX2 form), and those it leaves go on to step 5. Where the
-//    processor has AVX-512 (and the window form is AVX2), a name of at
+//    its AVX2 form), and those it leaves go on to step 5. With the AVX2
+//    window form (in AVX-512 where the processor has it), a name of at
 //    most 32 bytes takes the LCS bound of step 5 over byte classes in
 //    place of the bag bound: the bytes of a common subsequence have the
 //    same classes in the same order, so the LCS of the two class strings
 //    is at least that of the bytes, and any map of bytes to classes keeps
 //    it a lower bound on the distance. The classes (64 of them, shared
 //    out by the references' bytes; modulo 32 for a name of more than 16
-//    bytes) of the references of each length lie in blocks of 64, byte j
+//    bytes, modulo 16 without AVX-512) of the references of each length lie in blocks of 64, byte j
 //    of the 64 side by side, and 64 go through at once
 //    (speedups::classCommonAtLeast, shortClassCommonAtLeast).
 // 5. Measuring, in the order the references come, kLanes at a time:
@@ -89,7 +89,7 @@ NearestNameSearch::NearestNameSearch(const PreparedReferences& prepared, const F
     : references(prepared),
       full(fullPreparation),
       windowForm(form),
-      classLanes(form == speedups::WindowForm::avx2 && speedups::hasAvx512Form()) {
+      classLanes(form == speedups::WindowForm::avx2) {
   marked.assign(references.list().size() / 64 + 1, 0);
 }
 

@@ -86,7 +86,7 @@ class NearestNameSearch {
   // The class counts of the references in the prepared order (by length,
   // then index), laid out on the first search by length.
   std::vector<PackedClassCounts> orderedCounts;
-  // With the class lanes (AVX-512): 64 byte classes; the name's class
+  // With the class lanes (AVX2 window form): 64 byte classes; the name's class
   // masks (names of at most 16 bytes by the 64 classes, of 17 to 32 by the
   // classes modulo 32); and the classes of the references of 1 to
   // kClassLongest bytes in the prepared order, kClassLanes to a block, row

@@ -187,6 +187,151 @@ __attribute__((target("avx512f,avx512bw,avx512vpopcntdq"))) std::uint64_t shortC
   return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
 }
 
+// The class lanes in AVX2, over the classes modulo 16: each lane's mask is
+// picked byte by byte, a byte plane of the 16 masks a table for PSHUFB
+// (both halves of the vector alike; the masks of the classes that are the
+// same modulo 16 joined). The 32 classes of a half row are put in the
+// order (texts 0-7, 16-23, 8-15, 24-31) that the unpacking of the planes
+// into 16-bit lanes undoes.
+__attribute__((target("avx2"))) inline __m256i halfRowClasses(const std::uint8_t* at) {
+  return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), 0xd8);
+}
+
+// v = (v + u) | (v & ~eq), u = v & eq, in 16-bit or 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i classStep16(__m256i v, __m256i eq) {
+  return _mm256_or_si256(_mm256_add_epi16(v, _mm256_and_si256(v, eq)), _mm256_andnot_si256(eq, v));
+}
+__attribute__((target("avx2"))) inline __m256i classStep32(__m256i v, __m256i eq) {
+  return _mm256_or_si256(_mm256_add_epi32(v, _mm256_and_si256(v, eq)), _mm256_andnot_si256(eq, v));
+}
+
+// Quadword b of the result: byte b of the 8 masks at `at` (`apart` and
+// `byPlane` as classLanesAvx2 sets them).
+__attribute__((target("avx2"))) inline __m256i planesOf(const std::uint32_t* at, __m256i apart, __m256i byPlane) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), apart), byPlane);
+}
+
+// One bit a 16-bit lane of a then b (each lane all 0s or all 1s).
+__attribute__((target("avx2"))) inline std::uint32_t laneBits16(__m256i a, __m256i b) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xd8)));
+}
+
+__attribute__((target("avx2"))) std::uint64_t shortClassLanesAvx2(const std::uint16_t* shortMasks,
+                                                                                  std::size_t n,
+                                                                                  const std::uint8_t* rows,
+                                                                                  std::size_t m, std::size_t count,
+                                                                                  unsigned least) {
+  if (least > n) return 0;
+  // The low and the high bytes of the masks of classes c, c + 16, c + 32
+  // and c + 48 joined, for c < 16.
+  __m256i lowTable = _mm256_setzero_si256();
+  __m256i highTable = _mm256_setzero_si256();
+  const __m256i apart = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12,
+                                         14, 1, 3, 5, 7, 9, 11, 13, 15);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m256i masks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shortMasks + 16 * k));
+    const __m256i planes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(masks, apart), 0xd8);
+    lowTable = _mm256_or_si256(lowTable, _mm256_permute2x128_si256(planes, planes, 0x00));
+    highTable = _mm256_or_si256(highTable, _mm256_permute2x128_si256(planes, planes, 0x11));
+  }
+  __m256i v[4];
+  for (__m256i& lane : v) lane = _mm256_set1_epi32(-1);
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint8_t* row = rows + kClassLanes * j;
+    for (std::size_t half = 0; half < 2; ++half) {
+      const __m256i classes = halfRowClasses(row + 32 * half);
+      const __m256i low = _mm256_shuffle_epi8(lowTable, classes);
+      const __m256i high = _mm256_shuffle_epi8(highTable, classes);
+      v[2 * half] = classStep16(v[2 * half], _mm256_unpacklo_epi8(low, high));
+      v[2 * half + 1] = classStep16(v[2 * half + 1], _mm256_unpackhi_epi8(low, high));
+    }
+  }
+  // Each lane's bit count: of its bytes by nibbles, then of the pair.
+  const __m256i low = _mm256_set1_epi16(static_cast<short>((1U << n) - 1));
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i bitsOf = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2,
+                                          3, 2, 3, 3, 4);
+  const __m256i over = _mm256_set1_epi16(static_cast<short>(n - least + 1));
+  __m256i few[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    const __m256i x = _mm256_and_si256(v[i], low);
+    const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(bitsOf, _mm256_and_si256(x, nibble)),
+                                          _mm256_shuffle_epi8(bitsOf, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+    const __m256i bits = _mm256_add_epi16(_mm256_and_si256(bytes, _mm256_set1_epi16(0xff)), _mm256_srli_epi16(bytes, 8));
+    few[i] = _mm256_cmpgt_epi16(over, bits);
+  }
+  const std::uint64_t all = laneBits16(few[0], few[1]) | static_cast<std::uint64_t>(laneBits16(few[2], few[3])) << 32;
+  return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
+}
+
+__attribute__((target("avx2"))) std::uint64_t classLanesAvx2(const std::uint32_t* classMasks,
+                                                                             std::size_t n, const std::uint8_t* rows,
+                                                                             std::size_t m, std::size_t count,
+                                                                             unsigned least) {
+  if (least > n) return 0;
+  // tables[b]: byte b of the masks of classes c and c + 16 joined, for
+  // c < 16, in both halves.
+  __m256i tables[4] = {};
+  const __m256i apart = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13,
+                                         2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i byPlane = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const __m256i first = planesOf(classMasks + 16 * k, apart, byPlane);
+    const __m256i second = planesOf(classMasks + 16 * k + 8, apart, byPlane);
+    const __m256i even = _mm256_unpacklo_epi64(first, second);  // bytes 0 and 2
+    const __m256i odd = _mm256_unpackhi_epi64(first, second);   // bytes 1 and 3
+    tables[0] = _mm256_or_si256(tables[0], _mm256_permute2x128_si256(even, even, 0x00));
+    tables[2] = _mm256_or_si256(tables[2], _mm256_permute2x128_si256(even, even, 0x11));
+    tables[1] = _mm256_or_si256(tables[1], _mm256_permute2x128_si256(odd, odd, 0x00));
+    tables[3] = _mm256_or_si256(tables[3], _mm256_permute2x128_si256(odd, odd, 0x11));
+  }
+  // v[4 * half + i] holds, in its two 128-bit halves, texts (32 * half +)
+  // 0-3 and 8-11, 4-7 and 12-15, 16-19 and 24-27, 20-23 and 28-31.
+  __m256i v[8];
+  for (__m256i& lane : v) lane = _mm256_set1_epi32(-1);
+  // A half of the texts at a time, to keep the tables and lanes in
+  // registers.
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::size_t j = 0; j < m; ++j) {
+      const __m256i classes = halfRowClasses(rows + kClassLanes * j + 32 * half);
+      const __m256i byte0 = _mm256_shuffle_epi8(tables[0], classes);
+      const __m256i byte1 = _mm256_shuffle_epi8(tables[1], classes);
+      const __m256i byte2 = _mm256_shuffle_epi8(tables[2], classes);
+      const __m256i byte3 = _mm256_shuffle_epi8(tables[3], classes);
+      const __m256i low01 = _mm256_unpacklo_epi8(byte0, byte1);
+      const __m256i high01 = _mm256_unpackhi_epi8(byte0, byte1);
+      const __m256i low23 = _mm256_unpacklo_epi8(byte2, byte3);
+      const __m256i high23 = _mm256_unpackhi_epi8(byte2, byte3);
+      __m256i* at = v + 4 * half;
+      at[0] = classStep32(at[0], _mm256_unpacklo_epi16(low01, low23));
+      at[1] = classStep32(at[1], _mm256_unpackhi_epi16(low01, low23));
+      at[2] = classStep32(at[2], _mm256_unpacklo_epi16(high01, high23));
+      at[3] = classStep32(at[3], _mm256_unpackhi_epi16(high01, high23));
+    }
+  }
+  // Each lane's bit count, of its bytes by nibbles, then of the four; the
+  // lanes put in order by halves.
+  const __m256i low = _mm256_set1_epi32(n >= 32 ? -1 : static_cast<int>((std::uint32_t{1} << n) - 1));
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i bitsOf = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2,
+                                          3, 2, 3, 3, 4);
+  const __m256i over = _mm256_set1_epi32(static_cast<int>(n - least + 1));
+  std::uint64_t all = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const __m256i x = _mm256_and_si256(v[i], low);
+    const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(bitsOf, _mm256_and_si256(x, nibble)),
+                                          _mm256_shuffle_epi8(bitsOf, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+    const __m256i bits = _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi16(1));
+    const auto few = static_cast<std::uint64_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(over, bits))));
+    // v[2p] holds texts 16p + 0-3 and 8-11, v[2p + 1] 4-7 and 12-15.
+    const std::size_t at = 16 * (i / 2) + 4 * (i % 2);
+    all |= (few & 15) << at | (few >> 4) << (at + 8);
+  }
+  return count >= kClassLanes ? all : all & ((std::uint64_t{1} << count) - 1);
+}
+
 bool processorHasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
@@ -582,6 +727,7 @@ std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n,
                                  std::size_t m, std::size_t count, unsigned least) {
 #ifdef MATCHING_AVX2_FORM
   if (kHasAvx512) return classCommonAtLeastAvx512(classMasks, n, rows, m, count, least);
+  if (kHasAvx2) return classLanesAvx2(classMasks, n, rows, m, count, least);
 #endif
   return classCommonAtLeastPortable(classMasks, n, rows, m, count, least);
 }
@@ -590,6 +736,23 @@ std::uint64_t shortClassCommonAtLeast(const std::uint16_t* shortMasks, std::size
                                       std::size_t m, std::size_t count, unsigned least) {
 #ifdef MATCHING_AVX2_FORM
   if (kHasAvx512) return shortClassCommonAtLeastAvx512(shortMasks, n, rows, m, count, least);
+  if (kHasAvx2) return shortClassLanesAvx2(shortMasks, n, rows, m, count, least);
+#endif
+  return shortClassCommonAtLeastPortable(shortMasks, n, rows, m, count, least);
+}
+
+std::uint64_t classCommonAtLeastAvx2(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                     std::size_t m, std::size_t count, unsigned least) {
+#ifdef MATCHING_AVX2_FORM
+  if (kHasAvx2) return classLanesAvx2(classMasks, n, rows, m, count, least);
+#endif
+  return classCommonAtLeastPortable(classMasks, n, rows, m, count, least);
+}
+
+std::uint64_t shortClassCommonAtLeastAvx2(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                          std::size_t m, std::size_t count, unsigned least) {
+#ifdef MATCHING_AVX2_FORM
+  if (kHasAvx2) return shortClassLanesAvx2(shortMasks, n, rows, m, count, least);
 #endif
   return shortClassCommonAtLeastPortable(shortMasks, n, rows, m, count, least);
 }

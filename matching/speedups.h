@@ -11,8 +11,9 @@
 // build flag) and chosen once at run time where the processor has it (the
 // finder's window form selects all three), so that every x86-64 build
 // (the Windows .exe included) runs on any x86-64 processor; the LCS lanes
-// over byte classes (classCommonAtLeast) likewise have an AVX-512 form,
-// chosen where the processor has it. A WebAssembly
+// over byte classes (classCommonAtLeast) have an AVX-512 form, chosen
+// where the processor has it, and an AVX2 one (over fewer classes), chosen
+// where it has AVX2 alone. A WebAssembly
 // build with 128-bit SIMD (emscripten's -msimd128 -msse2, as the web page is
 // built) takes the SSE2 forms through emscripten's translation of SSE2 to
 // WebAssembly SIMD, and a 128-bit form of the window test; elsewhere the
@@ -246,13 +247,24 @@ std::uint64_t shortClassCommonAtLeastPortable(const std::uint16_t* shortMasks, s
 // processor runs them (AVX-512 F and BW with the population count of F).
 bool hasAvx512Form();
 // The portable forms' results: in four vectors of sixteen 32-bit lanes, or
-// two of thirty-two 16-bit lanes, where hasAvx512Form(), else the portable
-// forms (slower than the bag test: the nearest search takes these only in
-// AVX-512).
+// two of thirty-two 16-bit lanes, where hasAvx512Form(); else, where
+// hasAvx2Form(), the AVX2 forms below; else the portable forms (slower
+// than the bag test: the nearest search takes these only with a vector
+// form).
 std::uint64_t classCommonAtLeast(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
                                  std::size_t m, std::size_t count, unsigned least);
 std::uint64_t shortClassCommonAtLeast(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
                                       std::size_t m, std::size_t count, unsigned least);
+// The AVX2 forms: the same over the classes modulo 16 (the masks of the
+// classes that are the same modulo 16 joined), a weaker bound, still never
+// below the LCS of the bytes; eight vectors of eight 32-bit lanes, or four
+// of sixteen 16-bit lanes, each lane's mask picked byte by byte with one
+// PSHUFB a byte (16 classes: a table of 16 bytes). Where hasAvx2Form() is
+// false, the portable forms.
+std::uint64_t classCommonAtLeastAvx2(const std::uint32_t* classMasks, std::size_t n, const std::uint8_t* rows,
+                                     std::size_t m, std::size_t count, unsigned least);
+std::uint64_t shortClassCommonAtLeastAvx2(const std::uint16_t* shortMasks, std::size_t n, const std::uint8_t* rows,
+                                          std::size_t m, std::size_t count, unsigned least);
 
 }  // namespace speedups
 

@@ -227,9 +227,10 @@ namespace {
 // input: patterns of 1 to 32 classes (1 to 16 for the short form), texts of
 // 0 to 70, classes from all 64 (the long form reads them modulo 32) or few,
 // batches of 1 to 64 lanes, bounds on both sides of n. `form` is the
-// portable form or the dispatching one.
+// portable form, the dispatching one or the AVX2 one (which reads the
+// classes modulo `same`).
 template <typename Masks, typename Form>
-void expectClassLanesSameAsPlain(bool isShort, Form&& form) {
+void expectClassLanesSameAsPlain(bool isShort, Form&& form, unsigned same = 64) {
   std::mt19937 rng(isShort ? 2802 : 2801);
   const std::size_t widest = isShort ? 16 : 32;
   const unsigned fold = isShort ? 64 : 32;
@@ -250,10 +251,10 @@ void expectClassLanesSameAsPlain(bool isShort, Form&& form) {
       for (std::size_t j = 0; j < m; ++j) {
         const char c = someClass();
         rows[speedups::kClassLanes * j + l] = static_cast<std::uint8_t>(c);
-        texts[l][j] = static_cast<char>(static_cast<unsigned char>(c) % fold);
+        texts[l][j] = static_cast<char>(static_cast<unsigned char>(c) % fold % same);
       }
     }
-    for (char& c : pattern) c = static_cast<char>(static_cast<unsigned char>(c) % fold);
+    for (char& c : pattern) c = static_cast<char>(static_cast<unsigned char>(c) % fold % same);
     const std::size_t count = round % 4 == 0 ? speedups::kClassLanes : 1 + rng() % speedups::kClassLanes;
     const auto least = static_cast<unsigned>(round % 16 == 0 ? 0 : rng() % (n + 3));
     std::uint64_t want = 0;
@@ -274,4 +275,10 @@ TEST(Speedups, Avx512ClassLanesSameAsPlain) {
   if (!speedups::hasAvx512Form()) GTEST_SKIP() << "no AVX-512 form here (build or processor)";
   expectClassLanesSameAsPlain<std::uint32_t>(false, speedups::classCommonAtLeast);
   expectClassLanesSameAsPlain<std::uint16_t>(true, speedups::shortClassCommonAtLeast);
+}
+
+TEST(Speedups, Avx2ClassLanesSameAsPlain) {
+  if (!speedups::hasAvx2Form()) GTEST_SKIP() << "no AVX2 form here (build or processor)";
+  expectClassLanesSameAsPlain<std::uint32_t>(false, speedups::classCommonAtLeastAvx2, 16);
+  expectClassLanesSameAsPlain<std::uint16_t>(true, speedups::shortClassCommonAtLeastAvx2, 16);
 }
