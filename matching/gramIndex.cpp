@@ -213,10 +213,11 @@ void GramIndex::useDirectIds() {
   directIds.reset(static_cast<std::uint32_t*>(std::calloc(kKeys, sizeof(std::uint32_t))));
 }
 
+static_assert(KeyNumbers::kNone == GramIndex::kNoGram, "a key never added has no gram");
+
 std::uint32_t GramIndex::idOfKey(std::uint32_t key) const {
   if (directIds) return directIds[key] - 1;  // 0 - 1 is kNoGram
-  const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
-  return slot == nullptr ? kNoGram : slot->id;
+  return ids.find(key);
 }
 
 std::uint32_t GramIndex::addKey(std::uint32_t key) {
@@ -228,13 +229,9 @@ std::uint32_t GramIndex::addKey(std::uint32_t key) {
     }
     return slot - 1;
   }
-  const auto added = ids.insert(
-      hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; },
-      [&] {
-        return GramKeys::Slot{key, static_cast<std::uint32_t>(grams.size())};
-      });
+  const auto added = ids.add(key, static_cast<std::uint32_t>(grams.size()));
   if (added.second) grams.push_back(GramInfo{0, 0, 0, 0, 0});
-  return added.first->id;
+  return added.first;
 }
 
 std::uint32_t GramIndex::idOf(const char* bytes, std::size_t g) const { return idOfKey(gramKey(bytes, g)); }

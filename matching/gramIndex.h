@@ -320,15 +320,6 @@ class GramIndex {
   const std::uint32_t* cellOf(const GramInfo& gram, std::size_t m) const {
     return directory.get() + gram.row + cellOffset(gram.shortest, gram.shift, m);
   }
-  struct GramKeys {
-    struct Slot {
-      std::uint32_t key, id;
-    };
-    static constexpr Slot empty{kNoGram, 0};
-    static bool isEmpty(const Slot& slot) { return slot.key == kNoGram; }
-    static std::uint64_t hashOf(const Slot& slot) { return hashOfKey(slot.key); }
-  };
-  static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
   static constexpr std::size_t kKeys = std::size_t{1} << 25;  // 3-byte keys and 2-byte ones (bit 24)
   struct Free {
     void operator()(std::uint32_t* table) const;
@@ -347,7 +338,7 @@ class GramIndex {
   // block, for the grams that get blocks, and widens their rows.
   void placeBlocks(const std::vector<std::uint64_t>* keep);
 
-  ProbeTable<GramKeys> ids;
+  KeyNumbers ids;  // gram ids by key
   // The direct table, where it is chosen: id + 1 by key, 0 for none.
   std::unique_ptr<std::uint32_t[], Free> directIds;
   std::vector<GramInfo> grams;

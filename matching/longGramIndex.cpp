@@ -27,13 +27,9 @@ bool LongGramIndex::build(const ReferenceList& list, std::size_t shortest, std::
     const char* const bytes = list[i].data();
     for (std::size_t q = 0; q + 3 <= m; ++q) {
       const std::uint32_t key = GramIndex::keyOf(bytes + q, 3);
-      const auto added = ids.insert(
-          hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; },
-          [&] {
-            return GramKeys::Slot{key, static_cast<std::uint32_t>(totals.size())};
-          });
+      const auto added = ids.add(key, static_cast<std::uint32_t>(totals.size()));
       if (added.second) totals.push_back(0);
-      ++totals[added.first->id];
+      ++totals[added.first];
     }
   }
   starts.assign(totals.size() + 1, 0);
@@ -62,10 +58,11 @@ bool LongGramIndex::build(const ReferenceList& list, std::size_t shortest, std::
   return true;
 }
 
+static_assert(KeyNumbers::kNone == LongGramIndex::kNoGram, "a key never added has no gram");
+
 std::uint32_t LongGramIndex::idOf(const char* bytes) const {
   const std::uint32_t key = GramIndex::keyOf(bytes, 3);
-  const GramKeys::Slot* slot = ids.find(hashOfKey(key), [key](const GramKeys::Slot& s) { return s.key == key; });
-  return slot == nullptr ? kNoGram : slot->id;
+  return ids.find(key);
 }
 
 LongGramIndex::Stretch LongGramIndex::stretch(std::uint32_t id, std::size_t low, std::size_t high) const {

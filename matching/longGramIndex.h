@@ -68,17 +68,8 @@ class LongGramIndex {
   static std::size_t refsInWindow(const Stretch& within, const Window& window, std::uint32_t* out);
 
  private:
-  struct GramKeys {
-    struct Slot {
-      std::uint32_t key, id;
-    };
-    static constexpr Slot empty{kNoGram, 0};
-    static bool isEmpty(const Slot& slot) { return slot.key == kNoGram; }
-    static std::uint64_t hashOf(const Slot& slot) { return hashOfKey(slot.key); }
-  };
-  static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
 
-  ProbeTable<GramKeys> ids;
+  KeyNumbers ids;  // gram ids by key
   std::vector<std::uint32_t> starts;  // entries of gram id: [starts[id], starts[id + 1])
   std::unique_ptr<Entry[]> entries;
   std::size_t shortestHeld = 0, longestHeld = 0;

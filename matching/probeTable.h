@@ -76,4 +76,38 @@ class ProbeTable {
   std::size_t count = 0;
 };
 
+// Numbers for 32-bit keys (0xffffffff is never one: it marks a free slot),
+// each given by the caller when the key is first added, as the gram
+// indexes number their grams.
+class KeyNumbers {
+ public:
+  static constexpr std::uint32_t kNone = 0xffffffff;
+
+  // The key's number, or kNone when it was never added.
+  std::uint32_t find(std::uint32_t key) const {
+    const Slot* slot = table.find(hashOfKey(key), [key](const Slot& s) { return s.key == key; });
+    return slot == nullptr ? kNone : slot->number;
+  }
+  // The key's number, `next` if the key is new; and whether it is.
+  std::pair<std::uint32_t, bool> add(std::uint32_t key, std::uint32_t next) {
+    const auto added =
+        table.insert(hashOfKey(key), [key](const Slot& s) { return s.key == key; }, [&] { return Slot{key, next}; });
+    return {added.first->number, added.second};
+  }
+  void reserve(std::size_t keys) { table.reserve(keys); }
+
+ private:
+  struct Slot {
+    std::uint32_t key, number;
+  };
+  struct Keys {
+    using Slot = KeyNumbers::Slot;
+    static constexpr Slot empty{kNone, 0};
+    static bool isEmpty(const Slot& slot) { return slot.key == kNone; }
+    static std::uint64_t hashOf(const Slot& slot) { return hashOfKey(slot.key); }
+  };
+  static std::uint64_t hashOfKey(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
+  ProbeTable<Keys> table;
+};
+
 #endif
