@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/model/plainModel.h"
+#include "tests/support/cutChecks.h"
 #include "tests/support/nameArena.h"
 #include "tests/support/randomName.h"
 
@@ -30,37 +31,6 @@ std::string edited(std::mt19937& rng, std::string s, std::size_t edits) {
     }
   }
   return s;
-}
-
-// The plain version of countPieces: for each reference below upTo of n - k
-// to n + k bytes (at most 255), the pieces it holds unchanged at a start x
-// with |x - p| <= min(i, k) and |x - p - (m - n)| <= min(pieces - 1 - i, k),
-// the piece's gram standing for the piece.
-std::vector<std::size_t> plainCounts(const std::vector<std::string>& references, const std::string& name,
-                                     std::size_t g, const std::vector<Piece>& cut, std::size_t k, std::size_t upTo) {
-  std::vector<std::size_t> counts(references.size(), 0);
-  const auto n = static_cast<long>(name.size());
-  const auto pieces = static_cast<long>(cut.size());
-  for (std::size_t r = 0; r < upTo; ++r) {
-    const auto m = static_cast<long>(references[r].size());
-    if (m > 255 || m < n - static_cast<long>(k) || m > n + static_cast<long>(k)) continue;
-    for (const Piece& piece : cut) {
-      const long p = piece.start;
-      const long i = piece.index;
-      const long off = piece.gramStart - piece.start;
-      const long left = std::min(i, static_cast<long>(k));
-      const long right = std::min(pieces - 1 - i, static_cast<long>(k));
-      const std::string gram = name.substr(piece.gramStart, g);
-      bool held = false;
-      for (long x = p - left; x <= p + left && !held; ++x) {
-        if (x + off < 0 || x + off + static_cast<long>(g) > m) continue;
-        if (std::abs(x - p - (m - n)) > right) continue;
-        held = references[r].compare(static_cast<std::size_t>(x + off), g, gram) == 0;
-      }
-      counts[r] += held ? 1 : 0;
-    }
-  }
-  return counts;
 }
 
 }  // namespace
@@ -107,7 +77,9 @@ TEST(GramCount, CountsAsThePlainVersionAndReachesTheThreshold) {
     const std::size_t upTo = rng() % 4 == 0 ? rng() % references.size() : references.size();
     for (const speedups::WindowForm form : {speedups::WindowForm::portable, speedups::fastestWindowForm()}) {
       countPieces(index, name, g, cut, k, upTo, form, counts);
-      const std::vector<std::size_t> plain = plainCounts(references, name, g, cut, k, upTo);
+      const std::size_t shortest = name.size() > k ? name.size() - k : 0;
+      const std::size_t longest = std::min<std::size_t>(255, name.size() + k);
+      const std::vector<std::size_t> plain = plainPieceCounts(references, name, g, cut, k, shortest, longest, upTo);
       std::vector<std::uint32_t> touched(counts.touched(), counts.touched() + counts.touchedCount());
       std::sort(touched.begin(), touched.end());
       EXPECT_EQ(touched.end(), std::unique(touched.begin(), touched.end()));

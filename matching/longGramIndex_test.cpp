@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/model/plainModel.h"
+#include "tests/support/cutChecks.h"
 #include "tests/support/engineShortcuts.h"
 #include "tests/support/lists.h"
 #include "tests/support/randomName.h"
@@ -36,38 +37,6 @@ std::string edited(std::mt19937& rng, std::string s, std::size_t edits) {
     }
   }
   return s;
-}
-
-// The plain version of countLongPieces: for each reference below upTo of
-// `from` to `to` bytes, the pieces whose gram it holds at a start x of the
-// piece with |x - p| <= min(i, k) and |x - p - (m - n)| <=
-// min(pieces - 1 - i, k).
-std::vector<std::size_t> plainCounts(const std::vector<std::string>& references, const std::string& name,
-                                     const std::vector<Piece>& cut, std::size_t k, std::size_t from, std::size_t to,
-                                     std::size_t upTo) {
-  std::vector<std::size_t> counts(references.size(), 0);
-  const auto n = static_cast<long>(name.size());
-  const auto pieces = static_cast<long>(cut.size());
-  const auto bound = static_cast<long>(k);
-  for (std::size_t r = 0; r < upTo; ++r) {
-    const auto m = static_cast<long>(references[r].size());
-    if (m < static_cast<long>(from) || m > static_cast<long>(to)) continue;
-    for (const Piece& piece : cut) {
-      const long p = piece.start;
-      const long i = piece.index;
-      const long off = piece.gramStart - piece.start;
-      const long left = std::min(i, bound);
-      const long right = std::min(pieces - 1 - i, bound);
-      const std::string gram = name.substr(piece.gramStart, 3);
-      bool held = false;
-      for (long x = p - left; x <= p + left && !held; ++x) {
-        if (x + off < 0 || x + off + 3 > m || std::abs(x - p - (m - n)) > right) continue;
-        held = references[r].compare(static_cast<std::size_t>(x + off), 3, gram) == 0;
-      }
-      counts[r] += held ? 1 : 0;
-    }
-  }
-  return counts;
 }
 
 }  // namespace
@@ -120,7 +89,7 @@ TEST(LongGramIndex, CountsAsThePlainVersionPast255Bytes) {
     const std::size_t upTo = rng() % 4 == 0 ? rng() % references.size() : references.size();
     countLongPieces(index, name, cut, k, from, to, upTo, counts, work);
     const std::vector<std::size_t> plain =
-        plainCounts(references, name, cut, k, std::max(from, shortest), std::min(to, longest), upTo);
+        plainPieceCounts(references, name, 3, cut, k, std::max(from, shortest), std::min(to, longest), upTo);
     for (std::uint32_t r = 0; r < references.size(); ++r) {
       ASSERT_EQ(plain[r], counts.countOf(r)) << "round " << round << " reference " << r;
       const std::size_t m = references[r].size();
